@@ -1,0 +1,47 @@
+// The file layer: every file access of the system goes through here.
+// Platform calls stay in qxfile.cpp.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "foundation/qxslist.h"
+#include "foundation/qxstring.h"
+
+enum qxfilemode : uint32_t {
+    qxfilemode_read = 0,         // "rb"
+    qxfilemode_write = 1,        // "wb"
+    qxfilemode_writetext = 2,    // "wt"
+    qxfilemode_appendtext = 3,   // "a+t"
+    qxfilemode_update = 4,       // "r+b"
+    qxfilemode_readwrite = 5,    // "w+b"
+};
+
+class qxfile {
+public:
+    qxfile() = default;
+    qxfile(const qxfile&) = delete;
+    qxfile& operator=(const qxfile&) = delete;
+    ~qxfile() { close(); }
+
+    bool open(const qxstring& name, uint32_t mode);
+    void close();
+    bool eof() const;  // also true once a read has failed
+    qxstring readline();
+    uint64_t write(const void* bytes, uint64_t n);
+    bool isopen() const { return handle_ != nullptr; }
+
+    static bool writeall(const qxstring& name, const qxslist<uint8_t>& bytes);
+    static int writetext(const qxstring& name, const qxstring& text);
+    static int64_t size(const qxstring& name);
+    // The whole file into bytes; false when it cannot be opened or read.
+    static bool readall(const qxstring& name, qxslist<uint8_t>& bytes);
+
+private:
+    std::FILE* handle_ = nullptr;
+    bool failed_ = false;
+};
+
+namespace qxpath {
+qxstring directory(const qxstring& path);
+qxstring title(const qxstring& path);
+}  // namespace qxpath
