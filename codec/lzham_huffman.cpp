@@ -1,0 +1,254 @@
+#include "codec/lzham_huffman.h"
+
+#include <algorithm>
+
+namespace lzham {
+
+namespace {
+
+struct rate_setting {
+    uint16_t max_update_interval;
+    uint16_t slow_rate;
+};
+
+// Indexed by table update rate - 1.
+constexpr rate_setting rate_settings[20] = {
+    {4, 32},      {5, 33},      {6, 34},      {7, 35},      {8, 36},      {16, 48},     {32, 72},
+    {64, 64},     {98, 80},     {128, 96},    {192, 112},   {256, 128},   {512, 160},   {1024, 192},
+    {2048, 224},  {2048, 256},  {2048, 288},  {2048, 320},  {2048, 352},  {2048, 384},
+};
+
+constexpr uint32_t default_rate = 8;
+constexpr uint32_t max_rate = 20;
+constexpr uint32_t default_setting = 64;  // M or S given as 0
+constexpr uint32_t min_growth = 32;
+constexpr uint32_t min_interval_symbols = 24;
+constexpr uint32_t interval_symbol_slack = 6;
+
+uint32_t floor_log2(uint32_t v)
+{
+    uint32_t r = 0;
+    while (v >>= 1) {
+        ++r;
+    }
+    return r;
+}
+
+// Lengths after a reset, without building a tree: all frequencies are 1, so
+// the codes are as flat as possible, the longer ones on the lowest symbols.
+void flat_code_lengths(uint32_t n, uint8_t* len)
+{
+    const uint32_t b = floor_log2(n);
+    const uint32_t m = std::min(2 * (n - (1u << b)), n);
+    for (uint32_t s = 0; s < n; ++s) {
+        len[s] = static_cast<uint8_t>(s < m ? b + 1 : b);
+    }
+}
+
+void halve_frequencies(huffman_model& m)
+{
+    for (uint32_t s = 0; s < m.num_symbols; ++s) {
+        m.freq[s] = static_cast<uint16_t>((m.freq[s] + 1u) >> 1);
+    }
+}
+
+uint32_t frequency_total(const huffman_model& m)
+{
+    uint32_t total = 0;
+    for (uint32_t s = 0; s < m.num_symbols; ++s) {
+        total += m.freq[s];
+    }
+    return total;
+}
+
+}  // namespace
+
+table_update_settings table_update_settings_from_params(uint32_t table_update_rate,
+                                                        uint32_t max_update_interval_override,
+                                                        uint32_t slow_rate_override)
+{
+    table_update_settings s;
+    if (max_update_interval_override != 0 || slow_rate_override != 0) {
+        s.max_update_interval = max_update_interval_override;
+        s.slow_rate = slow_rate_override;
+        return s;
+    }
+    uint32_t rate = table_update_rate == 0 ? default_rate : std::min(table_update_rate, max_rate);
+    s.max_update_interval = rate_settings[rate - 1].max_update_interval;
+    s.slow_rate = rate_settings[rate - 1].slow_rate;
+    return s;
+}
+
+void huffman_model_init(huffman_model& m, uint32_t num_symbols, const table_update_settings& settings)
+{
+    m.num_symbols = num_symbols;
+    const uint32_t max_update_interval =
+        settings.max_update_interval == 0 ? default_setting : settings.max_update_interval;
+    const uint32_t slow_rate = settings.slow_rate == 0 ? default_setting : settings.slow_rate;
+    const uint64_t cap =
+        uint64_t{std::max(min_interval_symbols, num_symbols) + interval_symbol_slack} * max_update_interval;
+    m.max_interval = static_cast<uint32_t>(std::min<uint64_t>(huffman_interval_limit, cap));
+    m.growth = std::max(min_growth, slow_rate);
+    huffman_model_reset(m);
+}
+
+void huffman_model_reset(huffman_model& m)
+{
+    std::fill_n(m.freq.begin(), m.num_symbols, uint16_t{1});
+    flat_code_lengths(m.num_symbols, m.len.data());
+    m.interval = huffman_initial_interval;
+    m.countdown = huffman_initial_interval;
+    huffman_canonical_codes(m.len.data(), m.num_symbols, m.code.data());
+}
+
+void huffman_model_rebuild(huffman_model& m)
+{
+    while (frequency_total(m) >= huffman_freq_total_limit) {
+        halve_frequencies(m);
+    }
+    huffman_build_code_lengths(m.freq.data(), m.num_symbols, m.len.data());
+    const uint64_t grown = (31 + uint64_t{m.interval} * m.growth) >> 5;
+    m.interval = static_cast<uint32_t>(std::min<uint64_t>(grown, m.max_interval));
+    m.countdown = m.interval;
+    huffman_canonical_codes(m.len.data(), m.num_symbols, m.code.data());
+}
+
+void huffman_model_reset_update_rate(huffman_model& m)
+{
+    if (frequency_total(m) > m.num_symbols) {
+        halve_frequencies(m);
+    }
+    m.interval = std::min(huffman_reset_rate_interval, m.interval);
+    m.countdown = m.interval;
+}
+
+void huffman_tree_code_lengths(const uint16_t* freq, uint32_t n, uint32_t* len)
+{
+    // Q: symbols by ascending frequency, ties by ascending symbol number.
+    std::array<uint32_t, huffman_max_symbols> order;
+    for (uint32_t s = 0; s < n; ++s) {
+        order[s] = (uint32_t{freq[s]} << 16) | s;
+    }
+    std::sort(order.begin(), order.begin() + n);
+
+    // Nodes 0..n-1 are the leaves in Q order, n.. the internal nodes in the
+    // order they are made, which is also the order of queue I.
+    std::array<uint32_t, 2 * huffman_max_symbols> weight;
+    std::array<uint32_t, 2 * huffman_max_symbols> parent;
+    for (uint32_t i = 0; i < n; ++i) {
+        weight[i] = order[i] >> 16;
+    }
+    uint32_t next_leaf = 0;
+    uint32_t next_internal = n;
+    uint32_t made = n;
+    auto take = [&]() {
+        // On equal weights the leaf wins.
+        if (next_leaf < n && (next_internal == made || weight[next_leaf] <= weight[next_internal])) {
+            return next_leaf++;
+        }
+        return next_internal++;
+    };
+    for (uint32_t k = 0; k + 1 < n; ++k) {
+        const uint32_t a = take();
+        const uint32_t b = take();
+        weight[made] = weight[a] + weight[b];
+        parent[a] = made;
+        parent[b] = made;
+        ++made;
+    }
+
+    // Depths, root first: every parent is made after its children.
+    std::array<uint32_t, 2 * huffman_max_symbols> depth;
+    const uint32_t root = made - 1;
+    depth[root] = 0;
+    for (uint32_t i = root; i-- > 0;) {
+        depth[i] = depth[parent[i]] + 1;
+    }
+
+    // Only the number of leaves per depth counts: the depths go out in
+    // increasing order starting from the most frequent symbol.
+    std::array<uint32_t, huffman_max_symbols> per_depth{};
+    for (uint32_t i = 0; i < n; ++i) {
+        ++per_depth[depth[i]];
+    }
+    uint32_t d = 0;
+    for (uint32_t i = n; i-- > 0;) {
+        while (per_depth[d] == 0) {
+            ++d;
+        }
+        --per_depth[d];
+        len[order[i] & 0xFFFF] = d;
+    }
+}
+
+void huffman_limit_code_lengths(const uint32_t* len_in, uint32_t n, uint8_t* len_out)
+{
+    std::array<uint32_t, huffman_max_code_len + 1> count{};
+    for (uint32_t s = 0; s < n; ++s) {
+        ++count[std::min(len_in[s], huffman_max_code_len)];
+    }
+    uint32_t kraft = 0;
+    for (uint32_t l = 1; l <= huffman_max_code_len; ++l) {
+        kraft += count[l] << (huffman_max_code_len - l);
+    }
+    while (kraft != (1u << huffman_max_code_len)) {
+        --count[huffman_max_code_len];
+        for (uint32_t l = huffman_max_code_len - 1; l > 0; --l) {
+            if (count[l] != 0) {
+                --count[l];
+                count[l + 1] += 2;
+                break;
+            }
+        }
+        --kraft;
+    }
+
+    // P: symbols by ascending old length, ties by symbol number; the k-th
+    // symbol of P takes the k-th of the new lengths in ascending order.
+    std::array<uint32_t, huffman_max_symbols> order;
+    for (uint32_t s = 0; s < n; ++s) {
+        order[s] = (len_in[s] << 16) | s;
+    }
+    std::sort(order.begin(), order.begin() + n);
+    uint32_t l = 1;
+    for (uint32_t k = 0; k < n; ++k) {
+        while (count[l] == 0) {
+            ++l;
+        }
+        --count[l];
+        len_out[order[k] & 0xFFFF] = static_cast<uint8_t>(l);
+    }
+}
+
+void huffman_build_code_lengths(const uint16_t* freq, uint32_t n, uint8_t* len)
+{
+    std::array<uint32_t, huffman_max_symbols> tree_len;
+    huffman_tree_code_lengths(freq, n, tree_len.data());
+    const uint32_t longest = *std::max_element(tree_len.begin(), tree_len.begin() + n);
+    if (longest > huffman_max_code_len) {
+        huffman_limit_code_lengths(tree_len.data(), n, len);
+        return;
+    }
+    for (uint32_t s = 0; s < n; ++s) {
+        len[s] = static_cast<uint8_t>(tree_len[s]);
+    }
+}
+
+void huffman_canonical_codes(const uint8_t* len, uint32_t n, uint16_t* code)
+{
+    std::array<uint32_t, huffman_max_code_len + 2> count{};
+    for (uint32_t s = 0; s < n; ++s) {
+        ++count[len[s]];
+    }
+    std::array<uint32_t, huffman_max_code_len + 2> next{};
+    uint32_t c = 0;
+    for (uint32_t l = 1; l <= huffman_max_code_len; ++l) {
+        next[l] = c;
+        c = (c + count[l]) << 1;
+    }
+    for (uint32_t s = 0; s < n; ++s) {
+        code[s] = static_cast<uint16_t>(next[len[s]]++);
+    }
+}
+
+}  // namespace lzham
