@@ -1,0 +1,286 @@
+#include "codec/lzham_compress.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "codec/lzham_adler32.h"
+#include "codec/lzham_compress_framing.h"
+
+namespace lzham {
+namespace {
+
+constexpr uint32_t max_block_log2 = 19;
+
+uint32_t dict_size(const compress_settings& s)
+{
+    return 1u << s.dict_log2;
+}
+
+// Input beyond the block being compressed that the window takes in ahead of
+// time: one more block.
+size_t input_lookahead(const compress_settings& s)
+{
+    return 2 * static_cast<size_t>(s.block_size);
+}
+
+size_t pending_input(const compressor& c)
+{
+    return c.window.size() - c.block_start;
+}
+
+// Drops history older than the dictionary, so the buffer stays within about
+// two dictionaries plus the look-ahead.
+void slide_window(compressor& c)
+{
+    const uint32_t keep = dict_size(c.settings);
+    if (c.block_start <= 2 * static_cast<size_t>(keep)) {
+        return;
+    }
+    const uint32_t shift = c.block_start - keep;
+    c.window.erase(c.window.begin(), c.window.begin() + shift);
+    c.block_start -= shift;
+}
+
+void start_stream(compressor& c)
+{
+    if (c.started) {
+        return;
+    }
+    c.started = true;
+    if (c.settings.flags & LZHAM_COMP_FLAG_WRITE_ZLIB_STREAM) {
+        const bool has_seed = !c.seed.empty();
+        const uint32_t seed_adler = has_seed ? adler32_update(adler32_initial, c.seed.data(), c.seed.size()) : 0;
+        append_stream_header(c.out, c.settings.dict_log2, header_level_class(c.settings.level), has_seed,
+                             seed_adler);
+    }
+}
+
+void compress_block(compressor& c, uint32_t size)
+{
+    append_raw_block(c.out, c.window.data() + c.block_start, size);
+    c.block_start += size;
+}
+
+void compress_full_blocks(compressor& c)
+{
+    while (pending_input(c) >= c.settings.block_size) {
+        compress_block(c, c.settings.block_size);
+    }
+}
+
+void compress_rest(compressor& c)
+{
+    compress_full_blocks(c);
+    if (pending_input(c) > 0) {
+        compress_block(c, static_cast<uint32_t>(pending_input(c)));
+    }
+}
+
+size_t take_input(compressor& c, const uint8_t* in, size_t size)
+{
+    slide_window(c);
+    const size_t room = c.block_start + input_lookahead(c.settings) - c.window.size();
+    const size_t take = std::min(room, size);
+    if (take > 0) {
+        c.window.insert(c.window.end(), in, in + take);
+        c.adler = adler32_update(c.adler, in, take);
+        c.input_since_flush = true;
+    }
+    return take;
+}
+
+size_t give_output(compressor& c, uint8_t* out, size_t room)
+{
+    const size_t give = std::min(room, c.out.size() - c.out_read);
+    if (give > 0) {
+        std::memcpy(out, c.out.data() + c.out_read, give);
+        c.out_read += give;
+    }
+    if (c.out_read == c.out.size()) {
+        c.out.clear();
+        c.out_read = 0;
+    }
+    return give;
+}
+
+bool has_output(const compressor& c)
+{
+    return c.out_read < c.out.size();
+}
+
+uint32_t sync_flush_type(lzham_flush_t flush)
+{
+    switch (flush) {
+    case LZHAM_FULL_FLUSH: return 2;
+    case LZHAM_TABLE_FLUSH: return 1;
+    default: return 3;
+    }
+}
+
+void finish_stream(compressor& c)
+{
+    compress_rest(c);
+    append_end_block(c.out, c.adler);
+    c.finished = true;
+}
+
+void flush_stream(compressor& c, lzham_flush_t flush)
+{
+    compress_rest(c);
+    append_sync_block(c.out, sync_flush_type(flush));
+    c.input_since_flush = false;
+}
+
+bool is_known_flush_type(lzham_flush_t flush)
+{
+    switch (flush) {
+    case LZHAM_NO_FLUSH:
+    case LZHAM_SYNC_FLUSH:
+    case LZHAM_FULL_FLUSH:
+    case LZHAM_FINISH:
+    case LZHAM_TABLE_FLUSH:
+        return true;
+    }
+    return flush == 1;  // zlib's partial flush, taken as a sync flush
+}
+
+// One call of the streaming interface: hand out queued bytes, take input,
+// compress whole blocks, and act on the flush request once the input is used
+// up. Stops when the caller's output is full.
+lzham_compress_status_t compress_step(compressor& c, const uint8_t* in, size_t* in_size, uint8_t* out,
+                                      size_t* out_size, lzham_flush_t flush)
+{
+    const size_t in_avail = *in_size;
+    const size_t out_room = *out_size;
+    size_t consumed = 0;
+    size_t produced = 0;
+    lzham_compress_status_t status = LZHAM_COMP_STATUS_NEEDS_MORE_INPUT;
+    start_stream(c);
+    for (;;) {
+        produced += give_output(c, out + produced, out_room - produced);
+        if (has_output(c)) {
+            status = LZHAM_COMP_STATUS_HAS_MORE_OUTPUT;
+            break;
+        }
+        if (c.finished) {
+            status = LZHAM_COMP_STATUS_SUCCESS;
+            break;
+        }
+        consumed += take_input(c, in + consumed, in_avail - consumed);
+        const bool input_used_up = consumed == in_avail;
+        if (pending_input(c) >= c.settings.block_size &&
+            (input_used_up || pending_input(c) >= input_lookahead(c.settings))) {
+            compress_block(c, c.settings.block_size);
+            continue;
+        }
+        if (!input_used_up) {
+            continue;
+        }
+        if (flush == LZHAM_FINISH) {
+            finish_stream(c);
+            continue;
+        }
+        if (flush != LZHAM_NO_FLUSH && c.input_since_flush) {
+            flush_stream(c, flush);
+            continue;
+        }
+        break;
+    }
+    *in_size = consumed;
+    *out_size = produced;
+    return status;
+}
+
+}  // namespace
+
+bool compress_settings_from_params(const lzham_compress_params& params, compress_settings& out)
+{
+    if (params.m_struct_size != sizeof(lzham_compress_params)) {
+        return false;
+    }
+    if (params.m_dict_size_log2 < LZHAM_MIN_DICT_SIZE_LOG2 ||
+        params.m_dict_size_log2 > LZHAM_MAX_DICT_SIZE_LOG2_X64) {
+        return false;
+    }
+    if (static_cast<uint32_t>(params.m_level) >= LZHAM_TOTAL_COMP_LEVELS) {
+        return false;
+    }
+    if (params.m_max_helper_threads < -1 || params.m_max_helper_threads > LZHAM_MAX_HELPER_THREADS) {
+        return false;
+    }
+    if (params.m_num_seed_bytes > (1u << params.m_dict_size_log2) ||
+        (params.m_num_seed_bytes > 0 && params.m_pSeed_bytes == nullptr)) {
+        return false;
+    }
+    out.dict_log2 = params.m_dict_size_log2;
+    out.level = static_cast<uint32_t>(params.m_level);
+    out.flags = params.m_compress_flags;
+    out.helper_threads = params.m_max_helper_threads < 0 ? 1 : static_cast<uint32_t>(params.m_max_helper_threads);
+    out.table_update_rate = params.m_table_update_rate;
+    out.table_max_update_interval = params.m_table_max_update_interval;
+    out.table_update_interval_slow_rate = params.m_table_update_interval_slow_rate;
+    out.block_size = 1u << std::min(max_block_log2, params.m_dict_size_log2 - 3);
+    return true;
+}
+
+}  // namespace lzham
+
+using lzham::compressor;
+
+extern "C" {
+
+lzham_compress_state_ptr lzham_compress_init(const lzham_compress_params* pParams)
+{
+    if (pParams == nullptr) {
+        return nullptr;
+    }
+    lzham::compress_settings settings;
+    if (!lzham::compress_settings_from_params(*pParams, settings)) {
+        return nullptr;
+    }
+    auto* c = new (std::nothrow) compressor;
+    if (c == nullptr) {
+        return nullptr;
+    }
+    c->settings = settings;
+    if (pParams->m_num_seed_bytes > 0) {
+        const auto* seed = static_cast<const uint8_t*>(pParams->m_pSeed_bytes);
+        c->seed.assign(seed, seed + pParams->m_num_seed_bytes);
+        c->window = c->seed;
+        c->block_start = static_cast<uint32_t>(c->seed.size());
+    }
+    return c;
+}
+
+lzham_compress_status_t lzham_compress2(lzham_compress_state_ptr pState, const uint8_t* pIn_buf,
+                                        size_t* pIn_buf_size, uint8_t* pOut_buf, size_t* pOut_buf_size,
+                                        lzham_flush_t flush_type)
+{
+    auto* c = static_cast<compressor*>(pState);
+    if (c == nullptr || pIn_buf_size == nullptr || pOut_buf_size == nullptr ||
+        (*pIn_buf_size > 0 && pIn_buf == nullptr) || (*pOut_buf_size > 0 && pOut_buf == nullptr) ||
+        !lzham::is_known_flush_type(flush_type)) {
+        if (pIn_buf_size != nullptr) {
+            *pIn_buf_size = 0;
+        }
+        if (pOut_buf_size != nullptr) {
+            *pOut_buf_size = 0;
+        }
+        return LZHAM_COMP_STATUS_INVALID_PARAMETER;
+    }
+    return lzham::compress_step(*c, pIn_buf, pIn_buf_size, pOut_buf, pOut_buf_size, flush_type);
+}
+
+uint32_t lzham_compress_deinit(lzham_compress_state_ptr pState)
+{
+    auto* c = static_cast<compressor*>(pState);
+    if (c == nullptr) {
+        return 0;
+    }
+    const uint32_t adler = c->adler;
+    delete c;
+    return adler;
+}
+
+}  // extern "C"

@@ -1,0 +1,51 @@
+// The compressor behind lzham_compress_init / lzham_compress2 /
+// lzham_compress_deinit (declared in lzham.h).
+//
+// Input is gathered into a window buffer that also holds the history the
+// matches may reach back into; whenever a whole block is present it is
+// compressed and its bytes queued for the caller. Blocks have a fixed size
+// (1/8 of the dictionary, at most 512 KiB) except the last one before a
+// flush or the end, so how the caller slices its input does not change the
+// stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "codec/lzham.h"
+
+namespace lzham {
+
+struct compress_settings {
+    uint32_t dict_log2 = 0;
+    uint32_t level = 0;
+    uint32_t flags = 0;
+    uint32_t helper_threads = 0;
+    uint32_t table_update_rate = 0;
+    uint32_t table_max_update_interval = 0;
+    uint32_t table_update_interval_slow_rate = 0;
+    uint32_t block_size = 0;
+};
+
+struct compressor {
+    compress_settings settings;
+    std::vector<uint8_t> seed;
+
+    // [0, block_start) is history, [block_start, size) input not yet compressed.
+    std::vector<uint8_t> window;
+    uint32_t block_start = 0;
+
+    uint32_t adler = 1;
+    std::vector<uint8_t> out;  // bytes not yet handed to the caller
+    size_t out_read = 0;
+
+    bool started = false;      // the stream header is queued
+    bool finished = false;     // the end block is queued
+    bool input_since_flush = false;
+};
+
+// Checks the parameters as the public entry point does; false when invalid.
+bool compress_settings_from_params(const lzham_compress_params& params, compress_settings& out);
+
+}  // namespace lzham

@@ -1,0 +1,198 @@
+#include "codec/lzham_match.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lzham {
+namespace {
+
+constexpr uint32_t hash2_bits = 16;
+constexpr uint32_t hash3_bits = 16;
+
+inline uint32_t load32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline uint32_t hash2_of(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
+}
+
+inline uint32_t hash3_of(const uint8_t* p)
+{
+    const uint32_t v = (static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                        (static_cast<uint32_t>(p[2]) << 16)) * 2654435761u;
+    return v >> (32 - hash3_bits);
+}
+
+inline uint32_t hash4_of(const uint8_t* p, uint32_t bits)
+{
+    return (load32(p) * 2654435761u) >> (32 - bits);
+}
+
+inline uint32_t slid(uint32_t link, uint32_t shift)
+{
+    return (link == match_none || link < shift) ? match_none : link - shift;
+}
+
+void slide_links(std::vector<uint32_t>& links, uint32_t shift)
+{
+    for (uint32_t& link : links) {
+        link = slid(link, shift);
+    }
+}
+
+struct position_search {
+    const uint8_t* window;
+    uint32_t pos;
+    uint32_t limit;  // bytes available from pos, capped at the nice length
+    uint32_t best;   // longest match recorded so far
+    size_t first;    // index of this position's first match in `out`
+    std::vector<match>* out;
+
+    // Keeps the list rising in both length and distance: a longer match at
+    // a nearer distance makes the shorter, farther ones useless.
+    void offer(uint32_t candidate, uint32_t len)
+    {
+        if (len <= best) {
+            return;
+        }
+        best = len;
+        const uint32_t dist = pos - candidate;
+        while (out->size() > first && out->back().dist >= dist) {
+            out->pop_back();
+        }
+        out->push_back({len, dist});
+    }
+};
+
+// The short-match heads: the nearest earlier position with the same first
+// two, and the same first three, bytes.
+void search_short_heads(match_finder& mf, position_search& s)
+{
+    const uint8_t* cur = s.window + s.pos;
+    const uint32_t max_distance = mf.settings.max_distance;
+    uint32_t& h2 = mf.head2[hash2_of(cur)];
+    const uint32_t c2 = h2;
+    h2 = s.pos;
+    uint32_t c3 = match_none;
+    if (s.limit >= 3) {
+        uint32_t& h3 = mf.head3[hash3_of(cur)];
+        c3 = h3;
+        h3 = s.pos;
+    }
+    if (c2 != match_none && s.pos - c2 <= max_distance) {
+        s.offer(c2, match_length(s.window + c2, cur, s.limit));
+    }
+    if (c3 != match_none && c3 != c2 && s.pos - c3 <= max_distance) {
+        s.offer(c3, match_length(s.window + c3, cur, s.limit));
+    }
+}
+
+// Walks the tree of the 4-byte hash bucket, recording longer matches, and
+// re-roots the bucket at `pos` (every visited node goes to its left or right
+// subtree, so the tree stays sorted by the bytes that follow each position).
+void search_tree(match_finder& mf, position_search& s)
+{
+    const uint8_t* cur = s.window + s.pos;
+    uint32_t& head = mf.head4[hash4_of(cur, mf.settings.hash_bits)];
+    uint32_t candidate = head;
+    head = s.pos;
+
+    uint32_t* tree = mf.tree.data();
+    uint32_t* smaller_link = &tree[2 * static_cast<size_t>(s.pos)];
+    uint32_t* larger_link = &tree[2 * static_cast<size_t>(s.pos) + 1];
+    uint32_t smaller_len = 0;
+    uint32_t larger_len = 0;
+    const uint32_t max_distance = mf.settings.max_distance;
+
+    for (uint32_t steps = mf.settings.depth;; --steps) {
+        if (candidate == match_none || s.pos - candidate > max_distance || steps == 0) {
+            *smaller_link = match_none;
+            *larger_link = match_none;
+            return;
+        }
+        const uint8_t* other = s.window + candidate;
+        uint32_t len = std::min(smaller_len, larger_len);
+        len += match_length(other + len, cur + len, s.limit - len);
+        s.offer(candidate, len);
+        uint32_t* links = &tree[2 * static_cast<size_t>(candidate)];
+        if (len >= s.limit) {
+            // Equal as far as we may look: `pos` takes over the node's place.
+            *smaller_link = links[0];
+            *larger_link = links[1];
+            return;
+        }
+        if (other[len] < cur[len]) {
+            *smaller_link = candidate;
+            smaller_link = &links[1];
+            candidate = links[1];
+            smaller_len = len;
+        } else {
+            *larger_link = candidate;
+            larger_link = &links[0];
+            candidate = links[0];
+            larger_len = len;
+        }
+    }
+}
+
+}  // namespace
+
+void match_finder_init(match_finder& mf, const match_finder_settings& settings)
+{
+    mf.settings = settings;
+    mf.head2.assign(size_t{1} << hash2_bits, match_none);
+    mf.head3.assign(size_t{1} << hash3_bits, match_none);
+    mf.head4.assign(size_t{1} << settings.hash_bits, match_none);
+    mf.tree.clear();
+}
+
+void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end,
+                             match_table& out)
+{
+    if (mf.tree.size() < 2 * static_cast<size_t>(end)) {
+        mf.tree.resize(2 * static_cast<size_t>(end), match_none);
+    }
+    out.first.resize(static_cast<size_t>(end - begin) + 1);
+    out.items.clear();
+    position_search s{window, 0, 0, 0, 0, &out.items};
+    for (uint32_t pos = begin; pos < end; ++pos) {
+        out.first[pos - begin] = static_cast<uint32_t>(out.items.size());
+        const uint32_t avail = end - pos;
+        if (avail < 2) {
+            continue;
+        }
+        s.pos = pos;
+        s.limit = std::min(avail, mf.settings.nice_len);
+        s.best = 1;
+        s.first = out.items.size();
+        search_short_heads(mf, s);
+        if (avail >= 4) {
+            search_tree(mf, s);
+        }
+    }
+    out.first[end - begin] = static_cast<uint32_t>(out.items.size());
+}
+
+void match_finder_slide(match_finder& mf, uint32_t shift)
+{
+    if (shift == 0) {
+        return;
+    }
+    slide_links(mf.head2, shift);
+    slide_links(mf.head3, shift);
+    slide_links(mf.head4, shift);
+    const size_t moved = 2 * static_cast<size_t>(shift);
+    if (mf.tree.size() > moved) {
+        mf.tree.erase(mf.tree.begin(), mf.tree.begin() + static_cast<std::ptrdiff_t>(moved));
+        slide_links(mf.tree, shift);
+    } else {
+        mf.tree.clear();
+    }
+}
+
+}  // namespace lzham

@@ -1,0 +1,72 @@
+// Match finder: a binary tree over the window, keyed by a 4-byte hash, with
+// direct 2- and 3-byte hash heads for the short, near matches the tree would
+// not report.
+//
+// It runs over one block at a time and records, for every position of the
+// block, the matches that get strictly longer as the distance grows. The
+// parser then reads them in any order, which lets a block's matches be found
+// while the previous block is still being coded.
+//
+// Positions are indices into the caller's window buffer. When the caller
+// drops old bytes from the front of its buffer it calls match_finder_slide
+// with the same amount.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lzham {
+
+struct match {
+    uint32_t len;
+    uint32_t dist;
+};
+
+// Matches of every position of one block: those of position i (relative to
+// the block start) are items[first[i]] .. items[first[i + 1] - 1], in
+// increasing length (and increasing distance).
+struct match_table {
+    std::vector<uint32_t> first;
+    std::vector<match> items;
+};
+
+struct match_finder_settings {
+    uint32_t max_distance = 0;  // farthest distance to report
+    uint32_t depth = 32;        // tree nodes visited per position at most
+    uint32_t nice_len = 64;     // a match this long ends the search
+    uint32_t hash_bits = 20;    // size of the 4-byte hash head table
+};
+
+struct match_finder {
+    match_finder_settings settings;
+    std::vector<uint32_t> head2;
+    std::vector<uint32_t> head3;
+    std::vector<uint32_t> head4;
+    std::vector<uint32_t> tree;  // two links (smaller, larger) per position
+};
+
+inline constexpr uint32_t match_none = 0xFFFFFFFFu;
+
+void match_finder_init(match_finder& mf, const match_finder_settings& settings);
+
+// Inserts positions [begin, end) of `window` and records their matches in
+// `out`. Matches never reach past `end`, so the result does not depend on
+// what follows the block.
+void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end,
+                             match_table& out);
+
+// The caller removed the first `shift` bytes of its window buffer.
+void match_finder_slide(match_finder& mf, uint32_t shift);
+
+// Length of the common prefix of a and b, at most `limit`.
+inline uint32_t match_length(const uint8_t* a, const uint8_t* b, uint32_t limit)
+{
+    uint32_t len = 0;
+    while (len < limit && a[len] == b[len]) {
+        ++len;
+    }
+    return len;
+}
+
+}  // namespace lzham
