@@ -1,5 +1,7 @@
 #include "foundation/qxalloc.h"
 
+#include "foundation/qxplatform.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,8 +22,10 @@ void* qxrealloc(void* block, uint64_t size) {
 void qxfree(void* block) { std::free(block); }
 
 void qxoutofmemory(uint64_t size, const char* tag) {
-    std::fprintf(stderr, "out of memory: %llu bytes (%s)\n",
-                 static_cast<unsigned long long>(size), tag ? tag : "untagged");
+    char text[160];
+    std::snprintf(text, sizeof text, "out of memory: %llu bytes (%s)\n",
+                  static_cast<unsigned long long>(size), tag ? tag : "untagged");
+    qxplatform::writeerror(text);
     std::abort();
 }
 

@@ -37,6 +37,10 @@ struct qxlogargs {
 };
 
 namespace qxlog {
+// The start-up step that creates the log state (file name "qx.log", echo
+// off, source prefix on, 32 free slots). The state is also created by the
+// first call of any function here, so code that runs earlier still logs.
+void startup();
 void write(bool error, const qxhashedtext& source, const qxhashedtext& format, const qxlogargs& args);
 void init(bool consoleecho);
 void setfilename(const qxstring& name);

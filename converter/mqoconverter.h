@@ -1,0 +1,17 @@
+// mqoconverter: one run of the converter. Constructing it readies the log
+// and the modules and shows the banner; convert turns one model into its
+// scene files.
+#pragma once
+#include "foundation/qxstring.h"
+
+class mqoconverter {
+public:
+    explicit mqoconverter(const qxstring& modelname);
+
+    // Reads modelname + ".mqo" from the current folder and writes the scene
+    // files beside it; false when the conversion failed (already logged).
+    bool convert(const qxstring& modelname, double scale);
+
+    // The text shown when no model name is given.
+    static void logusage();
+};

@@ -1,0 +1,116 @@
+#include "foundation/qxfile.h"
+
+#include "foundation/qxalloc.h"
+#include "foundation/qxplatform.h"
+
+namespace {
+
+const char* const modestrings[6] = {"rb", "wb", "wt", "a+t", "r+b", "w+b"};
+
+constexpr int readbuffersize = 64000;
+constexpr int readlimit = 63999;  // fgets keeps one byte for the zero
+
+}  // namespace
+
+bool qxfile::open(const qxstring& name, uint32_t mode) {
+    close();
+    if (mode >= 6) return false;
+    qxslist<char> native;
+    if (!qxplatform::nativename(name, native)) return false;
+    handle_ = qxplatform::openfile(native.data, modestrings[mode]);
+    return handle_ != nullptr;
+}
+
+void qxfile::close() {
+    if (handle_) std::fclose(handle_);
+    handle_ = nullptr;
+    failed_ = false;
+}
+
+bool qxfile::eof() const { return !handle_ || failed_ || std::feof(handle_); }
+
+qxstring qxfile::readline() {
+    qxstring line;
+    if (!handle_) return line;
+    char* buffer = static_cast<char*>(qxalloc(readbuffersize, "qxfile::readline", true));
+    if (!buffer) qxoutofmemory(readbuffersize, "qxfile::readline");
+    if (std::fgets(buffer, readlimit, handle_)) {
+        for (const char* p = buffer; *p && *p != '\r' && *p != '\n'; ++p) line.appendchar(*p);
+    }
+    // A failed read must end the caller's loop just as the end of the file does.
+    if (std::ferror(handle_)) failed_ = true;
+    qxfree(buffer);
+    return line;
+}
+
+uint64_t qxfile::write(const void* bytes, uint64_t n) {
+    if (!handle_ || n == 0) return 0;
+    return std::fwrite(bytes, 1, static_cast<size_t>(n), handle_);
+}
+
+bool qxfile::writeall(const qxstring& name, const qxslist<uint8_t>& bytes) {
+    qxslist<char> native;
+    if (!qxplatform::nativename(name, native)) return false;
+    return qxplatform::replacefile(native.data, bytes.data, bytes.count);
+}
+
+int qxfile::writetext(const qxstring& name, const qxstring& text) {
+    qxslist<uint8_t> bytes;
+    bytes.reserve(text.length());
+    if (text.toutf8(bytes, false) != 0) return 0;
+    return writeall(name, bytes) ? 1 : 0;
+}
+
+int64_t qxfile::size(const qxstring& name) {
+    if (name.empty()) return -1;
+    qxfile file;
+    if (!file.open(name, qxfilemode_read)) return -2;
+    int64_t length = qxplatform::lengthofopenfile(file.handle_);
+    file.close();
+    return length;
+}
+
+bool qxfile::readall(const qxstring& name, qxslist<uint8_t>& bytes) {
+    qxfile file;
+    if (!file.open(name, qxfilemode_read)) return false;
+    uint8_t chunk[65536];
+    for (;;) {
+        size_t got = std::fread(chunk, 1, sizeof chunk, file.handle_);
+        bytes.append(chunk, got);
+        if (got < sizeof chunk) break;
+    }
+    bool ok = !std::ferror(file.handle_);
+    file.close();
+    return ok;
+}
+
+namespace {
+
+bool isseparator(uint16_t u) { return u == '\\' || u == '/'; }
+
+// Index of the last separator at index 1 or later, or 0 when there is none:
+// a separator in front is part of the name ("/car" names the file "/car").
+uint64_t lastseparator(const qxstring& path) {
+    for (uint64_t i = path.length(); i > 1; --i)
+        if (isseparator(path[i - 1])) return i - 1;
+    return 0;
+}
+
+}  // namespace
+
+namespace qxpath {
+
+qxstring directory(const qxstring& path) {
+    uint64_t k = lastseparator(path);
+    return k ? path.left(k + 1) : qxstring();
+}
+
+qxstring title(const qxstring& path) {
+    uint64_t k = lastseparator(path);
+    qxstring name = k ? path.mid(k + 1, path.length()) : path;
+    int64_t dot = name.findlast('.');
+    if (dot >= 1) name.resize(static_cast<uint64_t>(dot));
+    return name;
+}
+
+}  // namespace qxpath

@@ -1,0 +1,276 @@
+#include "foundation/qxlog.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include "foundation/qxfile.h"
+#include "foundation/qxplatform.h"
+#include "foundation/qxsystimer.h"
+
+namespace {
+
+constexpr uint32_t slotcount = 32;
+constexpr uint64_t slotreserve = 256;
+constexpr uint64_t historyreserve = 65536;
+constexpr uint64_t maxoutputbytes = 1023;
+constexpr uint64_t prefixwidth = 38;
+constexpr uint32_t maxarguments = 10;
+
+struct logslot {
+    std::atomic<uint8_t> busy{0};
+    qxstring text;
+    logslot() { text.reserve(slotreserve); }
+};
+
+struct logstate {
+    qxstring filename{"qx.log"};
+    std::atomic<bool> consoleecho{false};
+    std::atomic<bool> sourceprefix{true};
+    // Every unit logged, prefixes included; its last unit tells whether the
+    // current output line is open.
+    qxstring history;
+    logslot slots[slotcount];
+    std::mutex lock;
+};
+
+logstate& state() {
+    static logstate s;
+    return s;
+}
+
+// ---- formatting (runs in the caller's slot, outside the lock) ----
+
+bool isconversionletter(char c) { return c == 'd' || c == 'f' || c == 's' || c == 'u' || c == 'x'; }
+
+bool isformatflagordigit(char c) {
+    return c == '-' || c == '+' || c == ' ' || c == '#' || c == '.' || (c >= '0' && c <= '9');
+}
+
+bool islengthmodifier(char c) {
+    return c == 'h' || c == 'l' || c == 'L' || c == 'q' || c == 'j' || c == 'z' || c == 't';
+}
+
+// A spec of 8 or more bytes prints nothing. The number itself is always
+// passed as 64 bits, so length modifiers in the spec are dropped; any other
+// character (a '*' would make the C library read a missing argument) makes
+// the spec unusable and it prints nothing either.
+bool buildformat(const char* spec, uint32_t n, const char* conversion, char out[16]) {
+    if (n >= 8) return false;
+    int k = 0;
+    out[k++] = '%';
+    for (uint32_t i = 1; i < n; ++i) {
+        if (islengthmodifier(spec[i])) continue;
+        if (!isformatflagordigit(spec[i])) return false;
+        out[k++] = spec[i];
+    }
+    while (*conversion) out[k++] = *conversion++;
+    out[k] = 0;
+    return true;
+}
+
+void appendbytes(qxstring& out, const char* bytes, int n) {
+    if (n > 63) n = 63;  // what a 64-byte buffer holds
+    for (int i = 0; i < n; ++i) out.appendunit(static_cast<uint8_t>(bytes[i]));
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+void appendsigned(qxstring& out, const char* spec, uint32_t n, int64_t value) {
+    char format[16], buffer[64];
+    if (!buildformat(spec, n, "lld", format)) return;
+    appendbytes(out, buffer, std::snprintf(buffer, sizeof buffer, format, static_cast<long long>(value)));
+}
+
+void appendunsigned(qxstring& out, const char* spec, uint32_t n, uint64_t value) {
+    char format[16], buffer[64];
+    if (!buildformat(spec, n, "llu", format)) return;
+    appendbytes(out, buffer, std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned long long>(value)));
+}
+
+void appendfixed(qxstring& out, const char* spec, uint32_t n, double value) {
+    char format[16], buffer[64];
+    if (!buildformat(spec, n, "f", format)) return;
+    appendbytes(out, buffer, std::snprintf(buffer, sizeof buffer, format, value));
+}
+#pragma GCC diagnostic pop
+
+void appendvector(qxstring& out, const char* spec, uint32_t n, const double* v, int components) {
+    out.appendunit('(');
+    for (int i = 0; i < components; ++i) {
+        if (i) out.appendunit(' ');
+        appendfixed(out, spec, n, v[i]);
+    }
+    out.appendunit(')');
+}
+
+template <typename T>
+const T* pointerin(const qxlogslot& slot) {
+    return reinterpret_cast<const T*>(static_cast<uintptr_t>(slot.value));
+}
+
+// Prints by the slot's tag, not by the conversion letter. Pointer tags with
+// a null pointer print nothing.
+void appendargument(qxstring& out, const char* spec, uint32_t n, const qxlogslot& slot) {
+    switch (slot.tag) {
+        case qxlogarg_int64:
+            appendsigned(out, spec, n, static_cast<int64_t>(slot.value));
+            break;
+        case qxlogarg_uint64:
+            appendunsigned(out, spec, n, slot.value);
+            break;
+        case qxlogarg_uint8:
+            appendsigned(out, spec, n, static_cast<uint8_t>(slot.value));
+            break;
+        case qxlogarg_float32:
+            if (auto* f = pointerin<float>(slot)) appendfixed(out, spec, n, *f);
+            break;
+        case qxlogarg_float64:
+            if (auto* d = pointerin<double>(slot)) appendfixed(out, spec, n, *d);
+            break;
+        case qxlogarg_vector2_float64:
+        case qxlogarg_vector3_float64:
+        case qxlogarg_vector4_float64:
+            if (auto* v = pointerin<double>(slot))
+                appendvector(out, spec, n, v, static_cast<int>(slot.tag - qxlogarg_vector2_float64) + 2);
+            break;
+        case qxlogarg_text:
+            if (auto* t = pointerin<qxtextref>(slot); t && t->text) out.appendtext(t->text, t->length);
+            break;
+        case qxlogarg_string:
+            if (auto* s = pointerin<qxstring>(slot)) out.append(*s);
+            break;
+        case qxlogarg_cstring:
+            if (auto* c = pointerin<char>(slot)) out.appendascii(c);
+            break;
+        default:
+            break;
+    }
+}
+
+void formatmessage(qxstring& out, bool error, const qxhashedtext& format, const qxlogargs& args) {
+    out.clear();
+    if (error) out.appendascii("ERROR:  ");
+    const char* f = format.text;
+    const uint32_t length = f ? format.length : 0;
+    uint32_t argument = 0;
+    for (uint32_t i = 0; i < length;) {
+        if (f[i] != '%') {
+            out.appendunit(static_cast<uint8_t>(f[i++]));
+            continue;
+        }
+        if (i + 1 < length && f[i + 1] == '%') {
+            out.appendunit('%');
+            i += 2;
+            continue;
+        }
+        const uint32_t a = argument++;
+        uint32_t letter = i + 1;
+        while (letter < length && !isconversionletter(f[letter])) ++letter;
+        if (letter >= length) break;  // an unfinished conversion drops the rest
+        if (a < maxarguments) appendargument(out, f + i, letter - i, args.slot[a]);
+        i = letter + 1;
+    }
+}
+
+// ---- output (under the lock) ----
+
+void appendprefix(qxstring& history, const qxhashedtext& source, bool withsource) {
+    const uint64_t start = history.length();
+    history.append(qxstring::fromfixed(qxsystimer::seconds(), 12, 2, false));
+    if (withsource) {
+        history.appendunit('-');
+        if (source.text) history.appendtext(source.text, source.length);
+    }
+    history.appendunit(':');
+    while (history.length() - start < prefixwidth) history.appendunit(' ');
+}
+
+// An emptied history keeps its last unit, so a line left open by the last
+// message stays open and the next message does not start a new one.
+void trimhistory(qxstring& history) {
+    if (history.length() <= historyreserve) return;
+    const uint16_t last = history.last();
+    history.clear();
+    history.appendunit(last);
+}
+
+void appendfile(const qxstring& filename, const char* bytes, uint64_t n) {
+    qxfile file;
+    if (!file.open(filename, qxfilemode_appendtext)) return;
+    file.write(bytes, n);
+    file.close();
+}
+
+}  // namespace
+
+namespace qxlog {
+
+void startup() { state(); }
+
+void write(bool error, const qxhashedtext& source, const qxhashedtext& format, const qxlogargs& args) {
+    logstate& s = state();
+    logslot* slot = nullptr;
+    for (logslot& candidate : s.slots) {
+        uint8_t expected = 0;
+        if (candidate.busy.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+            slot = &candidate;
+            break;
+        }
+    }
+    if (!slot) return;  // 32 calls already formatting: dropped
+    formatmessage(slot->text, error, format, args);
+
+    std::lock_guard<std::mutex> guard(s.lock);
+    trimhistory(s.history);
+    const uint64_t l0 = s.history.length();
+    const bool withsource = s.sourceprefix.load(std::memory_order_relaxed);
+    const qxstring& text = slot->text;
+    for (uint64_t i = 0; i < text.length(); ++i) {
+        if (s.history.empty() || s.history.last() == '\n') appendprefix(s.history, source, withsource);
+        s.history.appendunit(text[i]);
+    }
+    slot->busy.exchange(0, std::memory_order_release);
+
+    uint64_t n = s.history.length() - l0;
+    if (n == 0) return;
+    if (n > maxoutputbytes) n = maxoutputbytes;
+    char bytes[maxoutputbytes];
+    for (uint64_t i = 0; i < n; ++i) {
+        const uint16_t u = s.history[l0 + i];
+        bytes[i] = static_cast<char>(u < 128 ? u : '?');
+    }
+    appendfile(s.filename, bytes, n);
+    if (s.consoleecho.load(std::memory_order_relaxed)) qxplatform::writeconsole(bytes, n);
+}
+
+void init(bool consoleecho) {
+    logstate& s = state();
+    qxstring name;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        name = s.filename;
+    }
+    qxfile file;
+    if (file.open(name, qxfilemode_writetext)) file.close();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.history.reserve(historyreserve);
+    s.consoleecho.store(consoleecho, std::memory_order_relaxed);
+}
+
+// Meant for start-up; the lock only keeps a late call from racing a writer.
+void setfilename(const qxstring& name) {
+    logstate& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.filename = name;
+}
+
+void setsourceprefix(bool on) { state().sourceprefix.store(on, std::memory_order_relaxed); }
+
+qxstring historycopy() {
+    logstate& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.history;
+}
+
+}  // namespace qxlog
