@@ -1,0 +1,20 @@
+// A tiny bitmap font for the preview caption: 5x7 glyphs for printable
+// ASCII, drawn at an integer scale.
+#pragma once
+#include <cstdint>
+
+#include "tools/qxpreview_image.h"
+
+inline constexpr int32_t qxpreview_glyphwidth = 5;
+inline constexpr int32_t qxpreview_glyphheight = 7;
+inline constexpr int32_t qxpreview_glyphadvance = 6;  // one blank column between glyphs
+
+// Seven rows, top first; bit 4 is the leftmost column. Characters outside
+// 32..126 show as '?'.
+const uint8_t* qxpreview_glyph(char c);
+
+int32_t qxpreview_textwidth(const char* text, int32_t scale);
+
+// Clipped to the image; (x, y) is the top left corner of the first glyph.
+void qxpreview_drawtext(qxpreview_image& image, int32_t x, int32_t y, int32_t scale, const char* text,
+                        qxpreview_rgb colour);
