@@ -1,0 +1,70 @@
+// Number texts as 8-bit characters, and a batch that collects them before
+// they are widened into a qxstring: the value codecs format here so that a
+// list of a million numbers costs one conversion per value and one widening
+// copy per few hundred values.
+#pragma once
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "foundation/qxhash.h"
+#include "foundation/qxstring.h"
+
+// Longest "%.15g" text: sign, 15 digits, point, "e-308" is 22 characters.
+inline constexpr uint32_t qxfloattextmax = 22;
+inline constexpr uint32_t qxinttextmax = 20;
+
+// "%.15g" of value at out (room for qxfloattextmax + 2); returns the end.
+// to_chars with an explicit precision is specified as printf with that
+// precision, so only the non-finite values need the C library.
+inline char* qxformatfloat(char* out, double value) {
+    if (!std::isfinite(value)) {
+        const int n = std::snprintf(out, qxfloattextmax + 2, "%.15g", value);
+        return n > 0 ? out + n : out;
+    }
+    return std::to_chars(out, out + qxfloattextmax + 1, value, std::chars_format::general, 15).ptr;
+}
+
+inline char* qxformatuint(char* out, uint64_t value) {
+    return std::to_chars(out, out + qxinttextmax + 1, value).ptr;
+}
+
+inline char* qxformatint(char* out, int64_t value) {
+    return std::to_chars(out, out + qxinttextmax + 1, value).ptr;
+}
+
+// Collects 8-bit text and appends it to a qxstring when full and at the end.
+class qxtextbatch {
+public:
+    static constexpr uint32_t capacity = 4096;
+
+    explicit qxtextbatch(qxstring& out) : out_(out) {}
+    qxtextbatch(const qxtextbatch&) = delete;
+    qxtextbatch& operator=(const qxtextbatch&) = delete;
+    ~qxtextbatch() { flush(); }
+
+    // A cursor with room for at least n characters (n <= capacity).
+    char* room(uint32_t n) {
+        if (used_ + n > capacity) flush();
+        return buffer_ + used_;
+    }
+    // Marks the characters up to end (from the last room) as written.
+    void commit(char* end) { used_ = static_cast<uint32_t>(end - buffer_); }
+
+    void put(char c) {
+        *room(1) = c;
+        ++used_;
+    }
+
+    void flush() {
+        if (used_ == 0) return;
+        out_.append(qxtextref{buffer_, used_});
+        used_ = 0;
+    }
+
+private:
+    qxstring& out_;
+    uint32_t used_ = 0;
+    char buffer_[capacity];
+};

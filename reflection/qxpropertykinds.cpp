@@ -1,0 +1,3 @@
+#include "reflection/qxpropertykinds.h"
+
+void qxappendnoconversion(qxstring& out) { out.appendascii("no conversion defined"); }
