@@ -1,0 +1,367 @@
+#include "converter/meshbuild.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
+
+namespace {
+
+struct vec3 {
+    double x, y, z;
+};
+
+vec3 load(const double* p) { return {p[0], p[1], p[2]}; }
+vec3 sub(vec3 a, vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+vec3 add(vec3 a, vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+vec3 scale(vec3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+vec3 cross(vec3 a, vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double dot(vec3 a, vec3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+double length(vec3 a) { return std::sqrt(dot(a, a)); }
+
+// Texture coordinates above 1 are brought down by one, once.
+double reducetexcoord(float value) {
+    const double wide = value;
+    return wide > 1.0 ? wide - 1.0 : wide;
+}
+
+void appendcorner(const qxslist<meshposition>& vertices, int32_t index, const double normal[3], const float* uvpair,
+                  qxslist<exportvertex>& corners) {
+    exportvertex& corner = corners.add();  // all zero
+    const meshposition& p = vertices[static_cast<uint64_t>(index)];
+    corner.slot[exportslot_position][0] = p.x;
+    corner.slot[exportslot_position][1] = p.y;
+    corner.slot[exportslot_position][2] = p.z;
+    for (int k = 0; k < 3; ++k) corner.slot[exportslot_normal][k] = normal[k];
+    corner.slot[exportslot_texcoord0][0] = reducetexcoord(uvpair[0]);
+    corner.slot[exportslot_texcoord0][1] = reducetexcoord(uvpair[1]);
+}
+
+// One triangle from three (vertex index, texture pair) picks of the face line.
+void appendtriangle(const qxslist<meshposition>& vertices, const int32_t* vertex, const float* uv, const int pick[3],
+                    qxslist<exportvertex>& corners) {
+    double p[3][3];
+    for (int k = 0; k < 3; ++k) {
+        const meshposition& v = vertices[static_cast<uint64_t>(vertex[pick[k]])];
+        p[k][0] = v.x;
+        p[k][1] = v.y;
+        p[k][2] = v.z;
+    }
+    double normal[3];
+    facenormal(p[0], p[1], p[2], normal);
+    for (int k = 0; k < 3; ++k) appendcorner(vertices, vertex[pick[k]], normal, uv + 2 * pick[k], corners);
+}
+
+vec3 normalof(const exportvertex& corner) { return load(corner.slot[exportslot_normal]); }
+
+// The corner angle at corner i within its own triangle.
+double cornerweight(const qxslist<exportvertex>& corners, uint64_t i) {
+    const uint64_t base = i - i % 3;
+    const uint64_t b = base + (i % 3 + 1) % 3;
+    const uint64_t c = base + (i % 3 + 2) % 3;
+    return cornerangle(corners[i].slot[exportslot_position], corners[b].slot[exportslot_position],
+                       corners[c].slot[exportslot_position]);
+}
+
+// ---- grouping corners by exactly equal positions ----------------------
+
+// Equal positions must meet in one group: -0 equals +0.
+uint64_t keybits(double value) {
+    if (value == 0.0) value = 0.0;
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+uint64_t mixbits(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+bool samekey(const exportvertex& a, const exportvertex& b) {
+    for (int k = 0; k < 3; ++k)
+        if (keybits(a.slot[exportslot_position][k]) != keybits(b.slot[exportslot_position][k])) return false;
+    return true;
+}
+
+// Corner indices grouped by position, ascending within each group; group g
+// is order[start[g]] to order[start[g + 1] - 1]. A hash table keyed on the
+// exact bits keeps this linear in the number of corners.
+void groupbyposition(const qxslist<exportvertex>& corners, qxslist<uint32_t>& order, qxslist<uint64_t>& start) {
+    const uint64_t n = corners.size();
+    uint64_t tablesize = 16;
+    while (tablesize < 2 * n) tablesize *= 2;
+    qxslist<uint32_t> table;  // group + 1, 0 for a free slot
+    table.resize(tablesize);
+    qxslist<uint32_t> groupof;
+    groupof.resize(n);
+    qxslist<uint32_t> representative;
+    for (uint64_t i = 0; i < n; ++i) {
+        const double* p = corners[i].slot[exportslot_position];
+        uint64_t slot = mixbits(keybits(p[0]) ^ mixbits(keybits(p[1]) ^ mixbits(keybits(p[2])))) & (tablesize - 1);
+        while (table[slot] != 0 && !samekey(corners[representative[table[slot] - 1]], corners[i]))
+            slot = (slot + 1) & (tablesize - 1);
+        if (table[slot] == 0) {
+            representative.push(static_cast<uint32_t>(i));
+            table[slot] = static_cast<uint32_t>(representative.size());
+        }
+        groupof[i] = table[slot] - 1;
+    }
+    table.destroy();
+
+    const uint64_t groups = representative.size();
+    start.clear();
+    start.resize(groups + 1);
+    for (uint64_t i = 0; i < n; ++i) ++start[groupof[i] + 1];
+    for (uint64_t g = 0; g < groups; ++g) start[g + 1] += start[g];
+    qxslist<uint64_t> fill(start);
+    order.resize(n);
+    for (uint64_t i = 0; i < n; ++i) order[fill[groupof[i]]++] = static_cast<uint32_t>(i);
+}
+
+// ---- clusters within one group ------------------------------------------
+//
+// The rule: walk the group's untaken corners in ascending order; a corner
+// joins when the cluster is empty or its normal has a dot product above c
+// with some member's; repeat with a new cluster until all are taken.
+//
+// Walked literally that is quadratic per cluster, and a hostile file (tens
+// of thousands of faces around one vertex) would stall it. Corners with
+// the same face normal behave alike, so the walk runs on distinct normals
+// instead: a corner joins exactly when some normal value had a member
+// before it whose dot product with its own is above c. Taking the values in
+// the order their first member joins (a small priority queue), each value
+// hands its untaken corners after that point to the cluster at once.
+
+struct normalvalue {
+    vec3 normal;
+    uint32_t lo, hi;         // untaken corners: byvalue[lo] .. byvalue[hi - 1]
+    uint32_t activatedwalk;  // walk in which some member's normal reached it
+    uint32_t processedwalk;  // walk in which its own first member was handled
+};
+
+struct clusterscratch {
+    qxslist<uint32_t> byvalue;  // the group's corners by normal bits, then index
+    qxslist<normalvalue> values;
+    qxslist<uint64_t> queue;  // (corner index << 32) | value, a min-heap
+    qxslist<uint32_t> members;
+};
+
+bool normalbitsless(const exportvertex& a, const exportvertex& b) {
+    return std::memcmp(a.slot[exportslot_normal], b.slot[exportslot_normal], 3 * sizeof(double)) < 0;
+}
+
+void collectvalues(const qxslist<exportvertex>& corners, const uint32_t* group, uint64_t size,
+                   clusterscratch& scratch) {
+    scratch.byvalue.clear();
+    scratch.byvalue.append(group, size);
+    std::sort(scratch.byvalue.begin(), scratch.byvalue.end(), [&](uint32_t a, uint32_t b) {
+        const int order = std::memcmp(corners[a].slot[exportslot_normal], corners[b].slot[exportslot_normal],
+                                      3 * sizeof(double));
+        return order != 0 ? order < 0 : a < b;
+    });
+    scratch.values.clear();
+    for (uint64_t k = 0; k < size; ++k) {
+        const exportvertex& corner = corners[scratch.byvalue[k]];
+        if (k == 0 || normalbitsless(corners[scratch.byvalue[k - 1]], corner)) {
+            scratch.values.push(normalvalue{normalof(corner), static_cast<uint32_t>(k), static_cast<uint32_t>(k), 0, 0});
+        }
+        scratch.values.back().hi = static_cast<uint32_t>(k + 1);
+    }
+}
+
+void queuepush(qxslist<uint64_t>& queue, uint32_t corner, uint32_t value) {
+    queue.push((uint64_t(corner) << 32) | value);
+    std::push_heap(queue.begin(), queue.end(), std::greater<uint64_t>());
+}
+
+uint64_t queuepop(qxslist<uint64_t>& queue) {
+    std::pop_heap(queue.begin(), queue.end(), std::greater<uint64_t>());
+    const uint64_t top = queue.back();
+    queue.resize(queue.size() - 1);
+    return top;
+}
+
+// The value whose first untaken corner is the lowest; it seeds the cluster.
+uint32_t seedvalue(const clusterscratch& scratch) {
+    uint32_t best = UINT32_MAX;
+    for (uint32_t v = 0; v < scratch.values.size(); ++v) {
+        const normalvalue& value = scratch.values[v];
+        if (value.lo == value.hi) continue;
+        if (best == UINT32_MAX || scratch.byvalue[value.lo] < scratch.byvalue[scratch.values[best].lo]) best = v;
+    }
+    return best;
+}
+
+// Value u's first member joined at corner index t: every value within reach
+// gives up its untaken corners after t.
+void spread(uint32_t u, uint32_t t, uint32_t walk, double c, clusterscratch& scratch, uint64_t& remaining) {
+    const vec3 normal = scratch.values[u].normal;
+    for (uint32_t w = 0; w < scratch.values.size(); ++w) {
+        normalvalue& value = scratch.values[w];
+        if (value.activatedwalk == walk || value.lo == value.hi) continue;
+        if (!(dot(value.normal, normal) > c)) continue;
+        value.activatedwalk = walk;
+        const uint32_t* first = scratch.byvalue.begin() + value.lo;
+        const uint32_t* last = scratch.byvalue.begin() + value.hi;
+        const uint32_t cut = static_cast<uint32_t>(std::upper_bound(first, last, t) - scratch.byvalue.begin());
+        if (cut == value.hi) continue;
+        scratch.members.append(scratch.byvalue.begin() + cut, value.hi - cut);
+        remaining -= value.hi - cut;
+        value.hi = cut;
+        queuepush(scratch.queue, scratch.byvalue[cut], w);
+    }
+}
+
+// The angle-weighted mean of the members' normals, summed in corner order.
+void writeclusternormal(qxslist<exportvertex>& corners, clusterscratch& scratch) {
+    std::sort(scratch.members.begin(), scratch.members.end());
+    vec3 sum{0, 0, 0};
+    for (uint32_t i : scratch.members) sum = add(sum, scale(normalof(corners[i]), cornerweight(corners, i)));
+    const vec3 normal = scale(sum, 1.0 / std::max(length(sum), 0.000001));
+    for (uint32_t i : scratch.members) {
+        corners[i].slot[exportslot_normal][0] = normal.x;
+        corners[i].slot[exportslot_normal][1] = normal.y;
+        corners[i].slot[exportslot_normal][2] = normal.z;
+    }
+}
+
+void smoothgroup(qxslist<exportvertex>& corners, const uint32_t* group, uint64_t size, double c,
+                 clusterscratch& scratch) {
+    collectvalues(corners, group, size, scratch);
+    uint64_t remaining = size;
+    for (uint32_t walk = 1; remaining > 0; ++walk) {
+        const uint32_t seed = seedvalue(scratch);
+        normalvalue& seeded = scratch.values[seed];
+        const uint32_t seedcorner = scratch.byvalue[seeded.lo++];
+        --remaining;
+        scratch.members.clear();
+        scratch.members.push(seedcorner);
+        scratch.queue.clear();
+        queuepush(scratch.queue, seedcorner, seed);
+        while (!scratch.queue.empty()) {
+            const uint64_t top = queuepop(scratch.queue);
+            const uint32_t u = static_cast<uint32_t>(top);
+            if (scratch.values[u].processedwalk == walk) continue;
+            scratch.values[u].processedwalk = walk;
+            spread(u, static_cast<uint32_t>(top >> 32), walk, c, scratch, remaining);
+        }
+        writeclusternormal(corners, scratch);
+    }
+}
+
+}  // namespace
+
+void facenormal(const double* p0, const double* p1, const double* p2, double normal[3]) {
+    const vec3 a = load(p0), b = load(p1), c = load(p2);
+    const vec3 s = add(add(cross(sub(b, a), sub(c, a)), cross(sub(c, b), sub(a, b))), cross(sub(a, c), sub(b, c)));
+    const double q = (s.x * s.x + s.y * s.y) + s.z * s.z;
+    if (q > 0) {
+        const double inverse = 1 / std::sqrt(q);
+        normal[0] = s.x * inverse;
+        normal[1] = s.y * inverse;
+        normal[2] = s.z * inverse;
+    } else {
+        normal[0] = normal[1] = normal[2] = 0;
+    }
+}
+
+double cornerangle(const double* a, const double* b, const double* c) {
+    const vec3 e1 = sub(load(b), load(a));
+    const vec3 e2 = sub(load(c), load(a));
+    const double s = length(cross(e1, e2)) / ((length(e2) + 0.000001) * (length(e1) + 0.000001));
+    if (s > 0.9999) return std::numbers::pi / 2;
+    return dot(e1, e2) >= 0 ? std::asin(s) : std::numbers::pi - std::asin(s);
+}
+
+void addface(const qxslist<meshposition>& vertices, int32_t n, const int32_t* vertex, int32_t material,
+             const float* uv, qxslist<exportvertex>& corners, qxslist<int32_t>& facematerials) {
+    if (n == 3) {
+        static constexpr int pick[3] = {2, 1, 0};
+        appendtriangle(vertices, vertex, uv, pick, corners);
+        facematerials.push(material);
+    } else if (n == 4) {
+        static constexpr int first[3] = {3, 2, 1};
+        static constexpr int second[3] = {0, 3, 1};
+        appendtriangle(vertices, vertex, uv, first, corners);
+        appendtriangle(vertices, vertex, uv, second, corners);
+        facematerials.push(material);
+        facematerials.push(material);
+    }
+}
+
+void smoothnormals(qxslist<exportvertex>& corners, double angle) {
+    const double c = std::cos(angle);
+    qxslist<uint32_t> order;
+    qxslist<uint64_t> start;
+    groupbyposition(corners, order, start);
+    clusterscratch scratch;
+    for (uint64_t g = 0; g + 1 < start.size(); ++g)
+        smoothgroup(corners, order.begin() + start[g], start[g + 1] - start[g], c, scratch);
+}
+
+void bucketbymaterial(const qxslist<exportvertex>& corners, const qxslist<int32_t>& facematerials,
+                      uint32_t materialcount, materialbuckets& buckets) {
+    const uint64_t triangles = facematerials.size();
+    auto valid = [&](int32_t m) { return m >= 0 && static_cast<uint32_t>(m) < materialcount; };
+    auto hastex = [&](uint64_t t) {
+        const double* uv = corners[3 * t].slot[exportslot_texcoord0];
+        return uv[0] != 0 || uv[1] != 0;
+    };
+    buckets.triangles.clear();
+    buckets.runs.clear();
+    buckets.unassigned = 0;
+
+    if (materialcount <= 2 * triangles + 16) {
+        // Counting sort: one bucket per material.
+        qxslist<uint64_t> fill;
+        fill.resize(uint64_t(materialcount) + 1);
+        for (int32_t m : facematerials) {
+            if (valid(m)) ++fill[static_cast<uint64_t>(m) + 1];
+            else ++buckets.unassigned;
+        }
+        for (uint32_t m = 0; m < materialcount; ++m) {
+            if (fill[m + 1] > 0) buckets.runs.push(materialrun{m, fill[m], fill[m] + fill[m + 1], false});
+            fill[m + 1] += fill[m];
+        }
+        buckets.triangles.resize(triangles - buckets.unassigned);
+        for (uint64_t t = 0; t < triangles; ++t) {
+            const int32_t m = facematerials[t];
+            if (valid(m)) buckets.triangles[fill[static_cast<uint64_t>(m)]++] = static_cast<uint32_t>(t);
+        }
+    } else {
+        // Far more materials than triangles: sort (material, triangle) keys.
+        qxslist<uint64_t> keys;
+        for (uint64_t t = 0; t < triangles; ++t) {
+            const int32_t m = facematerials[t];
+            if (valid(m)) keys.push((uint64_t(static_cast<uint32_t>(m)) << 32) | t);
+            else ++buckets.unassigned;
+        }
+        std::sort(keys.begin(), keys.end());
+        for (uint64_t k = 0; k < keys.size(); ++k) {
+            const uint32_t m = static_cast<uint32_t>(keys[k] >> 32);
+            if (buckets.runs.empty() || buckets.runs.back().material != m)
+                buckets.runs.push(materialrun{m, k, k, false});
+            buckets.runs.back().end = k + 1;
+            buckets.triangles.push(static_cast<uint32_t>(keys[k]));
+        }
+    }
+    for (materialrun& run : buckets.runs) {
+        for (uint64_t k = run.begin; k < run.end && !run.hastexcoords; ++k)
+            run.hastexcoords = hastex(buckets.triangles[k]);
+    }
+}
+
+cornerset materialcorners(const qxslist<exportvertex>& corners, const materialbuckets& buckets,
+                          const materialrun& run) {
+    cornerset set;
+    set.corners = corners.begin();
+    set.triangles = buckets.triangles.begin() + run.begin;
+    set.numtriangles = run.end - run.begin;
+    return set;
+}

@@ -1,0 +1,84 @@
+// Mesh building: faces become triangles whose three corners each carry
+// position, normal and texture coordinates; normals are smoothed across
+// corners that share a position; triangles are grouped by material for
+// export. Vertices are never shared between triangles.
+//
+// All arithmetic is in the order written here and must stay so: the scene
+// files are compared bit for bit.
+#pragma once
+#include <cstdint>
+
+#include "foundation/qxslist.h"
+
+// Attribute slots of a corner, in the attribute order of the vertex format.
+enum exportslot : uint32_t {
+    exportslot_position = 0,
+    exportslot_normal = 1,
+    exportslot_extra0 = 2,
+    exportslot_extra1 = 3,
+    exportslot_texcoord0 = 4,  // texture coordinates 1 to 3 follow
+};
+
+inline constexpr uint32_t exportslotcount = 8;
+
+// One triangle corner: eight attribute slots of four values each.
+struct exportvertex {
+    double slot[exportslotcount][4];
+};
+
+struct meshposition {
+    double x, y, z;
+};
+
+// Appends the triangles of one face with n = 3 or 4 corners: the corners
+// are taken in reverse, a quad is split along its V1-V3 diagonal. vertex
+// holds n indices that must lie inside vertices; uv holds n (u, v) pairs.
+void addface(const qxslist<meshposition>& vertices, int32_t n, const int32_t* vertex, int32_t material,
+             const float* uv, qxslist<exportvertex>& corners, qxslist<int32_t>& facematerials);
+
+// Unit normal from the sum of the three corner cross products; (0, 0, 0)
+// for a triangle without area.
+void facenormal(const double* p0, const double* p1, const double* p2, double normal[3]);
+
+// The angle of triangle (a, b, c) at a.
+double cornerangle(const double* a, const double* b, const double* c);
+
+// Rewrites the normal of every corner: corners at exactly equal positions
+// whose face normals lie within angle (radians) of each other share one
+// normal weighted by their corner angles.
+void smoothnormals(qxslist<exportvertex>& corners, double angle);
+
+// The corners of one material: either all corners of a list, or the three
+// corners of each listed triangle.
+struct cornerset {
+    const exportvertex* corners = nullptr;
+    const uint32_t* triangles = nullptr;  // null: corners are taken as they are
+    uint64_t numtriangles = 0;
+
+    uint64_t size() const { return numtriangles * 3; }
+    const exportvertex& operator[](uint64_t i) const {
+        return triangles ? corners[3 * uint64_t(triangles[i / 3]) + i % 3] : corners[i];
+    }
+};
+
+struct materialrun {
+    uint32_t material;
+    uint64_t begin;  // into materialbuckets::triangles
+    uint64_t end;
+    bool hastexcoords;  // some triangle's first corner has u or v other than 0
+};
+
+// The triangles of an object grouped by material: one run per material that
+// has triangles, in ascending material order, triangles ascending within.
+struct materialbuckets {
+    qxslist<uint32_t> triangles;
+    qxslist<materialrun> runs;
+    uint64_t unassigned = 0;  // triangles whose material is not in the list
+};
+
+// One pass over the triangles, whatever the number of materials.
+void bucketbymaterial(const qxslist<exportvertex>& corners, const qxslist<int32_t>& facematerials,
+                      uint32_t materialcount, materialbuckets& buckets);
+
+cornerset materialcorners(const qxslist<exportvertex>& corners, const materialbuckets& buckets,
+                          const materialrun& run);

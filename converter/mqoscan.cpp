@@ -1,0 +1,266 @@
+#include "converter/mqoscan.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/qxfile.h"
+
+namespace {
+
+// What the scans read for one unit.
+char narrowunit(uint16_t unit) { return unit < 128 ? static_cast<char>(unit) : '?'; }
+
+// Blanks as "%s" and a blank in a scan pattern see them (C locale).
+bool isblankunit(uint16_t unit) { return unit < 128 && std::isspace(unit); }
+
+bool iskeywordunit(uint16_t unit) {
+    return (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') || (unit >= '0' && unit <= '9') ||
+           unit == '_';
+}
+
+uint64_t skipblanks(const qxstring& line, uint64_t i) {
+    while (i < line.length() && isblankunit(line[i])) ++i;
+    return i;
+}
+
+// The keywords whose numbers the material scan reads.
+bool isknownkeyword(const qxstring& line, uint64_t begin, uint64_t end) {
+    static const char* const known[] = {"shader", "col", "dif", "amb", "emi", "spc", "power", "tex"};
+    const uint64_t n = end - begin;
+    for (const char* word : known) {
+        if (std::strlen(word) != n) continue;
+        bool same = true;
+        for (uint64_t k = 0; k < n && same; ++k) same = line[begin + k] == static_cast<uint8_t>(word[k]);
+        if (same) return true;
+    }
+    return false;
+}
+
+// The ')' that closes the group opened at open, parentheses inside quotes
+// not counting; the last unit of the line when the group never closes.
+uint64_t matchingparenthesis(const qxstring& line, uint64_t open) {
+    uint64_t depth = 0;
+    bool quoted = false;
+    for (uint64_t j = open; j < line.length(); ++j) {
+        const uint16_t u = line[j];
+        if (u == '"') {
+            quoted = !quoted;
+        } else if (!quoted && u == '(') {
+            ++depth;
+        } else if (!quoted && u == ')') {
+            if (--depth == 0) return j;
+        }
+    }
+    return line.length() - 1;
+}
+
+// Walks the keywords that stand outside quotes from position from on and
+// calls visit(begin, end) for each one directly followed by '('; visit
+// returns where the walk goes on.
+template <typename Visit>
+void walkkeywordgroups(const qxstring& line, uint64_t from, Visit visit) {
+    bool quoted = false;
+    uint64_t i = from;
+    while (i < line.length()) {
+        const uint16_t u = line[i];
+        if (u == '"') {
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        if (quoted || !iskeywordunit(u)) {
+            ++i;
+            continue;
+        }
+        const uint64_t begin = i;
+        while (i < line.length() && iskeywordunit(line[i])) ++i;
+        if (i < line.length() && line[i] == '(') i = visit(begin, i);
+    }
+}
+
+// The quoted texture path of the first tex( group after the name.
+mqoquotedspan findtexturespan(const qxstring& line, uint64_t from) {
+    mqoquotedspan span;
+    bool seen = false;
+    walkkeywordgroups(line, from, [&](uint64_t begin, uint64_t open) {
+        if (seen || open - begin != 3 || line[begin] != 't' || line[begin + 1] != 'e' || line[begin + 2] != 'x')
+            return open;
+        seen = true;
+        span = mqofindquotedspan(line, open + 1);
+        return line.length();
+    });
+    return span;
+}
+
+// The units between the quotes of a span, as the scans read them.
+qxstring spantext(const qxstring& line, const mqoquotedspan& span) {
+    qxstring text;
+    text.reserve(span.close - span.open);
+    for (uint64_t k = span.open + 1; k < span.close; ++k) text.appendunit(static_cast<uint8_t>(narrowunit(line[k])));
+    return text;
+}
+
+// Makes a quoted span one token for "%s" by hiding its blanks.
+void gluespan(mqoscancopy& copy, const mqoquotedspan& span) {
+    if (!span.found) return;
+    for (uint64_t k = span.open; k <= span.close; ++k)
+        if (std::isspace(static_cast<unsigned char>(copy.text[k]))) copy.text[k] = '\x1f';
+}
+
+// A token with its quotes stripped the plain way: the last character (the
+// closing quote) and then the first (the opening one).
+qxstring stripquotes(const char* token) {
+    qxstring text(token);
+    text.dropright(1);
+    return text.empty() ? text : text.right(text.length() - 1);
+}
+
+}  // namespace
+
+void mqomakescancopy(const qxstring& line, mqoscancopy& copy) {
+    const uint64_t n = line.length() < mqoscanlimit ? line.length() : mqoscanlimit;
+    for (uint64_t i = 0; i < n; ++i) copy.text[i] = narrowunit(line[i]);
+    std::memset(copy.text + n, 0, mqoscancopysize - n);
+}
+
+void mqoblankparentheses(qxstring& line) {
+    for (uint64_t i = 0; i < line.length(); ++i)
+        if (line[i] == '(' || line[i] == ')') line[i] = ' ';
+}
+
+void mqoblankunknowngroups(qxstring& line, uint64_t from) {
+    walkkeywordgroups(line, from, [&](uint64_t begin, uint64_t open) {
+        if (isknownkeyword(line, begin, open)) return open;  // look inside it
+        const uint64_t close = matchingparenthesis(line, open);
+        for (uint64_t k = begin; k <= close; ++k) line[k] = ' ';
+        return close + 1;
+    });
+}
+
+mqoquotedspan mqofindquotedspan(const qxstring& line, uint64_t open) {
+    mqoquotedspan span;
+    const uint64_t end = line.length() < mqoscanlimit ? line.length() : mqoscanlimit;
+    if (open >= end || line[open] != '"') return span;
+    for (uint64_t k = open + 1; k < end; ++k) {
+        if (line[k] == '"') {
+            span.found = true;
+            span.open = open;
+            span.close = k;
+            return span;
+        }
+    }
+    return span;
+}
+
+uint64_t mqotokenend(const qxstring& line, uint64_t from) {
+    uint64_t i = skipblanks(line, from);
+    const mqoquotedspan span = mqofindquotedspan(line, i);
+    if (span.found) i = span.close + 1;
+    while (i < line.length() && !isblankunit(line[i])) ++i;
+    return i;
+}
+
+mqomaterialline mqoreadmaterialline(const qxstring& original) {
+    qxstring line(original);
+    const mqoquotedspan namespan = mqofindquotedspan(line, skipblanks(line, 0));
+    const uint64_t nameend = mqotokenend(line, 0);
+    mqoblankunknowngroups(line, nameend);
+    const mqoquotedspan texturespan = findtexturespan(line, nameend);
+
+    mqomaterialline result;
+    // Quoted texts keep their parentheses, so they are taken before those go.
+    qxstring quotedname = namespan.found ? spantext(line, namespan) : qxstring();
+    qxstring quotedtexture = texturespan.found ? spantext(line, texturespan) : qxstring();
+
+    mqoblankparentheses(line);
+    mqoscancopy copy;
+    mqomakescancopy(line, copy);
+    gluespan(copy, namespan);
+    gluespan(copy, texturespan);
+
+    char nametoken[mqoscancopysize] = "";
+    char texturetoken[mqoscancopysize] = "";
+    int shader = 0;
+    float diffuse = 0, ambient = 0, emissive = 0, specular = 0, power = 0;
+    if (line.find("shader") >= 0) {
+        std::sscanf(copy.text, "%s shader %d col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", nametoken,
+                    &shader, &result.red, &result.green, &result.blue, &result.alpha, &diffuse, &ambient, &emissive,
+                    &specular, &power, texturetoken);
+    } else {
+        std::sscanf(copy.text, "%s col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", nametoken,
+                    &result.red, &result.green, &result.blue, &result.alpha, &diffuse, &ambient, &emissive,
+                    &specular, &power, texturetoken);
+    }
+
+    result.name = namespan.found ? std::move(quotedname) : stripquotes(nametoken);
+
+    const size_t texturelength = std::strlen(texturetoken);
+    if (texturelength > 0) texturetoken[texturelength - 1] = 0;
+    if (line.find(" tex \"") > 0 && texturetoken[0] != 0) {
+        const qxstring path = texturespan.found ? std::move(quotedtexture) : qxstring(texturetoken + 1);
+        result.texture = qxpath::title(path);
+    }
+    return result;
+}
+
+qxstring mqoreadobjectname(const qxstring& line) {
+    mqoscancopy copy;
+    mqomakescancopy(line, copy);
+    // The name is the second token; only it may be quoted with blanks.
+    uint64_t i = skipblanks(line, 0);
+    while (i < line.length() && !isblankunit(line[i])) ++i;
+    const uint64_t second = skipblanks(line, i);
+    const mqoquotedspan span = mqofindquotedspan(line, second);
+    gluespan(copy, span);
+
+    char keyword[mqoscancopysize] = "";
+    char name[mqoscancopysize] = "";
+    std::sscanf(copy.text, "%s%s", keyword, name);
+    return span.found ? spantext(line, span) : stripquotes(name);
+}
+
+int32_t mqoreadcount(const qxstring& line) {
+    mqoscancopy copy;
+    mqomakescancopy(line, copy);
+    char keyword[mqoscancopysize] = "";
+    int count = 0;
+    std::sscanf(copy.text, "%s%d", keyword, &count);
+    return count;
+}
+
+float mqoreadfacet(const qxstring& line) {
+    mqoscancopy copy;
+    mqomakescancopy(line, copy);
+    char keyword[mqoscancopysize] = "";
+    float degrees = 0.0f;
+    std::sscanf(copy.text, "%s%f", keyword, &degrees);
+    // The float nearest to pi / 180, multiplied in 32 bits.
+    return degrees * 0.017453292f;
+}
+
+void mqoreadvertex(const qxstring& line, float xyz[3]) {
+    mqoscancopy copy;
+    mqomakescancopy(line, copy);
+    xyz[0] = xyz[1] = xyz[2] = 0.0f;
+    std::sscanf(copy.text, "%f%f%f", &xyz[0], &xyz[1], &xyz[2]);
+}
+
+void mqoreadface(const qxstring& original, mqofaceline& face) {
+    qxstring line(original);
+    mqoblankparentheses(line);
+    mqoscancopy copy;
+    mqomakescancopy(line, copy);
+    face.n = 0;
+    for (float& value : face.uv) value = 0.0f;
+    std::sscanf(copy.text, "%d", &face.n);
+    int32_t* v = face.vertex;
+    float* uv = face.uv;
+    if (face.n == 4) {
+        std::sscanf(copy.text, "%d V %d%d%d%d M %d UV %f%f%f%f%f%f%f%f", &face.n, &v[0], &v[1], &v[2], &v[3],
+                    &face.material, &uv[0], &uv[1], &uv[2], &uv[3], &uv[4], &uv[5], &uv[6], &uv[7]);
+    } else if (face.n == 3) {
+        std::sscanf(copy.text, "%d V %d%d%d M %d UV %f%f%f%f%f%f", &face.n, &v[0], &v[1], &v[2], &face.material,
+                    &uv[0], &uv[1], &uv[2], &uv[3], &uv[4], &uv[5]);
+    }
+}
