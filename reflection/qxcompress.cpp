@@ -1,0 +1,197 @@
+#include "reflection/qxcompress.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+#include "codec/lzham.h"
+#include "foundation/qxlog.h"
+
+namespace qxcompress {
+namespace {
+
+constexpr qxhashedtext source = qxht("qxcompress");
+constexpr size_t chunksize = 65536;
+
+// The status numbers of the deflate path are those of the original
+// compressor interface: done 1, okay-but-unfinished 0 (what a full output
+// area gives), output failure -1, bad parameter -2.
+constexpr int deflatestatus_badparam = -2;
+constexpr int deflatestatus_putbuffailed = -1;
+constexpr int deflatestatus_okay = 0;
+constexpr int deflatestatus_done = 1;
+
+inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// ---- LZHAM ---------------------------------------------------------------
+
+lzham_compress_level lzhamlevel(uint32_t level) {
+    switch (level) {
+        case 0: return LZHAM_COMP_LEVEL_FASTER;
+        case 1: return LZHAM_COMP_LEVEL_DEFAULT;
+        case 2: return LZHAM_COMP_LEVEL_BETTER;
+        case 3: return LZHAM_COMP_LEVEL_UBER;
+        default: return LZHAM_COMP_LEVEL_FASTEST;
+    }
+}
+
+lzham_compress_params lzhamcompressparams(uint32_t level, uint32_t dictlog2) {
+    lzham_compress_params params;
+    std::memset(&params, 0, sizeof params);
+    params.m_struct_size = 48;
+    params.m_dict_size_log2 = dictlog2;
+    params.m_level = lzhamlevel(level);
+    params.m_table_update_rate = lzhamtableupdaterate;
+    params.m_max_helper_threads = 1;
+    params.m_compress_flags = LZHAM_COMP_FLAG_DETERMINISTIC_PARSING |
+                              LZHAM_COMP_FLAG_TRADEOFF_DECOMPRESSION_RATE_FOR_COMP_RATIO |
+                              LZHAM_COMP_FLAG_WRITE_ZLIB_STREAM;
+    return params;
+}
+
+void resetheader(qxslist<uint8_t>& output) {
+    output.clear();
+    if (output.capacity < lzhamheadersize) {
+        output.destroy();
+        output.reserve(lzhamheadersize);
+    }
+    output.resize(lzhamheadersize);
+    std::memset(output.data, 0, lzhamheadersize);
+}
+
+void fillheader(qxslist<uint8_t>& output, uint64_t inputsize, uint32_t dictlog2) {
+    uint8_t* h = output.data;
+    store32(h + 0, lzhamheadersize);
+    store32(h + 4, lzhammark);
+    store64(h + 8, inputsize);
+    store64(h + 16, output.size());
+    store64(h + 24, 0);
+    store64(h + 32, 0);
+    store64(h + 40, lzhamsecondmark);
+    store32(h + 48, dictlog2);
+    store32(h + 52, lzhamtableupdaterate);
+    store32(h + 56, 0);
+    store32(h + 60, 0);
+}
+
+// Drives the codec over the whole input with the finish flush, appending
+// each 64 KiB chunk it produces; returns the final status.
+lzham_compress_status_t runlzhamcompressor(lzham_compress_state_ptr state, const qxslist<uint8_t>& input,
+                                           qxslist<uint8_t>& output, uint64_t& consumed) {
+    uint8_t chunk[chunksize];
+    lzham_compress_status_t status = LZHAM_COMP_STATUS_INVALID_PARAMETER;
+    consumed = 0;
+    if (!state) return status;
+    do {
+        size_t insize = size_t(input.size() - consumed);
+        size_t outsize = chunksize;
+        status = lzham_compress2(state, input.data + consumed, &insize, chunk, &outsize, LZHAM_FINISH);
+        consumed += insize;
+        output.append(chunk, outsize);
+    } while (status < LZHAM_COMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE);
+    return status;
+}
+
+bool compresslzham(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t level, uint32_t dictlog2) {
+    resetheader(output);
+    const lzham_compress_params params = lzhamcompressparams(level, dictlog2);
+    lzham_compress_state_ptr state = lzham_compress_init(&params);
+    uint64_t consumed = 0;
+    const lzham_compress_status_t status = runlzhamcompressor(state, input, output, consumed);
+    if (state) lzham_compress_deinit(state);
+    if (status != LZHAM_COMP_STATUS_SUCCESS) {
+        qxlogerror(source, qxht("compression failed with status %d\n"), int(status));
+        return false;
+    }
+    if (consumed != input.size()) {
+        qxlogerror(source, qxht("compressor failed to consume entire input file!\n"));
+        return false;
+    }
+    fillheader(output, input.size(), dictlog2);
+    return true;
+}
+
+// ---- deflate -------------------------------------------------------------
+
+uint32_t deflatelevel(uint32_t level) {
+    switch (level) {
+        case 0: return 3;
+        case 1: return 5;
+        case 2: return 7;
+        default: return 9;
+    }
+}
+
+int mirrorstatus(int zstatus) {
+    switch (zstatus) {
+        case Z_STREAM_END: return deflatestatus_done;
+        case Z_OK:
+        case Z_BUF_ERROR: return deflatestatus_okay;
+        case Z_STREAM_ERROR: return deflatestatus_badparam;
+        default: return deflatestatus_putbuffailed;
+    }
+}
+
+// zlib counts in 32 bits; larger buffers go through in pieces, which
+// changes nothing about the single finishing pass over the whole input.
+constexpr uint64_t zlibpiece = uint64_t(1) << 30;
+
+int rundeflate(z_stream& z, const qxslist<uint8_t>& input, uint8_t* area, uint64_t areasize, uint64_t& produced) {
+    uint64_t inleft = input.size(), outleft = areasize;
+    z.next_in = input.data;
+    z.next_out = area;
+    int zstatus;
+    for (;;) {
+        const uInt inpiece = uInt(inleft < zlibpiece ? inleft : zlibpiece);
+        const uInt outpiece = uInt(outleft < zlibpiece ? outleft : zlibpiece);
+        z.avail_in = inpiece;
+        z.avail_out = outpiece;
+        zstatus = deflate(&z, inpiece == inleft ? Z_FINISH : Z_NO_FLUSH);
+        inleft -= inpiece - z.avail_in;
+        outleft -= outpiece - z.avail_out;
+        if (zstatus != Z_OK || outleft == 0) break;
+    }
+    produced = areasize - outleft;
+    return mirrorstatus(zstatus);
+}
+
+bool compressdeflate(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t level) {
+    const int zlevel = int(deflatelevel(level));
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (deflateInit(&z, zlevel) != Z_OK) {
+        qxlogerror(source, qxht("failed to init compressor (level=%d)\n"), zlevel);
+        return false;
+    }
+    // The output area is exactly as large as the input: data that deflate
+    // would make longer does not fit and the call fails.
+    const uint64_t areasize = input.size();
+    uint8_t* area = static_cast<uint8_t*>(qxalloc(areasize ? areasize : 1, "qxcompress::deflate", true));
+    if (!area) qxoutofmemory(areasize, "qxcompress::deflate");
+    uint64_t produced = 0;
+    const int status = rundeflate(z, input, area, areasize, produced);
+    deflateEnd(&z);
+    if (status != deflatestatus_done) {
+        qxfree(area);
+        qxlogerror(source, qxht("compressor failed with status %d!\n"), status);
+        return false;
+    }
+    output.clear();
+    output.append(area, produced);
+    qxfree(area);
+    return true;
+}
+
+}  // namespace
+
+bool compress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint32_t level,
+              uint32_t dictlog2) {
+    switch (method) {
+        case method_lzham: return compresslzham(input, output, level, dictlog2);
+        case method_deflate: return compressdeflate(input, output, level);
+        default: return false;
+    }
+}
+
+}  // namespace qxcompress

@@ -1,0 +1,39 @@
+// qxcompress: the compression front end of the binary property files.
+// Method 1 is our LZHAM-format codec behind a 64-byte framing header of our
+// own; method 0 is deflate (a zlib stream, no extra header).
+#pragma once
+#include <cstdint>
+
+#include "foundation/qxslist.h"
+
+namespace qxcompress {
+
+enum : uint32_t {
+    method_deflate = 0,
+    method_lzham = 1,
+};
+
+// The framing header in front of every LZHAM stream.
+inline constexpr uint32_t lzhamheadersize = 64;
+inline constexpr uint32_t lzhammark = 0xa810bef4u;
+inline constexpr uint64_t lzhamsecondmark = 0x17f34df32797945cull;
+inline constexpr uint32_t lzhamtableupdaterate = 20;
+
+// output receives the complete compressed form of input (its previous
+// content is discarded). level is 0..3 (3 = the strongest; other values act
+// as 3 for deflate and as the fastest LZHAM level); dictlog2 (15..29) is
+// used by LZHAM only. False after an error line with the source
+// "qxcompress"; any method other than 0 and 1 returns false silently.
+bool compress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint32_t level,
+              uint32_t dictlog2);
+
+// The inverse of compress: output receives exactly expectedsize bytes or the
+// call fails. The LZHAM framing header is checked field by field and must
+// describe exactly this input and expectedsize; the stream must end exactly
+// at the end of input and its Adler-32 must match. Output grows only as
+// bytes are actually decoded, so a false size claim cannot make it allocate
+// more than the data produce. False after an error line with the source
+// "qxcompress"; unknown methods return false silently.
+bool decompress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint64_t expectedsize);
+
+}  // namespace qxcompress
