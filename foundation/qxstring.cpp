@@ -35,6 +35,7 @@ int formatgeneral(double value, char* out /* >= 24 bytes */) {
 }  // namespace
 
 qxstring::qxstring(const char* text, uint64_t n) : units_(inline_), length_(0) {
+    if (!text) return;
     if (n > inlinecapacity) setcapacity(n);
     for (uint64_t i = 0; i < n && text[i]; ++i) units_[length_++] = static_cast<uint8_t>(text[i]);
 }
@@ -44,6 +45,7 @@ qxstring::qxstring(const char* text) : qxstring(text, text ? std::strlen(text) :
 qxstring::qxstring(qxtextref text) : qxstring(text.text, text.text ? text.length : 0) {}
 
 qxstring::qxstring(const uint16_t* units, uint64_t n) : units_(inline_), length_(0) {
+    if (!units) return;
     if (n > inlinecapacity) setcapacity(n);
     for (uint64_t i = 0; i < n && units[i]; ++i) units_[length_++] = units[i];
 }
@@ -298,19 +300,21 @@ void qxstring::appendtext(const char* text, uint64_t n) {
 
 void qxstring::appendascii(const char* text) { appendtext(text, std::strlen(text)); }
 
+// 8-bit text grows the string unit by unit, like appendtext.
 void qxstring::append(qxtextref text) {
-    uint64_t n = 0;
-    while (n < text.length && text.text[n]) ++n;
-    growfor(n);
-    for (uint64_t i = 0; i < n; ++i) units_[length_++] = static_cast<uint8_t>(text.text[i]);
+    if (text.text) appendtext(text.text, text.length);
 }
 
 void qxstring::append(const qxstring& other) { append(other.units_, other.length_); }
 
 void qxstring::append(const uint16_t* units, uint64_t n) {
     if (n == 0) return;
-    if (units == units_) {  // appending to itself: the block may move
-        qxstring copy(*this);
+    const auto at = reinterpret_cast<uintptr_t>(units), base = reinterpret_cast<uintptr_t>(units_);
+    if (at >= base && at < base + capacity() * 2) {  // from this string: the block may move
+        qxstring copy;
+        copy.reserve(n);
+        std::memcpy(copy.units_, units, n * 2);
+        copy.length_ = n;
         append(copy.units_, n);
         return;
     }
