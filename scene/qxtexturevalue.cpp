@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "reflection/qxtyperegistration.h"
+
 const char* const qxtexturetypenames[qxtexturetypecount] = {
     "type_r",
     "type_rg",
@@ -52,4 +54,19 @@ qxtexturevalue::qxtexturevalue(uint32_t extramode, uint32_t wraps, uint32_t wrap
 void qxtexturevalue::updatenames() {
     if (static_cast<uint32_t>(target_id) < qxtexturetargetcount) target = qxstring(qxtexturetargetnames[target_id]);
     if (static_cast<uint32_t>(type_id) < qxtexturetypecount) type = qxstring(qxtexturetypenames[type_id]);
+}
+
+template <>
+const qxtypeinfo* qxtypeof<qxtexturevalue>() {
+    using T = qxtexturevalue;
+    static const qxtypedescriptor<T> type(qxht("qxtexturevalue"), [](auto& r) {
+        r.variable(qxht("type"), &T::type);
+        r.variable(qxht("target"), &T::target);
+        r.variable(qxht("width"), &T::width);
+        r.variable(qxht("height"), &T::height);
+        r.variable(qxht("depth"), &T::depth);
+        r.variable(qxht("nummipmap"), &T::nummipmap);
+        r.list(qxht("data"), &T::data);
+    });
+    return &type;
 }

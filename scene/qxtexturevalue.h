@@ -5,6 +5,7 @@
 
 #include "foundation/qxslist.h"
 #include "foundation/qxstring.h"
+#include "reflection/qxtypeinfo.h"
 
 enum qxtexturetype : uint32_t {
     qxtexturetype_r = 0,
@@ -86,3 +87,5 @@ struct qxtexturevalue {
     // leaves its text as it was.
     void updatenames();
 };
+
+template <> const qxtypeinfo* qxtypeof<qxtexturevalue>();
