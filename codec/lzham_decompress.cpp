@@ -1,0 +1,638 @@
+#include "codec/lzham_decompress.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "codec/lzham_adler32.h"
+#include "codec/lzham_bitreader.h"
+#include "codec/lzham_decompress_window.h"
+#include "codec/lzham_zlib_header.h"
+
+namespace lzham {
+
+namespace {
+
+enum class run_stop {
+    go_on,        // the step is complete
+    need_input,   // fewer bytes at hand than a step may need
+    output_full,  // the ring holds as much undelivered output as it may
+    done,         // the end block has been read
+    failed,       // d.failure says why
+};
+
+#define LZHAM_ALWAYS_INLINE inline __attribute__((always_inline))
+
+// ---- Symbol level ----------------------------------------------------------
+
+LZHAM_ALWAYS_INLINE uint32_t decode_symbol(bit_reader& r, huffman_model& m, huffman_decoder& dec)
+{
+    const uint32_t symbol = huffman_decode(r, dec);
+    if (huffman_model_count(m, symbol)) [[unlikely]] {
+        huffman_decoder_build(dec, m);
+    }
+    return symbol;
+}
+
+struct arith_decoder {
+    uint32_t value;
+    uint32_t range;
+};
+
+// Renormalises lazily, right before the bit. One byte always suffices: a
+// decode leaves at least 31/2048 of a range that was at least 2^24.
+LZHAM_ALWAYS_INLINE uint32_t decode_bit(bit_reader& r, arith_decoder& a, bit_model& p0)
+{
+    if (a.range < arith_top) {
+        a.value = (a.value << 8) | bitreader_get(r, 8);
+        a.range <<= 8;
+    }
+    const uint32_t split = arith_split(a.range, p0);
+    if (a.value < split) {
+        a.range = split;
+        bit_model_update(p0, 0);
+        return 0;
+    }
+    a.value -= split;
+    a.range -= split;
+    bit_model_update(p0, 1);
+    return 1;
+}
+
+uint32_t decode_huge_length(bit_reader& r)
+{
+    uint32_t k = 0;
+    while (k < 3 && bitreader_get(r, 1) != 0) {
+        ++k;
+    }
+    return huge_length_ranges[k].first_len + bitreader_get(r, huge_length_ranges[k].value_bits);
+}
+
+LZHAM_ALWAYS_INLINE uint32_t decode_distance(bit_reader& r, lz_models& m, lz_decoders& dec, uint32_t slot)
+{
+    const uint32_t extra = position_slots.extra_bits[slot];
+    uint32_t x;
+    if (extra < min_distlsb_extra_bits) {
+        x = bitreader_get(r, extra);
+    } else {
+        x = extra > distlsb_bits ? bitreader_get(r, extra - distlsb_bits) << distlsb_bits : 0;
+        x += decode_symbol(r, m.distlsb, dec.distlsb);
+    }
+    return position_slots.base[slot] + x;
+}
+
+void build_all_decoders(decompressor& d)
+{
+    lz_models& m = d.models;
+    lz_decoders& dec = d.decoders;
+    huffman_decoder_build(dec.lit, m.lit);
+    huffman_decoder_build(dec.dlit, m.dlit);
+    huffman_decoder_build(dec.main, m.main);
+    for (int i = 0; i < 2; ++i) {
+        huffman_decoder_build(dec.replen[i], m.replen[i]);
+        huffman_decoder_build(dec.largelen[i], m.largelen[i]);
+    }
+    huffman_decoder_build(dec.distlsb, m.distlsb);
+}
+
+void apply_flush(decompressor& d, uint32_t flush)
+{
+    lz_models_apply_flush(d.models, flush);
+    if (flush == flush_reset_all) {
+        build_all_decoders(d);
+    }
+}
+
+run_stop fail(decompressor& d, lzham_decompress_status_t status)
+{
+    d.failure = status;
+    return run_stop::failed;
+}
+
+// ---- Adler-32 of the output -------------------------------------------------
+
+bool computes_adler(const decompressor& d) { return (d.flags & LZHAM_DECOMP_FLAG_COMPUTE_ADLER32) != 0; }
+
+// Sums the output bytes not yet summed; they all are still in the window.
+void sum_unsummed_output(decompressor& d)
+{
+    if (!computes_adler(d)) {
+        return;
+    }
+    decoder_window& w = d.window;
+    size_t left = static_cast<size_t>(d.total_out - d.adler_done);
+    if (d.unbuffered) {
+        d.adler = adler32_update(d.adler, w.data + d.adler_done, left);
+    } else {
+        size_t from = (w.pos - left) & (w.size - 1);
+        while (left > 0) {
+            const size_t run = std::min(left, w.size - from);
+            d.adler = adler32_update(d.adler, w.data + from, run);
+            from = (from + run) & (w.size - 1);
+            left -= run;
+        }
+    }
+    d.adler_done = d.total_out;
+}
+
+// ---- Block headers ----------------------------------------------------------
+
+run_stop read_zlib_header(decompressor& d, bit_reader& r)
+{
+    zlib_header h;
+    h.cmf = static_cast<uint8_t>(bitreader_get(r, 8));
+    h.flg = static_cast<uint8_t>(bitreader_get(r, 8));
+    if (!zlib_header_valid(h)) {
+        return fail(d, LZHAM_DECOMP_STATUS_FAILED_BAD_ZLIB_HEADER);
+    }
+    if (zlib_header_has_seed(h)) {
+        if (d.seed_size == 0) {
+            return fail(d, LZHAM_DECOMP_STATUS_FAILED_NEED_SEED_BYTES);
+        }
+        const uint32_t seed_adler = bitreader_get(r, 32);
+        if (seed_adler != d.seed_adler) {
+            return fail(d, LZHAM_DECOMP_STATUS_FAILED_BAD_SEED_BYTES);
+        }
+    }
+    d.phase = decoder_phase::block_start;
+    return run_stop::go_on;
+}
+
+run_stop read_block_header(decompressor& d, bit_reader& r)
+{
+    switch (bitreader_get(r, block_type_bits)) {
+    case block_sync: {
+        const uint32_t flush = bitreader_get(r, flush_type_bits);
+        bitreader_align(r);
+        const uint32_t zeros = bitreader_get(r, 16);
+        const uint32_t ones = bitreader_get(r, 16);
+        if (zeros != sync_word_zero || ones != sync_word_ones) {
+            return fail(d, LZHAM_DECOMP_STATUS_FAILED_BAD_SYNC_BLOCK);
+        }
+        apply_flush(d, flush);
+        break;
+    }
+    case block_compressed:
+        d.arith_value = bitreader_get(r, 32);
+        d.arith_range = arith_initial_range;
+        apply_flush(d, bitreader_get(r, flush_type_bits));
+        match_history_reset(d.history);
+        d.state = 0;
+        d.phase = decoder_phase::compressed_items;
+        break;
+    case block_raw: {
+        const uint32_t length_minus_1 = bitreader_get(r, raw_length_bits);
+        if (bitreader_get(r, raw_check_bits) != raw_length_check(length_minus_1)) {
+            return fail(d, LZHAM_DECOMP_STATUS_FAILED_BAD_RAW_BLOCK);
+        }
+        bitreader_align(r);
+        d.raw_remaining = length_minus_1 + 1;
+        d.phase = decoder_phase::raw_data;
+        break;
+    }
+    default: {  // end of stream
+        bitreader_align(r);
+        d.stored_adler = bitreader_get(r, 32);
+        sum_unsummed_output(d);
+        if (computes_adler(d) && d.adler != d.stored_adler) {
+            return fail(d, LZHAM_DECOMP_STATUS_FAILED_ADLER32);
+        }
+        d.phase = decoder_phase::done;
+        break;
+    }
+    }
+    return run_stop::go_on;
+}
+
+// ---- Raw block data -----------------------------------------------------------
+
+template <bool Ring>
+run_stop copy_raw_data(decompressor& d, bit_reader& r, bool final)
+{
+    decoder_window& w = d.window;
+    bitreader_unread_whole_bytes(r);  // aligned: nothing stays in the buffer
+    while (d.raw_remaining > 0) {
+        const size_t space = Ring ? std::min(w.size - w.pending, w.size - w.pos) : w.size - w.pos;
+        if (space == 0) {
+            return Ring ? run_stop::output_full : fail(d, LZHAM_DECOMP_STATUS_FAILED_DEST_BUF_TOO_SMALL);
+        }
+        const size_t avail = static_cast<size_t>(r.end - r.next);
+        if (avail == 0) {
+            return final ? fail(d, LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES) : run_stop::need_input;
+        }
+        const size_t n = std::min({size_t{d.raw_remaining}, space, avail});
+        std::memcpy(w.data + w.pos, r.next, n);
+        r.next += n;
+        d.raw_remaining -= static_cast<uint32_t>(n);
+        d.total_out += n;
+        w.history += n;
+        if constexpr (Ring) {
+            w.pos = (w.pos + n) & (w.size - 1);
+            w.pending += n;
+        } else {
+            w.pos += n;
+        }
+    }
+    d.phase = decoder_phase::block_start;
+    return run_stop::go_on;
+}
+
+// ---- Compressed block items -----------------------------------------------------
+
+// Continues a match the ring had no room for.
+run_stop continue_ring_match(decompressor& d)
+{
+    decoder_window& w = d.window;
+    const size_t n = std::min<size_t>(d.match_remaining, w.size - w.pending);
+    copy_match_ring(w.data, w.size, w.pos, d.match_dist, n);
+    w.pos = (w.pos + n) & (w.size - 1);
+    w.pending += n;
+    w.history += n;
+    d.total_out += n;
+    d.match_remaining -= static_cast<uint32_t>(n);
+    return d.match_remaining > 0 ? run_stop::output_full : run_stop::go_on;
+}
+
+// Decodes items until the end of the block or a reason to stop. Everything
+// the loop touches per item lives in locals and is stored back on the way out.
+template <bool Ring>
+run_stop decode_items(decompressor& d, bit_reader& r, bool final, size_t want)
+{
+    lz_models& m = d.models;
+    lz_decoders& dec = d.decoders;
+    decoder_window& w = d.window;
+    uint8_t* const out = w.data;
+    const size_t size = w.size;
+    const size_t mask = size - 1;
+    size_t pos = w.pos;
+    size_t pending = w.pending;
+    uint64_t history = w.history;
+    arith_decoder a{d.arith_value, d.arith_range};
+    uint32_t state = d.state;
+    match_history reps = d.history;
+    run_stop stop = run_stop::need_input;
+
+    for (;;) {
+        if (r.end - r.next < static_cast<ptrdiff_t>(decoder_step_input)) [[unlikely]] {
+            if (!final && bitreader_bytes_left(r) < decoder_step_input) {
+                break;
+            }
+            if (final && bitreader_overran(r)) {
+                stop = fail(d, LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES);
+                break;
+            }
+        }
+        if constexpr (Ring) {
+            if (pending >= want) {
+                stop = run_stop::output_full;
+                break;
+            }
+        }
+
+        if (decode_bit(r, a, m.bits.is_match[state]) == 0) {
+            uint32_t c;
+            if (state < first_match_state) {
+                c = decode_symbol(r, m.lit, dec.lit);
+            } else {
+                const size_t from = Ring ? (pos - reps.rep[0]) & mask : pos - reps.rep[0];
+                c = decode_symbol(r, m.dlit, dec.dlit) ^ out[from];
+            }
+            if (!Ring && pos == size) [[unlikely]] {
+                stop = fail(d, LZHAM_DECOMP_STATUS_FAILED_DEST_BUF_TOO_SMALL);
+                break;
+            }
+            out[pos] = static_cast<uint8_t>(c);
+            pos = Ring ? (pos + 1) & mask : pos + 1;
+            ++history;
+            if constexpr (Ring) {
+                ++pending;
+            }
+            state = state_after_literal(state);
+            continue;
+        }
+
+        uint32_t len;
+        const uint32_t large = is_match_state(state) ? 1 : 0;
+        if (decode_bit(r, a, m.bits.is_rep[state]) == 0) {
+            const uint32_t symbol = decode_symbol(r, m.main, dec.main);
+            if (symbol < main_symbol_first_match) {
+                match_history_reset(reps);
+                state = 0;
+                if (symbol == main_symbol_end_of_block) {
+                    bitreader_align(r);
+                    d.phase = decoder_phase::block_start;
+                    stop = run_stop::go_on;
+                    break;
+                }
+                continue;  // partial state reset
+            }
+            const uint32_t len_class = main_symbol_len_class(symbol);
+            if (len_class < len_class_large) {
+                len = len_class + min_match_len;
+            } else {
+                const uint32_t e = decode_symbol(r, m.largelen[large], dec.largelen[large]);
+                len = e < largelen_huge_symbol ? e + min_large_match_len : decode_huge_length(r);
+            }
+            match_history_push(reps, decode_distance(r, m, dec, main_symbol_slot(symbol)));
+            state = state_after_full_match(state);
+        } else if (decode_bit(r, a, m.bits.is_rep0[state]) != 0) {
+            if (decode_bit(r, a, m.bits.is_rep0_single[state]) != 0) {
+                len = 1;
+                state = state_after_rep0_single(state);
+            } else {
+                const uint32_t q = decode_symbol(r, m.replen[large], dec.replen[large]);
+                len = q < replen_huge_symbol ? q + min_match_len : decode_huge_length(r);
+                state = state_after_rep(state);
+            }
+        } else {
+            const uint32_t q = decode_symbol(r, m.replen[large], dec.replen[large]);
+            len = q < replen_huge_symbol ? q + min_match_len : decode_huge_length(r);
+            if (decode_bit(r, a, m.bits.is_rep1[state]) != 0) {
+                match_history_use(reps, 1);
+            } else if (decode_bit(r, a, m.bits.is_rep2[state]) != 0) {
+                match_history_use(reps, 2);
+            } else {
+                match_history_use(reps, 3);
+            }
+            state = state_after_rep(state);
+        }
+
+        const uint32_t dist = reps.rep[0];
+        if (dist > history) [[unlikely]] {
+            stop = fail(d, LZHAM_DECOMP_STATUS_FAILED_BAD_CODE);
+            break;
+        }
+        if constexpr (Ring) {
+            const size_t n = std::min<size_t>(len, size - pending);
+            copy_match_ring(out, size, pos, dist, n);
+            pos = (pos + n) & mask;
+            pending += n;
+            history += n;
+            if (n < len) {
+                d.match_remaining = static_cast<uint32_t>(len - n);
+                d.match_dist = dist;
+                stop = run_stop::output_full;
+                break;
+            }
+        } else {
+            if (len > size - pos) [[unlikely]] {
+                stop = fail(d, LZHAM_DECOMP_STATUS_FAILED_DEST_BUF_TOO_SMALL);
+                break;
+            }
+            if (size - pos - len >= copy_match_overwrite_slack) {
+                copy_match_overwriting(out + pos, dist, len);
+            } else {
+                copy_match_exact(out + pos, dist, len);
+            }
+            pos += len;
+            history += len;
+        }
+    }
+
+    d.total_out += history - w.history;
+    w.pos = pos;
+    w.pending = pending;
+    w.history = history;
+    d.arith_value = a.value;
+    d.arith_range = a.range;
+    d.state = state;
+    d.history = reps;
+    return stop;
+}
+
+// ---- The step loop ---------------------------------------------------------------
+
+template <bool Ring>
+run_stop run_steps(decompressor& d, bit_reader& r, bool final, size_t want)
+{
+    for (;;) {
+        if (d.phase == decoder_phase::done) {
+            return run_stop::done;
+        }
+        if constexpr (Ring) {
+            if (d.match_remaining > 0 && continue_ring_match(d) == run_stop::output_full) {
+                return run_stop::output_full;
+            }
+            if (d.window.pending >= want) {
+                return run_stop::output_full;
+            }
+        }
+        run_stop stop;
+        if (d.phase == decoder_phase::raw_data) {
+            stop = copy_raw_data<Ring>(d, r, final);
+        } else {
+            if (!final && bitreader_bytes_left(r) < decoder_step_input) {
+                return run_stop::need_input;
+            }
+            if (final && bitreader_overran(r)) {
+                return fail(d, LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES);
+            }
+            switch (d.phase) {
+            case decoder_phase::zlib_header: stop = read_zlib_header(d, r); break;
+            case decoder_phase::block_start: stop = read_block_header(d, r); break;
+            default: stop = decode_items<Ring>(d, r, final, want); break;
+            }
+        }
+        if (stop != run_stop::go_on) {
+            return stop;
+        }
+    }
+}
+
+}  // namespace
+
+lzham_decompress_status_t decompressor_init(decompressor& d, const lzham_decompress_params& params)
+{
+    if (params.m_struct_size != sizeof(lzham_decompress_params) || params.m_dict_size_log2 < min_dict_log2 ||
+        params.m_dict_size_log2 > max_dict_log2) {
+        return LZHAM_DECOMP_STATUS_INVALID_PARAMETER;
+    }
+    const size_t dict_size = size_t{1} << params.m_dict_size_log2;
+    const bool unbuffered = (params.m_decompress_flags & LZHAM_DECOMP_FLAG_OUTPUT_UNBUFFERED) != 0;
+    const bool has_seed = params.m_num_seed_bytes > 0;
+    // Seed bytes need a window of the decoder's own to live in.
+    if ((has_seed && params.m_pSeed_bytes == nullptr) || params.m_num_seed_bytes > dict_size ||
+        (has_seed && unbuffered)) {
+        return LZHAM_DECOMP_STATUS_INVALID_PARAMETER;
+    }
+    d.dict_log2 = params.m_dict_size_log2;
+    d.flags = params.m_decompress_flags;
+    d.unbuffered = unbuffered;
+    d.seed_size = params.m_num_seed_bytes;
+    const auto* seed = static_cast<const uint8_t*>(params.m_pSeed_bytes);
+    d.seed_adler = adler32_update(adler32_initial, seed, d.seed_size);
+
+    lz_models_init(d.models, d.dict_log2,
+                   table_update_settings_from_params(params.m_table_update_rate, params.m_table_max_update_interval,
+                                                     params.m_table_update_interval_slow_rate));
+    build_all_decoders(d);
+
+    if (!unbuffered) {
+        decoder_window& w = d.window;
+        // Left uninitialised: no distance may reach beyond the bytes written.
+        w.ring.reset(new (std::nothrow) uint8_t[dict_size]);
+        if (!w.ring) {
+            return LZHAM_DECOMP_STATUS_FAILED_INITIALIZING;
+        }
+        w.data = w.ring.get();
+        w.size = dict_size;
+        if (has_seed) {
+            std::memcpy(w.data, seed, d.seed_size);
+        }
+        w.pos = d.seed_size & (dict_size - 1);
+        w.history = d.seed_size;
+    }
+    d.phase = (d.flags & LZHAM_DECOMP_FLAG_READ_ZLIB_STREAM) != 0 ? decoder_phase::zlib_header
+                                                                : decoder_phase::block_start;
+    return LZHAM_DECOMP_STATUS_NOT_FINISHED;
+}
+
+namespace {
+
+// Hands undelivered ring bytes to the caller, summing them on the way.
+void deliver_ring_output(decompressor& d, uint8_t* out, size_t out_avail, size_t& out_pos)
+{
+    decoder_window& w = d.window;
+    while (w.pending > 0 && out_pos < out_avail) {
+        const size_t start = (w.pos - w.pending) & (w.size - 1);
+        const size_t n = std::min({w.pending, out_avail - out_pos, w.size - start});
+        std::memcpy(out + out_pos, w.data + start, n);
+        if (computes_adler(d) && d.adler_done == d.total_out - w.pending) {
+            d.adler = adler32_update(d.adler, w.data + start, n);
+            d.adler_done += n;
+        }
+        out_pos += n;
+        w.pending -= n;
+    }
+}
+
+// Points the flat window at the caller's buffer; false if the buffer does
+// not continue the one of the earlier calls.
+bool attach_unbuffered_output(decompressor& d, uint8_t* out, size_t out_avail)
+{
+    if (d.unbuffered_base == nullptr && d.total_out == 0) {
+        d.unbuffered_base = out;
+    }
+    if (out != d.unbuffered_base + d.total_out) {
+        return false;
+    }
+    d.window.data = d.unbuffered_base;
+    d.window.size = static_cast<size_t>(d.total_out) + out_avail;
+    return true;
+}
+
+}  // namespace
+
+lzham_decompress_status_t decompressor_run(decompressor& d, const uint8_t* in, size_t* in_size, uint8_t* out,
+                                           size_t* out_size, bool no_more_input)
+{
+    const size_t in_avail = *in_size;
+    const size_t out_avail = *out_size;
+    *in_size = 0;
+    *out_size = 0;
+    if (d.failure >= LZHAM_DECOMP_STATUS_FIRST_FAILURE_CODE) {
+        return d.failure;
+    }
+    if ((in_avail > 0 && in == nullptr) || (out_avail > 0 && out == nullptr)) {
+        return LZHAM_DECOMP_STATUS_INVALID_PARAMETER;
+    }
+    if (d.unbuffered && !attach_unbuffered_output(d, out, out_avail)) {
+        return LZHAM_DECOMP_STATUS_INVALID_PARAMETER;
+    }
+    decoder_window& w = d.window;
+    const uint64_t total_out_before = d.total_out;
+    size_t in_pos = 0;
+    size_t out_pos = 0;
+    bool input_exhausted = false;
+    lzham_decompress_status_t status;
+    for (;;) {
+        if (!d.unbuffered) {
+            deliver_ring_output(d, out, out_avail, out_pos);
+        }
+        const bool output_waiting = !d.unbuffered && w.pending > 0;
+        if (d.phase == decoder_phase::done) {
+            status = output_waiting ? LZHAM_DECOMP_STATUS_HAS_MORE_OUTPUT : LZHAM_DECOMP_STATUS_SUCCESS;
+            break;
+        }
+        if (output_waiting && out_pos == out_avail) {
+            status = LZHAM_DECOMP_STATUS_HAS_MORE_OUTPUT;
+            break;
+        }
+        if (input_exhausted) {
+            status = LZHAM_DECOMP_STATUS_NEEDS_MORE_INPUT;
+            break;
+        }
+
+        // Decode from the carried-over bytes, topped up, or straight from the
+        // caller's input.
+        const bool carried = d.carry_size > 0;
+        const uint8_t* src;
+        size_t src_size;
+        bool src_final;
+        if (carried) {
+            const size_t take = std::min(decoder_carry_capacity - d.carry_size, in_avail - in_pos);
+            std::memcpy(d.carry.data() + d.carry_size, in + in_pos, take);
+            d.carry_size += take;
+            d.carry_from_call += take;
+            in_pos += take;
+            src = d.carry.data();
+            src_size = d.carry_size;
+            src_final = no_more_input && in_pos == in_avail;
+        } else {
+            src = in + in_pos;
+            src_size = in_avail - in_pos;
+            src_final = no_more_input;
+        }
+        const size_t want = std::min(w.size, std::max<size_t>(out_avail - out_pos, 1));
+        bit_reader r;
+        r.next = src;
+        r.end = src + src_size;
+        r.buf = d.bit_buf;
+        r.count = d.bit_count;
+        const run_stop stop = d.unbuffered ? run_steps<false>(d, r, src_final, want)
+                                           : run_steps<true>(d, r, src_final, want);
+        bitreader_unread_whole_bytes(r);
+        d.bit_buf = r.buf;
+        d.bit_count = r.count;
+        const size_t consumed = static_cast<size_t>(r.next - src);
+
+        if (carried) {
+            const size_t left = d.carry_size - consumed;
+            std::memmove(d.carry.data(), d.carry.data() + consumed, left);
+            d.carry_size = left;
+            d.carry_from_call = std::min(d.carry_from_call, left);
+        } else {
+            in_pos += consumed;
+        }
+        if (stop == run_stop::failed) {
+            status = d.failure;
+            break;
+        }
+        if (stop != run_stop::need_input) {
+            continue;
+        }
+        if (carried && in_pos < in_avail && d.carry_size <= d.carry_from_call) {
+            // The rest of the carry is the caller's input: read it in place.
+            in_pos -= d.carry_size;
+            d.carry_size = 0;
+            d.carry_from_call = 0;
+        } else if (carried && in_pos < in_avail) {
+            continue;  // top the carry up again
+        } else {
+            if (!carried) {
+                d.carry_size = in_avail - in_pos;
+                d.carry_from_call = d.carry_size;
+                std::memcpy(d.carry.data(), in + in_pos, d.carry_size);
+                in_pos = in_avail;
+            }
+            input_exhausted = true;
+        }
+    }
+    *in_size = in_pos;
+    *out_size = d.unbuffered ? static_cast<size_t>(d.total_out - total_out_before) : out_pos;
+    return status;
+}
+
+uint32_t decompressor_adler32(const decompressor& d) { return computes_adler(d) ? d.adler : d.stored_adler; }
+
+}  // namespace lzham

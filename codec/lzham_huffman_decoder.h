@@ -1,0 +1,53 @@
+// Table-driven decoding of the adaptive Huffman codes.
+//
+// A look-up table indexed by the next `table_bits` bits of the stream gives
+// symbol and length of every code that short; longer codes (up to 16 bits)
+// fall back to a search over the per-length limits of the canonical code.
+// The decoder is rebuilt from its huffman_model whenever the model rebuilds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "codec/lzham_bitreader.h"
+#include "codec/lzham_huffman.h"
+
+namespace lzham {
+
+inline constexpr uint32_t huffman_decoder_max_table_bits = 11;
+
+struct huffman_decoder {
+    uint32_t table_bits = 0;
+    // symbol << 8 | length; length 0 means "longer than table_bits".
+    std::array<uint32_t, 1u << huffman_decoder_max_table_bits> lookup{};
+    // For length l: codes of length l, left-justified to 16 bits, are below
+    // limit[l]; the first of them is first_code[l] and its symbol is
+    // sorted[first_index[l]].
+    std::array<uint32_t, huffman_max_code_len + 2> limit{};
+    std::array<uint32_t, huffman_max_code_len + 1> first_code{};
+    std::array<uint32_t, huffman_max_code_len + 1> first_index{};
+    std::array<uint16_t, huffman_max_symbols> sorted{};
+};
+
+// Makes `d` decode the current codes of `m`.
+void huffman_decoder_build(huffman_decoder& d, const huffman_model& m);
+
+uint32_t huffman_decode_long(const huffman_decoder& d, uint32_t peek16, uint32_t& len);
+
+// Decodes one symbol; the caller counts it in the model. The codes are
+// complete, so every bit pattern decodes to some symbol.
+inline uint32_t huffman_decode(bit_reader& r, const huffman_decoder& d)
+{
+    bitreader_ensure(r, huffman_max_code_len);
+    const uint32_t peek = bitreader_peek16(r);
+    const uint32_t entry = d.lookup[peek >> (huffman_max_code_len - d.table_bits)];
+    uint32_t len = entry & 0xFF;
+    uint32_t symbol = entry >> 8;
+    if (len == 0) [[unlikely]] {
+        symbol = huffman_decode_long(d, peek, len);
+    }
+    bitreader_skip(r, len);
+    return symbol;
+}
+
+}  // namespace lzham

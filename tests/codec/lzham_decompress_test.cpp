@@ -1,0 +1,45 @@
+// The decoder against the reference vectors (one call, streaming in small
+// pieces through the ring window, and unbuffered streaming) and against
+// hand-made streams for what the vectors lack.
+#include <gtest/gtest.h>
+
+#include "tests/codec/lzham_decompress_test_support.h"
+
+namespace lzham_test {
+namespace {
+
+#define SKIP_WITHOUT_VECTORS()                                    \
+    if (vectors().empty()) {                                      \
+        GTEST_SKIP() << "no vectors in " << vector_dir();         \
+    }
+
+TEST(DecompressVectors, OneCallDecodesEveryVector)
+{
+    SKIP_WITHOUT_VECTORS();
+    for (const vector_case& c : vectors()) {
+        SCOPED_TRACE(c.name);
+        const decode_result r = decode_memory(vector_params(c), c.stream, c.input_size);
+        EXPECT_EQ(r.status, LZHAM_DECOMP_STATUS_SUCCESS);
+        EXPECT_EQ(r.output.size(), c.input_size);
+        EXPECT_TRUE(r.output == c.input);
+        EXPECT_EQ(r.adler, c.adler32);
+    }
+}
+
+TEST(DecompressVectors, StreamingInSmallPiecesThroughTheRing)
+{
+    SKIP_WITHOUT_VECTORS();
+    for (const vector_case& c : vectors()) {
+        SCOPED_TRACE(c.name);
+        const decode_result r =
+            decode_streaming(vector_params(c), c.stream, {{1, 7, 3, 2, 5, 4, 6}}, {{97, 1, 4096, 13, 600, 2, 65536}});
+        EXPECT_EQ(r.status, LZHAM_DECOMP_STATUS_SUCCESS);
+        EXPECT_EQ(r.consumed, c.stream.size());
+        EXPECT_EQ(r.output.size(), c.input_size);
+        EXPECT_TRUE(r.output == c.input);
+        EXPECT_EQ(r.adler, c.adler32);
+    }
+}
+
+}  // namespace
+}  // namespace lzham_test

@@ -1,0 +1,183 @@
+// Test support for the decoder tests: the reference vectors (read from the
+// shared folder, skipped when it is absent) and small decode drivers over the
+// public API.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codec/lzham.h"
+
+namespace lzham_test {
+
+using bytes = std::vector<uint8_t>;
+
+inline std::string vector_dir() { return std::string(QX_SHARED_DIR) + "/lzham-vectors"; }
+
+inline bool read_file(const std::string& path, bytes& out)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+struct vector_case {
+    std::string name;
+    size_t input_size = 0;
+    uint32_t dict_log2 = 0;
+    uint32_t table_update_rate = 0;
+    uint32_t adler32 = 0;
+    bytes input;
+    bytes stream;
+    bytes seed;
+};
+
+// All rows of the manifest with their files; empty when the folder is absent.
+inline std::vector<vector_case> load_vectors()
+{
+    std::vector<vector_case> cases;
+    std::ifstream manifest(vector_dir() + "/MANIFEST.tsv");
+    std::string line;
+    if (!manifest || !std::getline(manifest, line)) {
+        return cases;
+    }
+    while (std::getline(manifest, line)) {
+        std::istringstream row(line);
+        vector_case c;
+        std::string size, compressed, dict, level, rate, adler;
+        std::getline(row, c.name, '\t');
+        std::getline(row, size, '\t');
+        std::getline(row, compressed, '\t');
+        std::getline(row, dict, '\t');
+        std::getline(row, level, '\t');
+        std::getline(row, rate, '\t');
+        std::getline(row, adler, '\t');
+        if (c.name.empty()) {
+            continue;
+        }
+        c.input_size = std::stoul(size);
+        c.dict_log2 = static_cast<uint32_t>(std::stoul(dict));
+        c.table_update_rate = static_cast<uint32_t>(std::stoul(rate));
+        c.adler32 = static_cast<uint32_t>(std::stoul(adler, nullptr, 16));
+        const std::string base = vector_dir() + "/" + c.name;
+        if (!read_file(base + ".in", c.input) || !read_file(base + ".lzham", c.stream)) {
+            continue;
+        }
+        read_file(base + ".seed", c.seed);
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+inline const std::vector<vector_case>& vectors()
+{
+    static const std::vector<vector_case> all = load_vectors();
+    return all;
+}
+
+inline const vector_case* find_vector(const std::string& name)
+{
+    for (const vector_case& c : vectors()) {
+        if (c.name == name) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+inline lzham_decompress_params make_params(uint32_t dict_log2, uint32_t rate, uint32_t flags,
+                                           const bytes* seed = nullptr)
+{
+    lzham_decompress_params p{};
+    p.m_struct_size = sizeof(p);
+    p.m_dict_size_log2 = dict_log2;
+    p.m_table_update_rate = rate;
+    p.m_decompress_flags = flags;
+    if (seed != nullptr && !seed->empty()) {
+        p.m_num_seed_bytes = static_cast<uint32_t>(seed->size());
+        p.m_pSeed_bytes = seed->data();
+    }
+    return p;
+}
+
+inline lzham_decompress_params vector_params(const vector_case& c, uint32_t extra_flags = 0)
+{
+    return make_params(c.dict_log2, c.table_update_rate,
+                       LZHAM_DECOMP_FLAG_COMPUTE_ADLER32 | LZHAM_DECOMP_FLAG_READ_ZLIB_STREAM | extra_flags, &c.seed);
+}
+
+struct decode_result {
+    lzham_decompress_status_t status = LZHAM_DECOMP_STATUS_NOT_FINISHED;
+    bytes output;
+    size_t consumed = 0;
+    uint32_t adler = 0;
+};
+
+// One call of lzham_decompress_memory into a buffer of `capacity` bytes.
+inline decode_result decode_memory(const lzham_decompress_params& p, const bytes& stream, size_t capacity)
+{
+    decode_result r;
+    r.output.resize(capacity);
+    size_t len = capacity;
+    r.status = lzham_decompress_memory(&p, r.output.data(), &len, stream.data(), stream.size(), &r.adler);
+    r.output.resize(len);
+    r.consumed = stream.size();
+    return r;
+}
+
+// Piece sizes that cycle through a fixed pattern, so that every call boundary
+// lands somewhere else in the stream.
+struct piece_sizes {
+    std::vector<size_t> pattern;
+    size_t next = 0;
+    size_t take() { return pattern[next++ % pattern.size()]; }
+};
+
+// Streaming decode through lzham_decompress with input and output given in
+// pieces. Stops after `output_limit` bytes (damaged streams may produce
+// garbage for a while) or `call_limit` calls.
+inline decode_result decode_streaming(const lzham_decompress_params& p, const bytes& stream, piece_sizes in_pieces,
+                                      piece_sizes out_pieces, size_t output_limit = SIZE_MAX,
+                                      size_t call_limit = SIZE_MAX)
+{
+    decode_result r;
+    lzham_decompress_state_ptr state = lzham_decompress_init(&p);
+    if (state == nullptr) {
+        r.status = LZHAM_DECOMP_STATUS_INVALID_PARAMETER;
+        return r;
+    }
+    std::vector<uint8_t> piece;
+    size_t in_pos = 0;
+    size_t in_offered = 0;  // bytes handed over in the current piece, not yet consumed
+    for (size_t calls = 0; calls < call_limit && r.output.size() <= output_limit; ++calls) {
+        if (in_offered == 0) {
+            in_offered = std::min(in_pieces.take(), stream.size() - in_pos);
+        }
+        size_t in_size = in_offered;
+        const bool last = in_pos + in_size == stream.size();
+        piece.resize(out_pieces.take());
+        size_t out_size = piece.size();
+        r.status = lzham_decompress(state, stream.data() + in_pos, &in_size, piece.data(), &out_size, last);
+        in_pos += in_size;
+        in_offered -= in_size;
+        r.output.insert(r.output.end(), piece.begin(), piece.begin() + static_cast<ptrdiff_t>(out_size));
+        if (r.status >= LZHAM_DECOMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) {
+            break;
+        }
+    }
+    r.consumed = in_pos;
+    r.adler = lzham_decompress_deinit(state);
+    return r;
+}
+
+}  // namespace lzham_test
