@@ -175,7 +175,7 @@ template <> struct qxvaluecodec<uint64_t> : qxintegercodec<uint64_t, false> {};
 
 template <>
 struct qxvaluecodec<float> : qxplaincodec<float>, qxformattedtext<float, qxvaluecodec<float>> {
-    static constexpr uint32_t textmax = qxfloattextmax + 2;
+    static constexpr uint32_t textmax = qxfloattextmax;
     // Widened to double first: 0.1f gives 0.100000001490116.
     static char* formattext(char* out, float value) { return qxformatfloat(out, static_cast<double>(value)); }
     static void readtext(float& value, const qxstring& text) { value = text.tofloat32(); }
@@ -183,7 +183,7 @@ struct qxvaluecodec<float> : qxplaincodec<float>, qxformattedtext<float, qxvalue
 
 template <>
 struct qxvaluecodec<double> : qxplaincodec<double>, qxformattedtext<double, qxvaluecodec<double>> {
-    static constexpr uint32_t textmax = qxfloattextmax + 2;
+    static constexpr uint32_t textmax = qxfloattextmax;
     static char* formattext(char* out, double value) { return qxformatfloat(out, value); }
     static void readtext(double& value, const qxstring& text) { value = text.tofloat64(); }
 };

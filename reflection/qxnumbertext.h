@@ -15,24 +15,23 @@
 inline constexpr uint32_t qxfloattextmax = 22;
 inline constexpr uint32_t qxinttextmax = 20;
 
-// "%.15g" of value at out (room for qxfloattextmax + 2); returns the end.
+// "%.15g" of value at out (room for qxfloattextmax); returns the end.
 // to_chars with an explicit precision is specified as printf with that
 // precision, so only the non-finite values need the C library.
 inline char* qxformatfloat(char* out, double value) {
     if (!std::isfinite(value)) {
-        const int n = std::snprintf(out, qxfloattextmax + 2, "%.15g", value);
+        char text[8];
+        const int n = std::snprintf(text, sizeof text, "%.15g", value);
+        for (int i = 0; i < n; ++i) out[i] = text[i];
         return n > 0 ? out + n : out;
     }
-    return std::to_chars(out, out + qxfloattextmax + 1, value, std::chars_format::general, 15).ptr;
+    return std::to_chars(out, out + qxfloattextmax, value, std::chars_format::general, 15).ptr;
 }
 
-inline char* qxformatuint(char* out, uint64_t value) {
-    return std::to_chars(out, out + qxinttextmax + 1, value).ptr;
-}
+// Decimal at out (room for qxinttextmax); returns the end.
+inline char* qxformatuint(char* out, uint64_t value) { return std::to_chars(out, out + qxinttextmax, value).ptr; }
 
-inline char* qxformatint(char* out, int64_t value) {
-    return std::to_chars(out, out + qxinttextmax + 1, value).ptr;
-}
+inline char* qxformatint(char* out, int64_t value) { return std::to_chars(out, out + qxinttextmax, value).ptr; }
 
 // Collects 8-bit text and appends it to a qxstring when full and at the end.
 class qxtextbatch {
