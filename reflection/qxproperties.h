@@ -1,0 +1,47 @@
+// The binary property format: an object tree as nested, length-prefixed
+// blocks, each headed by four 64-bit fields (type identifier, member-name
+// hash or tag, extent A, extent B).
+//
+//     mode 0       file block (root type, file tag) holding the root's
+//                  object block, uncompressed
+//     mode 2       file block of a qxfile_compressed record whose payload is
+//                  the root's object block deflated (a zlib stream)
+//     other modes  the same with LZHAM behind its 64-byte framing header
+//
+// With a non-empty key the payload is Blowfish-encrypted (ECB, zero-padded
+// to 8 bytes). The reader is reflection/qxreadproperties.h.
+#pragma once
+#include <cstdint>
+
+#include "foundation/qxslist.h"
+#include "foundation/qxstring.h"
+#include "reflection/qxpropertywriter.h"
+#include "reflection/qxtypeinfo.h"
+
+// Fixed tags and the head layout shared by writer and reader.
+inline constexpr uint64_t qxblocktag_file = 0xec5f6d20cb86e3c3ull;
+inline constexpr uint64_t qxblocktag_object = 0x26d45b846b0825ceull;  // qxhash of "object"
+inline constexpr uint64_t qxblockheadsize = 32;
+
+inline constexpr uint32_t qxpropertymode_uncompressed = 0;
+inline constexpr uint32_t qxpropertymode_lzham = 1;
+inline constexpr uint32_t qxpropertymode_deflate = 2;
+
+// What the compressed modes ask of the compression front end.
+inline constexpr uint32_t qxpropertycompresslevel = 3;
+inline constexpr uint32_t qxpropertydictlog2 = 21;
+
+// Appends root's object block (head tagged "object", then its members) to
+// buffer.
+void qxwriterootblock(qxslist<uint8_t>& buffer, qxtyped_pointer root);
+
+// The bytes of the whole file for root into file (its content replaced).
+// The writer's buffer holds the uncompressed serialisation afterwards. False
+// only when compression fails; that is logged with path in the message.
+bool qxserializeproperties(qxpropertywriter& writer, qxtyped_pointer root, uint32_t mode, const qxstring& key,
+                           qxslist<uint8_t>& file, const qxstring& path = qxstring());
+
+// Serialises root and writes the file in one piece. True when the file was
+// written completely.
+bool qxwriteproperties(qxpropertywriter& writer, const qxstring& path, qxtyped_pointer root, uint32_t mode,
+                       const qxstring& key);
