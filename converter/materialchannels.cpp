@@ -1,0 +1,85 @@
+#include "converter/materialchannels.h"
+
+#include <utility>
+
+#include "foundation/qxfile.h"
+#include "foundation/qxlog.h"
+#include "scene/qxtexturevalue.h"
+
+namespace {
+
+constexpr qxhashedtext source = qxht("gurdo_mqo_to_zmd");
+
+// Probed in this order; the first name whose file has any content wins.
+const char* const defaultchannels[] = {"bump", "normal", "ambient", "specular", "reflection", "illumination", "light"};
+const char* const candidateextensions[] = {".bmp", ".tif", ".png", ".zmt"};
+
+bool endswith(const qxstring& text, const char* suffix) {
+    const qxstring tail(suffix);
+    return text.length() >= tail.length() && text.right(tail.length()) == tail;
+}
+
+qxstring joined(std::initializer_list<qxstring> parts) {
+    qxstring out;
+    for (const qxstring& part : parts) out.append(part);
+    return out;
+}
+
+// True when one of the four candidate files of stem_channel is not empty.
+bool candidateexists(const qxstring& stem) {
+    for (const char* extension : candidateextensions)
+        if (qxfile::size(qxstring::concat(stem, qxstring(extension))) >= 1) return true;
+    return false;
+}
+
+void adddefaultchannelsof(qxxglmaterial_impexp& material) {
+    const qxstring texture = material.texture_list.empty() ? qxstring() : material.texture_list[0].name;
+    qxlogf(source, qxht("material '%s':  texture='%s'\n"), material.name, texture);
+    if (material.texture_list.empty() || !endswith(texture, "_color")) return;
+
+    const qxstring stem = texture.left(texture.length() - 6);
+    for (const char* channelname : defaultchannels) {
+        const qxstring channel(channelname);
+        const qxstring candidate = joined({qxstring("./"), stem, qxstring("_"), channel});
+        if (!candidateexists(candidate)) continue;
+        // The texture is named after the file without folder and extension.
+        const qxstring name = qxpath::title(candidate);
+        qxlogf(source, qxht("  add channel '%s'  texture='%s'\n"), channel, name);
+        // A bump image stands for the normal map of the same stem.
+        if (channel.equals("bump")) {
+            bindtexturebyname(material, qxstring("normal"), qxstring::concat(stem, qxstring("_normal")));
+        } else {
+            bindtexturebyname(material, channel, name);
+        }
+    }
+}
+
+}  // namespace
+
+void assignchannel(qxxglmaterial_impexp& material, const qxstring& channel, const qxtexturehandle& texture) {
+    for (qx_qxtexture_index_pair_impexp& binding : material.texture_list) {
+        if (!(binding.channel == channel)) continue;
+        if (binding.texture.get() == texture.get()) return;
+        binding.channel = channel;
+        binding.name = texture.name();
+        binding.repeat_s = texture.wrap_s() == 0;
+        binding.repeat_t = texture.wrap_t() == 0;
+        binding.uvscaling = texture.uvscaling();
+        binding.texture = texture;
+        return;
+    }
+    material.texture_list.push(qx_qxtexture_index_pair_impexp(channel, texture));
+}
+
+void bindtexturebyname(qxxglmaterial_impexp& material, const qxstring& channel, const qxstring& texturename) {
+    qxtexturevalue value(0, 0, 0, 1.0f, 1, 1.0f, texturename, texturename);
+    qxtexturehandle texture = qxtexturehandle::create(std::move(value));
+    assignchannel(material, channel, texture);
+    texture.release();
+}
+
+void adddefaultchannels(qxxglscene_impexp& scene) {
+    qxlogf(source, qxht("automatically adding default channel names for %u materials:\n"),
+           static_cast<uint32_t>(scene.material_list.size()));
+    for (qxxglmaterial_impexp* material : scene.material_list) adddefaultchannelsof(*material);
+}

@@ -1,0 +1,19 @@
+// Texture channels of the export materials: binding a texture to a named
+// channel, and the naming convention that adds further channels for a
+// diffuse texture called <stem>_color when image files <stem>_<channel>
+// lie in the current folder.
+#pragma once
+#include "foundation/qxstring.h"
+#include "scene/qxtexturehandle.h"
+#include "scene/qxxglexport.h"
+
+// Binds texture to channel: the first binding of that channel is updated in
+// place (unless it already holds this very texture), else one is appended.
+void assignchannel(qxxglmaterial_impexp& material, const qxstring& channel, const qxtexturehandle& texture);
+
+// Makes a new shared texture named texturename and binds it to channel;
+// the binding is then its only owner. Nothing is cached by name.
+void bindtexturebyname(qxxglmaterial_impexp& material, const qxstring& channel, const qxstring& texturename);
+
+// The naming-convention pass over all materials, with its log lines.
+void adddefaultchannels(qxxglscene_impexp& scene);

@@ -1,0 +1,148 @@
+#include "converter/sceneoutput.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "foundation/qxlog.h"
+#include "reflection/qxproperties.h"
+#include "reflection/qxpropertiestext.h"
+#include "reflection/qxpropertywriter.h"
+
+namespace {
+
+constexpr qxhashedtext source = qxht("gurdo_mqo_to_zmd");
+constexpr qxhashedtext exportersource = qxht("gurdo-exporter");
+
+enum patchattribute : uint32_t {
+    attribute_position = exportslot_position,
+    attribute_normal = exportslot_normal,
+    attribute_extra0 = exportslot_extra0,
+    attribute_extra1 = exportslot_extra1,
+    attribute_texcoord0 = exportslot_texcoord0,
+};
+
+// Sizes and offsets of the attributes in the order they are laid out.
+void buildvertexformat(bool normals, uint32_t texcoordmask, int32_t extrasize0, int32_t extrasize1,
+                       qxxglpatch_impexp& patch) {
+    for (uint32_t a = 0; a < exportslotcount; ++a) {
+        patch.vertex_attrib_size[a] = 0;
+        patch.vertex_attrib_offset[a] = -1;
+    }
+    patch.vertex_attrib_size[attribute_position] = 3;
+    patch.vertex_attrib_offset[attribute_position] = 0;
+    int32_t offset = 3;
+    auto place = [&](uint32_t attribute, int32_t size) {
+        patch.vertex_attrib_size[attribute] = size;
+        patch.vertex_attrib_offset[attribute] = offset;
+        offset += size;
+    };
+    if (normals) place(attribute_normal, 3);
+    for (uint32_t set = 0; set < 4; ++set)
+        if (texcoordmask & (1u << set)) place(attribute_texcoord0 + set, 2);
+    if (extrasize0 > 0) place(attribute_extra0, extrasize0);
+    if (extrasize1 > 0) place(attribute_extra1, extrasize1);
+    patch.vertex_format_size = offset;
+}
+
+void fillvertices(const cornerset& corners, qxxglpatch_impexp& patch) {
+    const uint64_t stride = static_cast<uint64_t>(patch.vertex_format_size);
+    patch.vertex_list.resize(corners.size() * stride);  // all zero
+    double* out = patch.vertex_list.begin();
+    for (uint64_t i = 0; i < corners.size(); ++i, out += stride) {
+        const exportvertex& corner = corners[i];
+        for (uint32_t a = 0; a < exportslotcount; ++a) {
+            const int32_t size = std::min(patch.vertex_attrib_size[a], 4);
+            for (int32_t k = 0; k < size; ++k) out[patch.vertex_attrib_offset[a] + k] = corner.slot[a][k];
+        }
+    }
+}
+
+// Material indices by material identity, for many patches at once.
+struct materialindex {
+    qxslist<std::pair<uintptr_t, int32_t>> sorted;
+
+    explicit materialindex(const qxxglscene_impexp& scene) {
+        for (uint64_t i = 0; i < scene.material_list.size(); ++i)
+            sorted.push({reinterpret_cast<uintptr_t>(scene.material_list[i]), static_cast<int32_t>(i)});
+        // Ties keep the lower index first, so the first entry is found.
+        std::sort(sorted.begin(), sorted.end());
+    }
+    int32_t find(const qxxglmaterial_impexp* material) const {
+        const uintptr_t key = reinterpret_cast<uintptr_t>(material);
+        auto it = std::lower_bound(sorted.begin(), sorted.end(), std::pair{key, INT32_MIN});
+        return it != sorted.end() && it->first == key ? it->second : -1;
+    }
+};
+
+void resolvematerialids(qxxglscene_impexp& scene) {
+    const materialindex index(scene);
+    for (qxxglgeometry_impexp& geometry : scene.geometry_list)
+        for (qxxglpatch_impexp& patch : geometry.patch_list) patch.material_id = index.find(patch.material_ref);
+}
+
+bool reportwrite(bool written, const qxstring& name) {
+    if (!written) qxlogerror(source, qxht("(could not write '%s')\n"), name);
+    return written;
+}
+
+}  // namespace
+
+qxstring geometryname(const qxstring& objectname, uint32_t exportedbefore) {
+    if (exportedbefore == 0) return objectname;
+    return qxstring::concat(objectname, qxstring::fromuint(exportedbefore, 2));
+}
+
+void buildpatch(const cornerset& corners, const qxslist<uint32_t>& faceattributes,
+                const qxxglmaterial_impexp* material, bool normals, uint32_t texcoordmask, int32_t extrasize0,
+                int32_t extrasize1, uint64_t& faces, uint64_t& vertices, qxxglpatch_impexp& patch) {
+    const uint64_t n = corners.size();
+    patch.index_list.resize(n);
+    for (uint64_t i = 0; i < n; ++i) patch.index_list[i] = static_cast<uint32_t>(i);
+    patch.num_vertices = static_cast<uint32_t>(n);
+    patch.num_faces = static_cast<uint32_t>(n / 3);
+
+    buildvertexformat(normals, texcoordmask, extrasize0, extrasize1, patch);
+    if (!normals) qxlogf(exportersource, qxht(" (nonormals)"));
+    if (texcoordmask == 0) qxlogf(exportersource, qxht(" (notex)"));
+
+    patch.material_ref = material;
+    patch.material_id = 0;
+    patch.face_attrib_list = faceattributes;
+    fillvertices(corners, patch);
+    faces += n / 3;
+    vertices += n;
+}
+
+void exportgeometry(const qxstring& name, const cornerset& corners, bool hastexcoords, uint32_t material,
+                    qxxglscene_impexp& scene) {
+    const uint32_t id = static_cast<uint32_t>(scene.geometry_list.size());
+    qxlogf(source, qxht("object %02d: (name=%s)"), id, name);
+
+    qxxglpatch_impexp patch;
+    uint64_t faces = 0, vertices = 0;
+    buildpatch(corners, qxslist<uint32_t>(), scene.material_list[material], true, hastexcoords ? 1 : 0, 0, 0, faces,
+               vertices, patch);
+    const uint32_t vertexcount = static_cast<uint32_t>(patch.vertex_list.size() / patch.vertex_format_size);
+    const uint32_t facecount = patch.num_faces;
+    if (!patch.vertex_list.empty() && !patch.index_list.empty()) {
+        qxxglgeometry_impexp& geometry =
+            scene.geometry_list.push(qxxglgeometry_impexp(static_cast<int32_t>(id), name, qxmatrix4d(), qxmatrix4d()));
+        // The scene keeps the patch itself; nothing else holds it.
+        geometry.patch_list.push(std::move(patch));
+    }
+    qxlogf(source, qxht("  verts=%u  faces=%u\n"), vertexcount, facecount);
+}
+
+bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstring& textname) {
+    resolvematerialids(scene);
+    const qxtyped_pointer root{qxtypeof<qxxglscene_impexp>(), &scene};
+    bool written = true;
+    if (!textname.empty()) {
+        qxpropertywriter writer;
+        written = reportwrite(qxwritepropertiestext(writer, textname, root), textname);
+    }
+    qxpropertywriter writer;
+    const bool binary = qxwriteproperties(writer, binaryname, root, qxpropertymode_lzham, qxstring());
+    return reportwrite(binary, binaryname) && written;
+}

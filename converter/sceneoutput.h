@@ -1,0 +1,35 @@
+// Scene assembly and output: one object's corners of one material become a
+// geometry with one patch (a flat vertex buffer, a sequential index list
+// and its vertex format); the finished scene is written as a text dump and
+// as the compressed binary scene file.
+#pragma once
+#include <cstdint>
+
+#include "converter/meshbuild.h"
+#include "foundation/qxslist.h"
+#include "foundation/qxstring.h"
+#include "scene/qxxglexport.h"
+
+// The object's name for its first geometry; later ones get their number
+// appended with at least two digits: name, name01, name02 ...
+qxstring geometryname(const qxstring& objectname, uint32_t exportedbefore);
+
+// Fills patch (which must be empty) from the corners: each corner is its
+// own vertex. The vertex format holds position, then normals when asked,
+// the texture coordinate sets of the mask's bits, and the two extra
+// attributes when their sizes are above 0. faces and vertices grow by what
+// was added.
+void buildpatch(const cornerset& corners, const qxslist<uint32_t>& faceattributes,
+                const qxxglmaterial_impexp* material, bool normals, uint32_t texcoordmask, int32_t extrasize0,
+                int32_t extrasize1, uint64_t& faces, uint64_t& vertices, qxxglpatch_impexp& patch);
+
+// Adds the corners as one geometry named name with material index material
+// (which must be in the scene's list), logging its "object" line.
+void exportgeometry(const qxstring& name, const cornerset& corners, bool hastexcoords, uint32_t material,
+                    qxxglscene_impexp& scene);
+
+// Resolves every patch's material to its index in the material list (-1
+// when it is not there), then writes the text dump (unless textname is
+// empty) and the binary file. A file that could not be written is logged;
+// the result is true when every file was written.
+bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstring& textname);
