@@ -1,0 +1,202 @@
+// The files of the compressed modes: the qxfile_compressed wrapper, its
+// checksums, the payload of each method, encryption and failure.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "binary_testtypes.h"
+#include "foundation/qxfile.h"
+#include "foundation/qxlog.h"
+#include "reflection/qxblowfish.h"
+#include "reflection/qxfile_compressed.h"
+#include "reflection/qxproperties.h"
+
+namespace {
+
+using namespace binarytest;
+
+struct wrapper {
+    uint64_t sizeuncompressed, sizecompressed;
+    uint32_t crcuncompressed, crccompressed;
+    std::vector<uint8_t> payload;  // the Compressed block's data
+};
+
+// Checks the whole fixed layout of a compressed-mode file and returns its
+// fields.
+wrapper parsewrapper(const std::vector<uint8_t>& f) {
+    wrapper w{};
+    EXPECT_GE(f.size(), 256u);
+    if (f.size() < 256) return w;
+    EXPECT_EQ(load64(&f[0]), qxtypeid_qxfile_compressed);
+    EXPECT_EQ(load64(&f[8]), qxblocktag_file);
+    EXPECT_EQ(load64(&f[16]), f.size());
+    EXPECT_EQ(load64(&f[24]), 32u);
+    EXPECT_EQ(load64(&f[32]), qxtypeid_qxfile_compressed);
+    EXPECT_EQ(load64(&f[40]), qxblocktag_object);
+    EXPECT_EQ(load64(&f[48]), f.size() - 32);
+    EXPECT_EQ(load64(&f[56]), 32u);
+    const struct {
+        uint64_t type, name, a;
+    } numbers[4] = {{qxtypeid_uint64, 0xe014b2ea6efa52ceull, 40},
+                    {qxtypeid_uint64, 0xa08f53b2ac520083ull, 40},
+                    {qxtypeid_uint32, 0x7c0d820a3f615ae8ull, 36},
+                    {qxtypeid_uint32, 0x9ce2efab6ae05f19ull, 36}};
+    for (int i = 0; i < 4; ++i) {
+        const size_t at = 64 + 40 * i;
+        EXPECT_EQ(load64(&f[at]), numbers[i].type) << i;
+        EXPECT_EQ(load64(&f[at + 8]), numbers[i].name) << i;
+        EXPECT_EQ(load64(&f[at + 16]), numbers[i].a) << i;
+        EXPECT_EQ(load64(&f[at + 24]), 40u) << i;
+    }
+    w.sizeuncompressed = load64(&f[96]);
+    w.sizecompressed = load64(&f[136]);
+    w.crcuncompressed = load32(&f[176]);
+    w.crccompressed = load32(&f[216]);
+    EXPECT_EQ(load32(&f[180]), 0u);
+    EXPECT_EQ(load32(&f[220]), 0u);
+    EXPECT_EQ(load64(&f[224]), qxtypeid_uint8);
+    EXPECT_EQ(load64(&f[232]), 0x34f2f18984d8b79cull);
+    const uint64_t a = load64(&f[240]), b = load64(&f[248]);
+    EXPECT_EQ(b, (a + 7) / 8 * 8);
+    EXPECT_EQ(224 + b, f.size());
+    if (224 + b == f.size() && a >= 32) w.payload.assign(f.begin() + 256, f.begin() + 224 + a);
+    return w;
+}
+
+std::vector<uint8_t> serialised(qxtyped_pointer root, uint32_t mode, const qxstring& key = qxstring()) {
+    qxpropertywriter writer;
+    qxslist<uint8_t> file;
+    EXPECT_TRUE(qxserializeproperties(writer, root, mode, key, file));
+    return vectorof(file);
+}
+
+std::vector<uint8_t> rootblock(qxtyped_pointer root) {
+    qxslist<uint8_t> buffer;
+    qxwriterootblock(buffer, root);
+    return vectorof(buffer);
+}
+
+uint32_t zcrc(const std::vector<uint8_t>& v) { return uint32_t(crc32(0, v.data(), uInt(v.size()))); }
+
+TEST(BinaryFile, LzhamModeWrapperAndPayload) {
+    everything e;
+    filleverything(e);
+    const std::vector<uint8_t> tree = rootblock(typed(e));
+    for (uint32_t mode : {1u, 3u, 77u}) {  // every mode but 0 and 2 is LZHAM
+        const std::vector<uint8_t> file = serialised(typed(e), mode);
+        const wrapper w = parsewrapper(file);
+        const uint64_t n = w.payload.size();
+        EXPECT_EQ(file.size(), (256 + n + 7) / 8 * 8) << "mode " << mode;
+        EXPECT_EQ(w.sizecompressed, n);
+        EXPECT_EQ(w.sizeuncompressed, tree.size());
+        EXPECT_EQ(w.crcuncompressed, zcrc(tree));
+        EXPECT_EQ(w.crccompressed, zcrc(w.payload));
+        ASSERT_GE(n, 64u + 7u);
+        const uint8_t start[8] = {0x40, 0x00, 0x00, 0x00, 0xf4, 0xbe, 0x10, 0xa8};
+        EXPECT_TRUE(std::equal(start, start + 8, w.payload.begin()));
+        EXPECT_EQ(load64(&w.payload[8]), tree.size());
+        EXPECT_EQ(load32(&w.payload[48]), 21u);
+        EXPECT_EQ(w.payload[64], 0x6E);  // dictionary 2^21
+        EXPECT_EQ(w.payload[65], 0xCD);  // level uber
+    }
+}
+
+TEST(BinaryFile, DeflateModePayloadInflatesToTheTree) {
+    qxxglmesh mesh;
+    fillexamplemesh(mesh);
+    for (int i = 0; i < 500; ++i) mesh.face_index_list.push(i % 7);
+    const std::vector<uint8_t> tree = rootblock(typed(mesh));
+    const std::vector<uint8_t> file = serialised(typed(mesh), qxpropertymode_deflate);
+    const wrapper w = parsewrapper(file);
+    ASSERT_GE(w.payload.size(), 2u);
+    EXPECT_EQ(w.payload[0], 0x78);
+    EXPECT_EQ(w.payload[1], 0xDA);
+    EXPECT_EQ(w.sizecompressed, w.payload.size());
+    EXPECT_EQ(w.crccompressed, zcrc(w.payload));
+    EXPECT_EQ(w.crcuncompressed, zcrc(tree));
+    std::vector<uint8_t> inflated(tree.size() + 16);
+    uLongf n = uLongf(inflated.size());
+    ASSERT_EQ(uncompress(inflated.data(), &n, w.payload.data(), uLong(w.payload.size())), Z_OK);
+    inflated.resize(n);
+    EXPECT_EQ(inflated, tree);
+}
+
+// With a key the payload is padded with zeros to 8 bytes and encrypted;
+// the sizes and checksums still describe the plain compressor output.
+TEST(BinaryFile, KeyEncryptsThePaddedPayload) {
+    qxxglmesh mesh;
+    fillexamplemesh(mesh);
+    for (int i = 0; i < 100; ++i) mesh.face_index_list.push(i);
+    const std::vector<uint16_t> units = {'s', 'e', 'c', 0x2603, 'r', 'e', 't'};
+    const qxstring key(units.data(), units.size());
+    for (uint32_t mode : {qxpropertymode_lzham, qxpropertymode_deflate}) {
+        const wrapper plain = parsewrapper(serialised(typed(mesh), mode));
+        const std::vector<uint8_t> file = serialised(typed(mesh), mode, key);
+        const wrapper w = parsewrapper(file);
+        EXPECT_EQ(w.sizecompressed, plain.sizecompressed);
+        EXPECT_EQ(w.crccompressed, plain.crccompressed);
+        EXPECT_EQ(w.sizeuncompressed, plain.sizeuncompressed);
+        EXPECT_EQ(w.payload.size(), (plain.payload.size() + 7) / 8 * 8);
+        EXPECT_EQ(file.size(), 256 + w.payload.size());
+
+        std::vector<uint8_t> decrypted = w.payload;
+        qxblowfish cipher;
+        const qxslist<uint8_t> keybytes = qxblowfish_keybytes(key);
+        qxblowfish_setkey(cipher, keybytes.data, keybytes.size());
+        qxblowfish_decrypt(cipher, decrypted.data(), decrypted.size());
+        std::vector<uint8_t> expected = plain.payload;
+        expected.resize(decrypted.size(), 0);
+        EXPECT_EQ(decrypted, expected) << "mode " << mode;
+        EXPECT_NE(w.payload, expected);
+    }
+}
+
+std::string logtext() { return narrowed(qxlog::historycopy()); }
+
+std::string temporarypath(const char* name) {
+    return std::string(::testing::TempDir()) + "/" + name + "_" + std::to_string(getpid());
+}
+
+// A deflate stream longer than its input does not fit the compressor's
+// output area: the file is not written.
+TEST(BinaryFile, FailedCompressionWritesNothing) {
+    qxxglmesh e;
+    std::mt19937 rng(1);
+    for (int i = 0; i < 2000; ++i) {
+        uint32_t bits[3] = {uint32_t(rng()), uint32_t(rng()), uint32_t(rng())};
+        std::memcpy(&e.point_list.add(), bits, sizeof bits);  // random bit patterns do not compress
+    }
+    const std::string path = temporarypath("uncompressible.zmd");
+    std::remove(path.c_str());
+    qxpropertywriter writer;
+    EXPECT_FALSE(qxwriteproperties(writer, qxstring(path.c_str()), typed(e), qxpropertymode_deflate, qxstring()));
+    const std::string expected = "ERROR:  failed to compress data for '" + path + "'.  size = " +
+                                 std::to_string(rootblock(typed(e)).size()) + "\n";
+    EXPECT_NE(logtext().find(expected), std::string::npos) << logtext();
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    // The context keeps the uncompressed serialisation.
+    EXPECT_EQ(vectorof(writer.buffer), rootblock(typed(e)));
+}
+
+TEST(BinaryFile, WrittenFileHoldsTheSerialisedBytes) {
+    everything e;
+    filleverything(e);
+    const std::string path = temporarypath("every.zmd");
+    for (uint32_t mode : {0u, 1u, 2u}) {
+        qxpropertywriter writer;
+        ASSERT_TRUE(qxwriteproperties(writer, qxstring(path.c_str()), typed(e), mode, qxstring("k")));
+        qxslist<uint8_t> onfile;
+        ASSERT_TRUE(qxfile::readall(qxstring(path.c_str()), onfile));
+        EXPECT_EQ(vectorof(onfile), serialised(typed(e), mode, qxstring("k"))) << "mode " << mode;
+    }
+    std::remove(path.c_str());
+    qxpropertywriter writer;
+    const std::string nofolder = temporarypath("no/such/folder.zmd");
+    EXPECT_FALSE(qxwriteproperties(writer, qxstring(nofolder.c_str()), typed(e), 1, qxstring()));
+}
+
+}  // namespace
