@@ -1,7 +1,5 @@
 #include "converter/mqoconverter.h"
 
-#include <utility>
-
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxmodule.h"
@@ -73,12 +71,18 @@ constexpr bannerline banner[18] = {
     rule(true),
 };
 
-template <const bannerline& line>
-constexpr qxhashedtext hashed = qxmakehashedtext(line.text, line.length);
+struct hashedbanner {
+    qxhashedtext lines[18];
+};
 
-template <size_t... i>
-void logbanner(std::index_sequence<i...>) {
-    (qxlogf(source, hashed<banner[i]>), ...);
+constexpr hashedbanner bannerformats = [] {
+    hashedbanner out{};
+    for (int i = 0; i < 18; ++i) out.lines[i] = qxmakehashedtext(banner[i].text, banner[i].length);
+    return out;
+}();
+
+void logbanner() {
+    for (const qxhashedtext& line : bannerformats.lines) qxlogf(source, line);
 }
 
 }  // namespace
@@ -89,7 +93,7 @@ mqoconverter::mqoconverter(const qxstring& modelname) {
     qxlog::init(true);
     qxlog::setsourceprefix(false);
     qxlogf(source, qxht("\n"));
-    logbanner(std::make_index_sequence<18>());
+    logbanner();
 }
 
 void mqoconverter::logusage() {

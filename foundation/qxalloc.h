@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // All four return null when the heap is exhausted; callers that cannot go on
-// without the block use qxalloc_or_die.
+// without the block call qxoutofmemory.
 void* qxalloc(uint64_t size, const char* tag, bool zero);
 void* qxcalloc(uint64_t size);
 void* qxrealloc(void* block, uint64_t size);

@@ -59,8 +59,10 @@ bool buildformat(const char* spec, uint32_t n, const char* conversion, char out[
     if (n >= 8) return false;
     int k = 0;
     out[k++] = '%';
+    const bool integer = conversion[0] != 'f';
     for (uint32_t i = 1; i < n; ++i) {
         if (islengthmodifier(spec[i])) continue;
+        if (integer && spec[i] == '#') continue;  // no alternate form for decimals
         if (!isformatflagordigit(spec[i])) return false;
         out[k++] = spec[i];
     }
