@@ -6,6 +6,7 @@
 
 #include "codec/lzham_adler32.h"
 #include "codec/lzham_compress_framing.h"
+#include "codec/lzham_compress_levels.h"
 
 namespace lzham {
 namespace {
@@ -40,6 +41,7 @@ void slide_window(compressor& c)
     const uint32_t shift = c.block_start - keep;
     c.window.erase(c.window.begin(), c.window.begin() + shift);
     c.block_start -= shift;
+    match_finder_slide(c.finder, shift);
 }
 
 void start_stream(compressor& c)
@@ -51,15 +53,41 @@ void start_stream(compressor& c)
     if (c.settings.flags & LZHAM_COMP_FLAG_WRITE_ZLIB_STREAM) {
         const bool has_seed = !c.seed.empty();
         const uint32_t seed_adler = has_seed ? adler32_update(adler32_initial, c.seed.data(), c.seed.size()) : 0;
-        append_stream_header(c.out, c.settings.dict_log2, header_level_class(c.settings.level), has_seed,
-                             seed_adler);
+        append_stream_header(c.out, c.settings.dict_log2, c.settings.level, has_seed, seed_adler);
     }
 }
 
+uint32_t block_flush_type(const compressor& c)
+{
+    if ((c.settings.flags & LZHAM_COMP_FLAG_TRADEOFF_DECOMPRESSION_RATE_FOR_COMP_RATIO) &&
+        should_reset_update_rate(c.recent)) {
+        return flush_reset_update_rate;
+    }
+    return flush_none;
+}
+
+// Codes the block, and stores it instead when that is not smaller; a stored
+// block must leave the models as they were, as the decoder does not see them.
 void compress_block(compressor& c, uint32_t size)
 {
-    append_raw_block(c.out, c.window.data() + c.block_start, size);
-    c.block_start += size;
+    const uint32_t begin = c.block_start;
+    const uint32_t end = begin + size;
+    match_finder_find_block(c.finder, c.window.data(), begin, end, c.matches);
+    const parse_context ctx{c.window.data(), begin, end, dict_size(c.settings) - 1, &c.matches, &c.models};
+    const uint32_t flush = block_flush_type(c);
+    const lz_models before = c.models;
+    encode_compressed_block(c.encoder, ctx, c.models, flush);
+    const std::vector<uint8_t>& coded = c.encoder.coder.bits.bytes;
+    const bool store = coded.size() >= size + raw_block_header_size;
+    const uint32_t ratio = static_cast<uint32_t>(uint64_t{coded.size()} * 1000 / size);
+    if (store) {
+        c.models = before;
+        append_raw_block(c.out, c.window.data() + begin, size);
+    } else {
+        c.out.insert(c.out.end(), coded.begin(), coded.end());
+    }
+    recent_blocks_add(c.recent, {ratio, !store && flush == flush_reset_update_rate, store});
+    c.block_start = end;
 }
 
 void compress_full_blocks(compressor& c)
@@ -128,7 +156,9 @@ void finish_stream(compressor& c)
 void flush_stream(compressor& c, lzham_flush_t flush)
 {
     compress_rest(c);
-    append_sync_block(c.out, sync_flush_type(flush));
+    const uint32_t type = sync_flush_type(flush);
+    append_sync_block(c.out, type);
+    lz_models_apply_flush(c.models, type);
     c.input_since_flush = false;
 }
 
@@ -192,6 +222,23 @@ lzham_compress_status_t compress_step(compressor& c, const uint8_t* in, size_t* 
     return status;
 }
 
+// The seed bytes are history from the start: indexed, never coded.
+void start_compressor(compressor& c, const compress_settings& settings, const uint8_t* seed, uint32_t seed_size)
+{
+    c.settings = settings;
+    const level_settings level = level_settings_for(settings.level, settings.dict_log2);
+    lz_models_init(c.models, settings.dict_log2, settings.tables);
+    match_finder_init(c.finder, level.finder);
+    c.encoder.settings = level.parse;
+    c.encoder.optimal = level.optimal;
+    if (seed_size > 0) {
+        c.seed.assign(seed, seed + seed_size);
+        c.window = c.seed;
+        c.block_start = seed_size;
+        match_finder_find_block(c.finder, c.window.data(), 0, seed_size, c.matches);
+    }
+}
+
 }  // namespace
 
 bool compress_settings_from_params(const lzham_compress_params& params, compress_settings& out)
@@ -221,6 +268,8 @@ bool compress_settings_from_params(const lzham_compress_params& params, compress
     out.table_max_update_interval = params.m_table_max_update_interval;
     out.table_update_interval_slow_rate = params.m_table_update_interval_slow_rate;
     out.block_size = 1u << std::min(max_block_log2, params.m_dict_size_log2 - 3);
+    out.tables = table_update_settings_from_params(params.m_table_update_rate, params.m_table_max_update_interval,
+                                                   params.m_table_update_interval_slow_rate);
     return true;
 }
 
@@ -243,13 +292,8 @@ lzham_compress_state_ptr lzham_compress_init(const lzham_compress_params* pParam
     if (c == nullptr) {
         return nullptr;
     }
-    c->settings = settings;
-    if (pParams->m_num_seed_bytes > 0) {
-        const auto* seed = static_cast<const uint8_t*>(pParams->m_pSeed_bytes);
-        c->seed.assign(seed, seed + pParams->m_num_seed_bytes);
-        c->window = c->seed;
-        c->block_start = static_cast<uint32_t>(c->seed.size());
-    }
+    lzham::start_compressor(*c, settings, static_cast<const uint8_t*>(pParams->m_pSeed_bytes),
+                            pParams->m_num_seed_bytes);
     return c;
 }
 

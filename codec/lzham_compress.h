@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "codec/lzham.h"
+#include "codec/lzham_compress_block.h"
+#include "codec/lzham_compress_rate_reset.h"
+#include "codec/lzham_match.h"
+#include "codec/lzham_model.h"
 
 namespace lzham {
 
@@ -26,6 +30,7 @@ struct compress_settings {
     uint32_t table_max_update_interval = 0;
     uint32_t table_update_interval_slow_rate = 0;
     uint32_t block_size = 0;
+    table_update_settings tables;
 };
 
 struct compressor {
@@ -35,6 +40,12 @@ struct compressor {
     // [0, block_start) is history, [block_start, size) input not yet compressed.
     std::vector<uint8_t> window;
     uint32_t block_start = 0;
+
+    lz_models models;
+    match_finder finder;
+    match_table matches;
+    block_encoder encoder;
+    recent_blocks recent;
 
     uint32_t adler = 1;
     std::vector<uint8_t> out;  // bytes not yet handed to the caller

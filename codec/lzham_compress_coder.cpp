@@ -3,8 +3,6 @@
 namespace lzham {
 namespace {
 
-constexpr uint32_t range_top = 1u << 24;
-
 void reserve_gaps(block_coder& c, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i) {
@@ -36,7 +34,7 @@ void add_to_low(block_coder& c, uint32_t amount)
 uint32_t shift_out(block_coder& c)
 {
     uint32_t count = 0;
-    while (c.range < range_top) {
+    while (c.range < arith_top) {
         c.arith.push_back(static_cast<uint8_t>(c.low >> 24));
         c.low <<= 8;
         c.range <<= 8;
@@ -53,16 +51,17 @@ void coder_begin_block(block_coder& c)
     c.arith.clear();
     c.gaps.clear();
     c.low = 0;
-    c.range = 0xFFFFFFFFu;
+    c.range = arith_initial_range;
     c.unread = 0;
-    bitwriter_put(c.bits, 1, 2);
-    reserve_gaps(c, 4);
+    bitwriter_put(c.bits, block_compressed, block_type_bits);
+    reserve_gaps(c, arith_start_bytes);
 }
 
-void coder_put_bit(block_coder& c, uint32_t bit, uint32_t p0)
+void coder_put_bit(block_coder& c, uint32_t bit, bit_model& model)
 {
     reserve_gaps(c, c.unread);
-    const uint32_t split = p0 * (c.range >> 11);
+    const uint32_t split = arith_split(c.range, model);
+    bit_model_update(model, bit);
     if (bit == 0) {
         c.range = split;
     } else {
@@ -82,7 +81,7 @@ void coder_end_block(block_coder& c)
         c.range = 1u << 15;
     }
     shift_out(c);
-    while (c.arith.size() < 4) {
+    while (c.arith.size() < arith_start_bytes) {
         c.arith.push_back(0);
     }
     bitwriter_align(c.bits);

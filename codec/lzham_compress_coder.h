@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codec/lzham_bitwriter.h"
+#include "codec/lzham_model.h"
 
 namespace lzham {
 
@@ -33,8 +34,8 @@ inline void coder_put_bits(block_coder& c, uint32_t value, uint32_t count)
     bitwriter_put(c.bits, value, count);
 }
 
-// Codes `bit` with probability `p0` (of a zero, in 1/2048). The caller updates its model.
-void coder_put_bit(block_coder& c, uint32_t bit, uint32_t p0);
+// Codes `bit` with its adaptive model and updates the model.
+void coder_put_bit(block_coder& c, uint32_t bit, bit_model& model);
 
 // Flushes the arithmetic coder, fills the reserved gaps and aligns; the block's
 // bytes are then c.bits.bytes.

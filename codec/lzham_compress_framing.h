@@ -8,22 +8,11 @@
 
 namespace lzham {
 
-// The block types, as the first two bits of every block.
-enum block_type : uint32_t {
-    block_type_sync = 0,
-    block_type_compressed = 1,
-    block_type_raw = 2,
-    block_type_end = 3,
-};
-
-// Bytes a raw block of `size` bytes takes in the stream.
+// Bytes of a raw block's header in the stream.
 inline constexpr size_t raw_block_header_size = 5;
 
-// The level class of the zlib-style header for a compression level 0..4.
-uint32_t header_level_class(uint32_t level);
-
-void append_stream_header(std::vector<uint8_t>& out, uint32_t dict_log2, uint32_t level_class,
-                          bool has_seed, uint32_t seed_adler);
+void append_stream_header(std::vector<uint8_t>& out, uint32_t dict_log2, uint32_t level, bool has_seed,
+                          uint32_t seed_adler);
 
 // `size` is 1 .. 2^24.
 void append_raw_block(std::vector<uint8_t>& out, const uint8_t* data, size_t size);

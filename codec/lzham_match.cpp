@@ -8,6 +8,7 @@ namespace {
 
 constexpr uint32_t hash2_bits = 16;
 constexpr uint32_t hash3_bits = 16;
+constexpr uint32_t hash4_bytes = 4;
 
 inline uint32_t load32(const uint8_t* p)
 {
@@ -48,13 +49,13 @@ void slide_links(std::vector<uint32_t>& links, uint32_t shift)
 struct position_search {
     const uint8_t* window;
     uint32_t pos;
-    uint32_t limit;  // bytes available from pos, capped at the nice length
+    uint32_t limit;  // bytes we may compare from pos
     uint32_t best;   // longest match recorded so far
     size_t first;    // index of this position's first match in `out`
     std::vector<match>* out;
 
-    // Keeps the list rising in both length and distance: a longer match at
-    // a nearer distance makes the shorter, farther ones useless.
+    // Keeps the list rising in both length and distance: a longer match at a
+    // nearer distance makes the shorter, farther ones useless.
     void offer(uint32_t candidate, uint32_t len)
     {
         if (len <= best) {
@@ -93,9 +94,10 @@ void search_short_heads(match_finder& mf, position_search& s)
 }
 
 // Walks the tree of the 4-byte hash bucket, recording longer matches, and
-// re-roots the bucket at `pos` (every visited node goes to its left or right
-// subtree, so the tree stays sorted by the bytes that follow each position).
-void search_tree(match_finder& mf, position_search& s)
+// re-roots the bucket at `pos`: every visited node goes to the left or right
+// subtree of `pos`, so the tree stays sorted by the bytes after each position.
+// With `record` false only the tree is updated.
+void insert_into_tree(match_finder& mf, position_search& s, bool record)
 {
     const uint8_t* cur = s.window + s.pos;
     uint32_t& head = mf.head4[hash4_of(cur, mf.settings.hash_bits)];
@@ -118,10 +120,12 @@ void search_tree(match_finder& mf, position_search& s)
         const uint8_t* other = s.window + candidate;
         uint32_t len = std::min(smaller_len, larger_len);
         len += match_length(other + len, cur + len, s.limit - len);
-        s.offer(candidate, len);
+        if (record) {
+            s.offer(candidate, len);
+        }
         uint32_t* links = &tree[2 * static_cast<size_t>(candidate)];
         if (len >= s.limit) {
-            // Equal as far as we may look: `pos` takes over the node's place.
+            // Equal as far as the tree orders: `pos` takes over the node's place.
             *smaller_link = links[0];
             *larger_link = links[1];
             return;
@@ -140,15 +144,58 @@ void search_tree(match_finder& mf, position_search& s)
     }
 }
 
+// The same walk without changing the tree, for positions that cannot join it yet.
+void search_tree(const match_finder& mf, position_search& s)
+{
+    const uint8_t* cur = s.window + s.pos;
+    uint32_t candidate = mf.head4[hash4_of(cur, mf.settings.hash_bits)];
+    const uint32_t* tree = mf.tree.data();
+    uint32_t smaller_len = 0;
+    uint32_t larger_len = 0;
+    for (uint32_t steps = mf.settings.depth; steps > 0; --steps) {
+        if (candidate == match_none || s.pos - candidate > mf.settings.max_distance) {
+            return;
+        }
+        const uint8_t* other = s.window + candidate;
+        uint32_t len = std::min(smaller_len, larger_len);
+        len += match_length(other + len, cur + len, s.limit - len);
+        s.offer(candidate, len);
+        if (len >= s.limit) {
+            return;
+        }
+        const uint32_t* links = &tree[2 * static_cast<size_t>(candidate)];
+        if (other[len] < cur[len]) {
+            candidate = links[1];
+            smaller_len = len;
+        } else {
+            candidate = links[0];
+            larger_len = len;
+        }
+    }
+}
+
+// Positions of earlier calls that waited for more bytes after them.
+void insert_waiting(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end)
+{
+    std::vector<match> unused;
+    position_search s{window, 0, mf.settings.nice_len, 0, 0, &unused};
+    while (mf.tree_next < begin && end - mf.tree_next >= mf.settings.nice_len) {
+        s.pos = mf.tree_next++;
+        insert_into_tree(mf, s, false);
+    }
+}
+
 }  // namespace
 
 void match_finder_init(match_finder& mf, const match_finder_settings& settings)
 {
     mf.settings = settings;
+    mf.settings.nice_len = std::max(mf.settings.nice_len, hash4_bytes);
     mf.head2.assign(size_t{1} << hash2_bits, match_none);
     mf.head3.assign(size_t{1} << hash3_bits, match_none);
     mf.head4.assign(size_t{1} << settings.hash_bits, match_none);
     mf.tree.clear();
+    mf.tree_next = 0;
 }
 
 void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end,
@@ -157,8 +204,10 @@ void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t b
     if (mf.tree.size() < 2 * static_cast<size_t>(end)) {
         mf.tree.resize(2 * static_cast<size_t>(end), match_none);
     }
+    insert_waiting(mf, window, begin, end);
     out.first.resize(static_cast<size_t>(end - begin) + 1);
     out.items.clear();
+    const uint32_t nice = mf.settings.nice_len;
     position_search s{window, 0, 0, 0, 0, &out.items};
     for (uint32_t pos = begin; pos < end; ++pos) {
         out.first[pos - begin] = static_cast<uint32_t>(out.items.size());
@@ -167,11 +216,14 @@ void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t b
             continue;
         }
         s.pos = pos;
-        s.limit = std::min(avail, mf.settings.nice_len);
+        s.limit = std::min(avail, nice);
         s.best = 1;
         s.first = out.items.size();
         search_short_heads(mf, s);
-        if (avail >= 4) {
+        if (mf.tree_next == pos && avail >= nice) {
+            insert_into_tree(mf, s, true);
+            mf.tree_next = pos + 1;
+        } else if (avail >= hash4_bytes) {
             search_tree(mf, s);
         }
     }
@@ -193,6 +245,7 @@ void match_finder_slide(match_finder& mf, uint32_t shift)
     } else {
         mf.tree.clear();
     }
+    mf.tree_next = mf.tree_next > shift ? mf.tree_next - shift : 0;
 }
 
 }  // namespace lzham

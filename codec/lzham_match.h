@@ -44,15 +44,20 @@ struct match_finder {
     std::vector<uint32_t> head3;
     std::vector<uint32_t> head4;
     std::vector<uint32_t> tree;  // two links (smaller, larger) per position
+    // Positions below this are in the tree. A position joins it only with
+    // `nice_len` bytes after it in view, so that every node is ordered on the
+    // same number of bytes; the last few of a block wait for the next block.
+    uint32_t tree_next = 0;
 };
 
 inline constexpr uint32_t match_none = 0xFFFFFFFFu;
 
 void match_finder_init(match_finder& mf, const match_finder_settings& settings);
 
-// Inserts positions [begin, end) of `window` and records their matches in
-// `out`. Matches never reach past `end`, so the result does not depend on
-// what follows the block.
+// Records the matches of positions [begin, end) of `window` in `out` and
+// adds the positions to the tree. Matches never reach past `end`, and the
+// positions that would need bytes past it join the tree on a later call, so
+// the result does not depend on what follows the block.
 void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end,
                              match_table& out);
 

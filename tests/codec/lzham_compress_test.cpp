@@ -3,88 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "codec/lzham.h"
+#include "tests/codec/lzham_compress_test_util.h"
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
-
-lzham_compress_params make_params(uint32_t dict_log2 = 21, uint32_t level = 4, uint32_t rate = 20,
-                                  uint32_t flags = 52)
-{
-    lzham_compress_params p{};
-    p.m_struct_size = sizeof(p);
-    p.m_dict_size_log2 = dict_log2;
-    p.m_level = static_cast<lzham_compress_level>(level);
-    p.m_table_update_rate = rate;
-    p.m_max_helper_threads = 1;
-    p.m_compress_flags = flags;
-    return p;
-}
-
-struct compress_result {
-    lzham_compress_status_t status = LZHAM_COMP_STATUS_FAILED;
-    bytes stream;
-    uint32_t adler = 0;
-};
-
-// Feeds `input` in pieces of `in_piece` bytes (NO_FLUSH, then FINISH with the
-// last piece) and drains the output `out_chunk` bytes per call.
-compress_result compress(const lzham_compress_params& params, const bytes& input, size_t out_chunk = 65536,
-                         size_t in_piece = SIZE_MAX)
-{
-    compress_result r;
-    lzham_compress_state_ptr state = lzham_compress_init(&params);
-    if (state == nullptr) {
-        return r;
-    }
-    size_t pos = 0;
-    bytes chunk(out_chunk);
-    for (int guard = 0; guard < 100000000; ++guard) {
-        const size_t piece = std::min(in_piece, input.size() - pos);
-        const bool last = pos + piece == input.size();
-        size_t in_size = piece;
-        size_t out_size = chunk.size();
-        r.status = lzham_compress2(state, input.data() + pos, &in_size, chunk.data(), &out_size,
-                                   last ? LZHAM_FINISH : LZHAM_NO_FLUSH);
-        pos += in_size;
-        r.stream.insert(r.stream.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(out_size));
-        if (r.status >= LZHAM_COMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) {
-            break;
-        }
-    }
-    r.adler = lzham_compress_deinit(state);
-    return r;
-}
-
-uint32_t adler32_of(const bytes& data)
-{
-    uint32_t s1 = 1;
-    uint32_t s2 = 0;
-    for (uint8_t b : data) {
-        s1 = (s1 + b) % 65521;
-        s2 = (s2 + s1) % 65521;
-    }
-    return (s2 << 16) | s1;
-}
-
-bytes random_bytes(size_t size, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    bytes out(size);
-    for (auto& b : out) {
-        b = static_cast<uint8_t>(rng() >> 24);
-    }
-    return out;
-}
+using namespace lzham_test;
 
 // Reader of streams made only of raw blocks, written from the framing rules
 // alone: header, raw blocks, end block with the Adler-32.
@@ -135,20 +63,6 @@ std::optional<raw_stream> read_raw_stream(const bytes& s, uint32_t dict_log2, ui
         pos += size;
     }
     return std::nullopt;
-}
-
-std::optional<bytes> read_file(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        return std::nullopt;
-    }
-    return bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-std::string vector_path(const std::string& name)
-{
-    return std::string(QX_SHARED_DIR) + "/lzham-vectors/" + name;
 }
 
 // ---------------------------------------------------------------------------
@@ -275,9 +189,10 @@ TEST(LzhamCompressFraming, RandomDataBecomesRawBlocksOfTheBlockSize)
 
 TEST(LzhamCompressStreaming, SlicingOfInputAndOutputDoesNotChangeTheStream)
 {
-    const bytes input = random_bytes(300000, 7);
+    const bytes input = structured_bytes(300000, 7);
     const lzham_compress_params p = make_params(16, 4, 20, 52);
     const bytes whole = compress(p, input).stream;
+    ASSERT_LT(whole.size(), input.size() / 2);
     struct slicing {
         size_t out_chunk, in_piece;
     };
@@ -288,6 +203,9 @@ TEST(LzhamCompressStreaming, SlicingOfInputAndOutputDoesNotChangeTheStream)
         EXPECT_EQ(r.stream, whole) << c.out_chunk << " " << c.in_piece;
         EXPECT_EQ(r.adler, adler32_of(input));
     }
+    const decode_result d = decode(p, whole, input.size());
+    EXPECT_EQ(d.status, LZHAM_DECOMP_STATUS_SUCCESS);
+    EXPECT_TRUE(d.data == input);
 }
 
 TEST(LzhamCompressStreaming, ReportsWhatItNeeds)

@@ -1,0 +1,42 @@
+#include "codec/lzham_compress_levels.h"
+
+#include <algorithm>
+
+namespace lzham {
+namespace {
+
+struct level_row {
+    uint32_t depth;
+    uint32_t nice_len;
+    bool optimal;
+    bool lazy;
+    uint32_t segment_len;
+};
+
+// Fastest to uber.
+constexpr level_row level_rows[5] = {
+    {4, 16, false, false, 0},
+    {8, 32, false, false, 0},
+    {16, 48, false, true, 0},
+    {24, 64, true, false, 1024},
+    {48, 128, true, false, 2048},
+};
+
+}  // namespace
+
+level_settings level_settings_for(uint32_t level, uint32_t dict_log2)
+{
+    const level_row& row = level_rows[std::min<uint32_t>(level, 4)];
+    level_settings s;
+    s.finder.max_distance = (1u << dict_log2) - 1;
+    s.finder.depth = row.depth;
+    s.finder.nice_len = row.nice_len;
+    s.finder.hash_bits = std::clamp<uint32_t>(dict_log2 - 1, 16, 22);
+    s.parse.nice_len = row.nice_len;
+    s.parse.segment_len = row.segment_len;
+    s.parse.lazy = row.lazy;
+    s.optimal = row.optimal;
+    return s;
+}
+
+}  // namespace lzham

@@ -1,0 +1,19 @@
+// What each compression level spends: match finder effort and parser kind.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/lzham_match.h"
+#include "codec/lzham_parse.h"
+
+namespace lzham {
+
+struct level_settings {
+    match_finder_settings finder;
+    parse_settings parse;
+    bool optimal = false;
+};
+
+level_settings level_settings_for(uint32_t level, uint32_t dict_log2);
+
+}  // namespace lzham

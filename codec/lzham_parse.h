@@ -1,0 +1,62 @@
+// What a parser hands to the block coder: a run of LZ items (decisions) for
+// the bytes from some position on, and what it may look at to choose them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "codec/lzham_compress_items.h"
+#include "codec/lzham_match.h"
+#include "codec/lzham_model.h"
+
+namespace lzham {
+
+enum class lz_item : uint8_t {
+    literal,
+    rep0_single,
+    rep,    // `dist` is the rep index 0..3
+    match,  // `dist` is the distance
+};
+
+struct lz_decision {
+    lz_item kind;
+    uint32_t len;
+    uint32_t dist;
+};
+
+struct parse_context {
+    const uint8_t* window;
+    uint32_t block_begin;    // window index of the block's first byte (= matches->first[0])
+    uint32_t block_end;      // window index one past the block
+    uint32_t max_distance;   // dictionary size - 1
+    const match_table* matches;
+    const lz_models* models;
+};
+
+struct parse_settings {
+    uint32_t nice_len = 64;        // a match this long is taken at once
+    uint32_t segment_len = 2048;   // most positions one optimal-parse run looks at
+    bool lazy = false;             // greedy parser: look one byte ahead
+};
+
+// Matches the finder recorded for window position `pos`.
+inline const match* matches_begin(const parse_context& ctx, uint32_t pos)
+{
+    return ctx.matches->items.data() + ctx.matches->first[pos - ctx.block_begin];
+}
+inline const match* matches_end(const parse_context& ctx, uint32_t pos)
+{
+    return ctx.matches->items.data() + ctx.matches->first[pos - ctx.block_begin + 1];
+}
+
+// Length of the match at `pos` with distance `dist`, at most `limit`; 0 when
+// the distance reaches before the window.
+inline uint32_t length_at_distance(const parse_context& ctx, uint32_t pos, uint32_t dist, uint32_t limit)
+{
+    if (dist > pos) {
+        return 0;
+    }
+    return match_length(ctx.window + pos, ctx.window + pos - dist, limit);
+}
+
+}  // namespace lzham

@@ -1,0 +1,216 @@
+#include "codec/lzham_parse_optimal.h"
+
+#include <algorithm>
+
+#include "codec/lzham_compress_price.h"
+
+namespace lzham {
+namespace {
+
+struct long_match {
+    lz_item kind = lz_item::literal;
+    uint32_t len = 0;
+    uint32_t dist = 0;
+};
+
+class segment_search {
+public:
+    segment_search(optimal_parser& parser, const parse_context& ctx, uint32_t pos, const parse_settings& settings)
+        : nodes_(parser.nodes), ctx_(ctx), m_(*ctx.models), pos_(pos), nice_(settings.nice_len),
+          total_(ctx.block_end - pos), limit_(std::min(total_, settings.segment_len))
+    {
+        const size_t needed = static_cast<size_t>(limit_) + nice_ + 2;
+        if (nodes_.size() < needed) {
+            nodes_.resize(needed);
+        }
+    }
+
+    // Runs the search; returns the node where the chosen path ends, and sets
+    // `tail` when a long match follows that node.
+    uint32_t run(const lz_position_state& lz, long_match& tail)
+    {
+        optimal_node& start = nodes_[0];
+        start.price = 0;
+        start.prev = 0;
+        start.state = static_cast<uint8_t>(lz.state);
+        start.rep = lz.history.rep;
+        reached_ = 0;
+        far_ = 0;
+        for (uint32_t cur = 0;; ++cur) {
+            if (cur > 0) {
+                settle(cur);
+            }
+            if (cur == limit_ || (cur > 0 && far_ <= cur)) {
+                return cur;
+            }
+            expand(cur, tail);
+            if (tail.len != 0) {
+                return cur;
+            }
+        }
+    }
+
+private:
+    void relax(uint32_t cur, uint32_t target, uint32_t price, lz_item kind, uint32_t len, uint32_t dist)
+    {
+        while (reached_ < target) {
+            nodes_[++reached_].price = price_infinite;
+        }
+        optimal_node& n = nodes_[target];
+        if (price < n.price) {
+            n.price = price;
+            n.prev = cur;
+            n.len = len;
+            n.dist = dist;
+            n.kind = kind;
+        }
+    }
+
+    // The best path to `cur` is final: derive its state and rep distances.
+    void settle(uint32_t cur)
+    {
+        optimal_node& n = nodes_[cur];
+        const optimal_node& from = nodes_[n.prev];
+        n.rep = from.rep;
+        switch (n.kind) {
+        case lz_item::literal:
+            n.state = static_cast<uint8_t>(state_after_literal(from.state));
+            break;
+        case lz_item::rep0_single:
+            n.state = static_cast<uint8_t>(state_after_rep0_single(from.state));
+            break;
+        case lz_item::rep: {
+            match_history h{n.rep};
+            match_history_use(h, n.dist);
+            n.rep = h.rep;
+            n.state = static_cast<uint8_t>(state_after_rep(from.state));
+            break;
+        }
+        case lz_item::match:
+            n.rep = {n.dist, from.rep[0], from.rep[1], from.rep[2]};
+            n.state = static_cast<uint8_t>(state_after_full_match(from.state));
+            break;
+        }
+    }
+
+    uint32_t extend(uint32_t p, uint32_t dist, uint32_t len, uint32_t avail) const
+    {
+        const uint32_t most = std::min(avail, max_huge_match_len);
+        const uint8_t* w = ctx_.window;
+        return len + match_length(w + p + len, w + p + len - dist, most - len);
+    }
+
+    void offer_long(long_match& tail, lz_item kind, uint32_t len, uint32_t dist) const
+    {
+        if (len > tail.len) {
+            tail = {kind, len, dist};
+        }
+    }
+
+    void expand(uint32_t cur, long_match& tail)
+    {
+        const optimal_node n = nodes_[cur];
+        const uint32_t p = pos_ + cur;
+        const uint32_t avail = total_ - cur;
+        const uint32_t state = n.state;
+        const uint8_t* w = ctx_.window;
+        const uint8_t byte = w[p];
+
+        const uint8_t delta_base = is_match_state(state) ? w[p - n.rep[0]] : 0;
+        relax(cur, cur + 1, n.price + literal_price(m_, state, byte, delta_base), lz_item::literal, 1, 0);
+        if (n.rep[0] <= p && w[p - n.rep[0]] == byte) {
+            relax(cur, cur + 1, n.price + rep0_single_price(m_, state), lz_item::rep0_single, 1, 0);
+        }
+        if (avail < min_match_len) {
+            return;
+        }
+        const uint32_t cap = std::min(avail, nice_);
+        expand_reps(cur, n, p, avail, cap, tail);
+        expand_matches(cur, n, p, avail, tail);
+    }
+
+    void expand_reps(uint32_t cur, const optimal_node& n, uint32_t p, uint32_t avail, uint32_t cap,
+                     long_match& tail)
+    {
+        const uint8_t* w = ctx_.window;
+        for (uint32_t k = 0; k < num_rep_distances; ++k) {
+            const uint32_t dist = n.rep[k];
+            if (dist > p || (k > 0 && std::find(n.rep.begin(), n.rep.begin() + k, dist) != n.rep.begin() + k)) {
+                continue;
+            }
+            const uint32_t len = match_length(w + p, w + p - dist, cap);
+            if (len < min_match_len) {
+                continue;
+            }
+            if (len >= nice_) {
+                offer_long(tail, lz_item::rep, extend(p, dist, len, avail), k);
+                continue;
+            }
+            const uint32_t head = n.price + rep_head_price(m_, n.state, k);
+            for (uint32_t l = min_match_len; l <= len; ++l) {
+                relax(cur, cur + l, head + rep_length_price(m_, n.state, l), lz_item::rep, l, k);
+            }
+            far_ = std::max(far_, cur + len);
+        }
+    }
+
+    void expand_matches(uint32_t cur, const optimal_node& n, uint32_t p, uint32_t avail, long_match& tail)
+    {
+        const match* it = matches_begin(ctx_, p);
+        const match* end = matches_end(ctx_, p);
+        if (it == end) {
+            return;
+        }
+        const uint32_t head = n.price + full_match_head_price(m_, n.state);
+        uint32_t done = min_match_len - 1;
+        for (; it != end; ++it) {
+            const uint32_t dist = it->dist;
+            uint32_t len = it->len;
+            if (len >= nice_) {
+                offer_long(tail, lz_item::match, extend(p, dist, len, avail), dist);
+                len = nice_ - 1;
+            }
+            const uint32_t slot = distance_slot(dist);
+            const uint32_t base = head + distance_extra_price(m_, slot, dist);
+            for (uint32_t l = done + 1; l <= len; ++l) {
+                relax(cur, cur + l, base + match_length_price(m_, n.state, slot, l), lz_item::match, l, dist);
+            }
+            done = std::max(done, len);
+        }
+        far_ = std::max(far_, cur + done);
+    }
+
+    std::vector<optimal_node>& nodes_;
+    const parse_context& ctx_;
+    const lz_models& m_;
+    uint32_t pos_;
+    uint32_t nice_;
+    uint32_t total_;
+    uint32_t limit_;
+    uint32_t reached_ = 0;
+    uint32_t far_ = 0;
+};
+
+}  // namespace
+
+uint32_t parse_optimal(optimal_parser& parser, const parse_context& ctx, uint32_t pos,
+                       const lz_position_state& lz, const parse_settings& settings,
+                       std::vector<lz_decision>& out)
+{
+    segment_search search(parser, ctx, pos, settings);
+    long_match tail;
+    const uint32_t end = search.run(lz, tail);
+
+    parser.path.clear();
+    for (uint32_t t = end; t > 0; t = parser.nodes[t].prev) {
+        const optimal_node& n = parser.nodes[t];
+        parser.path.push_back({n.kind, n.len, n.dist});
+    }
+    out.insert(out.end(), parser.path.rbegin(), parser.path.rend());
+    if (tail.len != 0) {
+        out.push_back({tail.kind, tail.len, tail.dist});
+    }
+    return pos + end + tail.len;
+}
+
+}  // namespace lzham

@@ -1,0 +1,41 @@
+// Near-optimal parse: the cheapest sequence of items over a stretch of the
+// block, by dynamic programming over positions with the prices of the
+// current models. Every node carries the LZ state and rep distances of the
+// best path to it, so rep matches, rep0 single bytes and delta literals are
+// priced as the decoder will see them.
+//
+// A run stops at a position no item reaches across (every path goes through
+// it), after `segment_len` positions, or at a match of at least `nice_len`
+// bytes, which is taken whole.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "codec/lzham_parse.h"
+
+namespace lzham {
+
+struct optimal_node {
+    uint32_t price;
+    uint32_t prev;  // node the item to this one starts from
+    uint32_t len;
+    uint32_t dist;  // distance, or rep index
+    lz_item kind;
+    uint8_t state;
+    std::array<uint32_t, num_rep_distances> rep;
+};
+
+struct optimal_parser {
+    std::vector<optimal_node> nodes;
+    std::vector<lz_decision> path;
+};
+
+// Appends the items for the bytes from window position `pos` on and returns
+// the position after them (> pos).
+uint32_t parse_optimal(optimal_parser& parser, const parse_context& ctx, uint32_t pos,
+                       const lz_position_state& lz, const parse_settings& settings,
+                       std::vector<lz_decision>& out);
+
+}  // namespace lzham
