@@ -7,6 +7,7 @@
 #include "foundation/qxlog.h"
 #include "foundation/qxrandom.h"
 #include "foundation/qxsystimer.h"
+#include "scene/qxxglstartup.h"
 
 namespace {
 
@@ -14,10 +15,14 @@ constexpr qxstartupstep steps[] = {
     // The generator's seed is taken first, as early as anything runs.
     {"qxrandom", qxrandom::startup},
     // [scene] the texture registry's mutex goes here.
+    {"qxtextureregistry", qxxglstartup::textureregistry},
     // [scene] the run-time scene and animation type registrations go here.
+    {"qxxgl_runtime_types", qxxglstartup::runtimetypes},
+    {"qxxgl_animation_types", qxxglstartup::animationtypes},
     {"qxlog", qxlog::startup},
     {"qxsystimer", qxsystimer::startup},
     // [scene] the export scene type registrations go here.
+    {"qxxgl_export_types", qxxglstartup::exporttypes},
 };
 
 const qxstartup sequence(steps, sizeof steps / sizeof steps[0]);
