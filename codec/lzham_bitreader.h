@@ -71,6 +71,16 @@ inline void bitreader_skip(bit_reader& r, uint32_t bits)
     r.count -= bits;
 }
 
+// Reads `bits` (0..32) bits without a refill: the caller made sure that
+// `count` covers them. Branch-free for 0 bits too.
+inline uint32_t bitreader_get_buffered(bit_reader& r, uint32_t bits)
+{
+    const uint32_t v = static_cast<uint32_t>((r.buf >> 1) >> (63 - bits));
+    r.buf <<= bits;
+    r.count -= bits;
+    return v;
+}
+
 // Reads `bits` (0..32) bits, most significant first.
 inline uint32_t bitreader_get(bit_reader& r, uint32_t bits)
 {

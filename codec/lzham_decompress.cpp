@@ -25,26 +25,18 @@ enum class run_stop {
 
 // ---- Symbol level ----------------------------------------------------------
 
-LZHAM_ALWAYS_INLINE uint32_t decode_symbol(bit_reader& r, huffman_model& m, huffman_decoder& dec)
-{
-    const uint32_t symbol = huffman_decode(r, dec);
-    if (huffman_model_count(m, symbol)) [[unlikely]] {
-        huffman_decoder_build(dec, m);
-    }
-    return symbol;
-}
-
 struct arith_decoder {
     uint32_t value;
     uint32_t range;
 };
 
+// Decodes one bit from the reader's buffer, which must hold at least 8 bits.
 // Renormalises lazily, right before the bit. One byte always suffices: a
 // decode leaves at least 31/2048 of a range that was at least 2^24.
 LZHAM_ALWAYS_INLINE uint32_t decode_bit(bit_reader& r, arith_decoder& a, bit_model& p0)
 {
     if (a.range < arith_top) {
-        a.value = (a.value << 8) | bitreader_get(r, 8);
+        a.value = (a.value << 8) | bitreader_get_buffered(r, 8);
         a.range <<= 8;
     }
     const uint32_t split = arith_split(a.range, p0);
@@ -59,6 +51,15 @@ LZHAM_ALWAYS_INLINE uint32_t decode_bit(bit_reader& r, arith_decoder& a, bit_mod
     return 1;
 }
 
+LZHAM_ALWAYS_INLINE uint32_t decode_symbol_buffered(bit_reader& r, huffman_model& m, huffman_decoder& dec)
+{
+    const uint32_t symbol = huffman_decode_buffered(r, dec);
+    if (huffman_model_count(m, symbol)) [[unlikely]] {
+        huffman_decoder_build(dec, m);
+    }
+    return symbol;
+}
+
 uint32_t decode_huge_length(bit_reader& r)
 {
     uint32_t k = 0;
@@ -68,17 +69,44 @@ uint32_t decode_huge_length(bit_reader& r)
     return huge_length_ranges[k].first_len + bitreader_get(r, huge_length_ranges[k].value_bits);
 }
 
+// How the extra value of each position slot is sent: plain high bits, and
+// whether the low 4 bits come from DISTLSB.
+struct slot_coding {
+    uint8_t plain_bits;
+    uint8_t uses_distlsb;
+};
+
+constexpr std::array<slot_coding, max_position_slots> make_slot_codings()
+{
+    std::array<slot_coding, max_position_slots> t{};
+    for (uint32_t s = 0; s < max_position_slots; ++s) {
+        const uint32_t extra = position_slots.extra_bits[s];
+        const bool lsb = extra >= min_distlsb_extra_bits;
+        t[s].plain_bits = static_cast<uint8_t>(!lsb ? extra : (extra > distlsb_bits ? extra - distlsb_bits : 0));
+        t[s].uses_distlsb = lsb ? 1 : 0;
+    }
+    return t;
+}
+constexpr std::array<slot_coding, max_position_slots> slot_codings = make_slot_codings();
+
+// Needs at least 37 buffered bits (21 plain bits and a DISTLSB code).
 LZHAM_ALWAYS_INLINE uint32_t decode_distance(bit_reader& r, lz_models& m, lz_decoders& dec, uint32_t slot)
 {
-    const uint32_t extra = position_slots.extra_bits[slot];
-    uint32_t x;
-    if (extra < min_distlsb_extra_bits) {
-        x = bitreader_get(r, extra);
-    } else {
-        x = extra > distlsb_bits ? bitreader_get(r, extra - distlsb_bits) << distlsb_bits : 0;
-        x += decode_symbol(r, m.distlsb, dec.distlsb);
+    const slot_coding coding = slot_codings[slot];
+    uint32_t x = bitreader_get_buffered(r, coding.plain_bits);
+    if (coding.uses_distlsb != 0) {
+        x = (x << distlsb_bits) + decode_symbol_buffered(r, m.distlsb, dec.distlsb);
     }
     return position_slots.base[slot] + x;
+}
+
+// A REPLEN symbol as a length, reading the huge code if it says so.
+LZHAM_ALWAYS_INLINE uint32_t rep_length(bit_reader& r, uint32_t symbol)
+{
+    if (symbol < replen_huge_symbol) [[likely]] {
+        return symbol + min_match_len;
+    }
+    return decode_huge_length(r);
 }
 
 void build_all_decoders(decompressor& d)
@@ -289,13 +317,15 @@ run_stop decode_items(decompressor& d, bit_reader& r, bool final, size_t want)
             }
         }
 
+        // Every path below needs at most 56 bits before its next refill.
+        bitreader_refill(r);
         if (decode_bit(r, a, m.bits.is_match[state]) == 0) {
             uint32_t c;
             if (state < first_match_state) {
-                c = decode_symbol(r, m.lit, dec.lit);
+                c = decode_symbol_buffered(r, m.lit, dec.lit);
             } else {
                 const size_t from = Ring ? (pos - reps.rep[0]) & mask : pos - reps.rep[0];
-                c = decode_symbol(r, m.dlit, dec.dlit) ^ out[from];
+                c = decode_symbol_buffered(r, m.dlit, dec.dlit) ^ out[from];
             }
             if (!Ring && pos == size) [[unlikely]] {
                 stop = fail(d, LZHAM_DECOMP_STATUS_FAILED_DEST_BUF_TOO_SMALL);
@@ -314,8 +344,8 @@ run_stop decode_items(decompressor& d, bit_reader& r, bool final, size_t want)
         uint32_t len;
         const uint32_t large = is_match_state(state) ? 1 : 0;
         if (decode_bit(r, a, m.bits.is_rep[state]) == 0) {
-            const uint32_t symbol = decode_symbol(r, m.main, dec.main);
-            if (symbol < main_symbol_first_match) {
+            const uint32_t symbol = decode_symbol_buffered(r, m.main, dec.main);
+            if (symbol < main_symbol_first_match) [[unlikely]] {
                 match_history_reset(reps);
                 state = 0;
                 if (symbol == main_symbol_end_of_block) {
@@ -330,9 +360,13 @@ run_stop decode_items(decompressor& d, bit_reader& r, bool final, size_t want)
             if (len_class < len_class_large) {
                 len = len_class + min_match_len;
             } else {
-                const uint32_t e = decode_symbol(r, m.largelen[large], dec.largelen[large]);
-                len = e < largelen_huge_symbol ? e + min_large_match_len : decode_huge_length(r);
+                const uint32_t e = decode_symbol_buffered(r, m.largelen[large], dec.largelen[large]);
+                len = e + min_large_match_len;
+                if (e == largelen_huge_symbol) [[unlikely]] {
+                    len = decode_huge_length(r);
+                }
             }
+            bitreader_refill(r);
             match_history_push(reps, decode_distance(r, m, dec, main_symbol_slot(symbol)));
             state = state_after_full_match(state);
         } else if (decode_bit(r, a, m.bits.is_rep0[state]) != 0) {
@@ -340,13 +374,12 @@ run_stop decode_items(decompressor& d, bit_reader& r, bool final, size_t want)
                 len = 1;
                 state = state_after_rep0_single(state);
             } else {
-                const uint32_t q = decode_symbol(r, m.replen[large], dec.replen[large]);
-                len = q < replen_huge_symbol ? q + min_match_len : decode_huge_length(r);
+                len = rep_length(r, decode_symbol_buffered(r, m.replen[large], dec.replen[large]));
                 state = state_after_rep(state);
             }
         } else {
-            const uint32_t q = decode_symbol(r, m.replen[large], dec.replen[large]);
-            len = q < replen_huge_symbol ? q + min_match_len : decode_huge_length(r);
+            len = rep_length(r, decode_symbol_buffered(r, m.replen[large], dec.replen[large]));
+            bitreader_ensure(r, 16);
             if (decode_bit(r, a, m.bits.is_rep1[state]) != 0) {
                 match_history_use(reps, 1);
             } else if (decode_bit(r, a, m.bits.is_rep2[state]) != 0) {

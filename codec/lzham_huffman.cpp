@@ -61,6 +61,43 @@ uint32_t frequency_total(const huffman_model& m)
     return total;
 }
 
+// Keys (frequency << 16 | symbol) in ascending order. Rebuilds are frequent,
+// so larger tables use a stable two-pass radix sort on the 16-bit frequency.
+void sort_by_frequency(const uint16_t* freq, uint32_t n, uint32_t* keys)
+{
+    for (uint32_t s = 0; s < n; ++s) {
+        keys[s] = (uint32_t{freq[s]} << 16) | s;
+    }
+    constexpr uint32_t small_table = 32;
+    if (n <= small_table) {
+        std::sort(keys, keys + n);
+        return;
+    }
+    std::array<uint32_t, huffman_max_symbols> tmp;
+    std::array<uint32_t, 256> low{};
+    std::array<uint32_t, 256> high{};
+    for (uint32_t i = 0; i < n; ++i) {
+        ++low[(keys[i] >> 16) & 0xFF];
+        ++high[keys[i] >> 24];
+    }
+    uint32_t low_total = 0;
+    uint32_t high_total = 0;
+    for (uint32_t b = 0; b < 256; ++b) {
+        const uint32_t l = low[b];
+        const uint32_t h = high[b];
+        low[b] = low_total;
+        high[b] = high_total;
+        low_total += l;
+        high_total += h;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        tmp[low[(keys[i] >> 16) & 0xFF]++] = keys[i];
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        keys[high[tmp[i] >> 24]++] = tmp[i];
+    }
+}
+
 }  // namespace
 
 table_update_settings table_update_settings_from_params(uint32_t table_update_rate,
@@ -126,10 +163,7 @@ void huffman_tree_code_lengths(const uint16_t* freq, uint32_t n, uint32_t* len)
 {
     // Q: symbols by ascending frequency, ties by ascending symbol number.
     std::array<uint32_t, huffman_max_symbols> order;
-    for (uint32_t s = 0; s < n; ++s) {
-        order[s] = (uint32_t{freq[s]} << 16) | s;
-    }
-    std::sort(order.begin(), order.begin() + n);
+    sort_by_frequency(freq, n, order.data());
 
     // Nodes 0..n-1 are the leaves in Q order, n.. the internal nodes in the
     // order they are made, which is also the order of queue I.

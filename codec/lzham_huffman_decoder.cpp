@@ -44,6 +44,7 @@ void huffman_decoder_build(huffman_decoder& d, const huffman_model& m)
     // Short codes fill the table from the bottom in canonical order; whatever
     // is left belongs to prefixes of long codes.
     d.table_bits = choose_table_bits(m, longest);
+    d.lookup_shift = 64 - d.table_bits;
     const uint32_t size = 1u << d.table_bits;
     uint32_t filled = 0;
     for (uint32_t l = 1; l <= d.table_bits; ++l) {

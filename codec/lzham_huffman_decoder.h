@@ -18,6 +18,7 @@ inline constexpr uint32_t huffman_decoder_max_table_bits = 11;
 
 struct huffman_decoder {
     uint32_t table_bits = 0;
+    uint32_t lookup_shift = 64;  // 64 - table_bits: index from the reader's buffer
     // symbol << 8 | length; length 0 means "longer than table_bits".
     std::array<uint32_t, 1u << huffman_decoder_max_table_bits> lookup{};
     // For length l: codes of length l, left-justified to 16 bits, are below
@@ -34,20 +35,25 @@ void huffman_decoder_build(huffman_decoder& d, const huffman_model& m);
 
 uint32_t huffman_decode_long(const huffman_decoder& d, uint32_t peek16, uint32_t& len);
 
-// Decodes one symbol; the caller counts it in the model. The codes are
-// complete, so every bit pattern decodes to some symbol.
-inline uint32_t huffman_decode(bit_reader& r, const huffman_decoder& d)
+// Decodes one symbol from at least 16 buffered bits; the caller counts it
+// in the model. The codes are complete, so every bit pattern decodes to some
+// symbol.
+inline uint32_t huffman_decode_buffered(bit_reader& r, const huffman_decoder& d)
 {
-    bitreader_ensure(r, huffman_max_code_len);
-    const uint32_t peek = bitreader_peek16(r);
-    const uint32_t entry = d.lookup[peek >> (huffman_max_code_len - d.table_bits)];
+    const uint32_t entry = d.lookup[r.buf >> d.lookup_shift];
     uint32_t len = entry & 0xFF;
     uint32_t symbol = entry >> 8;
     if (len == 0) [[unlikely]] {
-        symbol = huffman_decode_long(d, peek, len);
+        symbol = huffman_decode_long(d, bitreader_peek16(r), len);
     }
     bitreader_skip(r, len);
     return symbol;
+}
+
+inline uint32_t huffman_decode(bit_reader& r, const huffman_decoder& d)
+{
+    bitreader_ensure(r, huffman_max_code_len);
+    return huffman_decode_buffered(r, d);
 }
 
 }  // namespace lzham

@@ -3,8 +3,12 @@
 // rebuild schedule, position slots and the zlib-style header.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <random>
 #include <vector>
 
+#include "codec/lzham_adler32.h"
 #include "codec/lzham_huffman.h"
 #include "codec/lzham_model.h"
 #include "codec/lzham_zlib_header.h"
@@ -216,6 +220,61 @@ TEST(ZlibHeader, MatchesTheReadyMadeBytes)
             EXPECT_TRUE(zlib_header_valid(h));
             EXPECT_EQ(zlib_header_dict_log2(h), d);
             EXPECT_EQ(zlib_header_has_seed(h), level == 1);
+        }
+    }
+}
+
+TEST(Adler32, MatchesZlibAtEverySplit)
+{
+    std::mt19937 rng(7);
+    std::vector<uint8_t> data(20000);
+    for (uint8_t& b : data) {
+        b = static_cast<uint8_t>(rng() % 7 == 0 ? 255 : rng());
+    }
+    EXPECT_EQ(adler32_update(adler32_initial, data.data(), 0), 1u);
+    for (size_t size : {1u, 15u, 16u, 17u, 5551u, 5552u, 5553u, 11104u, 20000u}) {
+        const uint32_t want = static_cast<uint32_t>(adler32(1, data.data(), static_cast<uInt>(size)));
+        EXPECT_EQ(adler32_update(adler32_initial, data.data(), size), want) << size;
+        // Continuing from a split point gives the same sum.
+        const size_t split = size / 3;
+        EXPECT_EQ(adler32_update(adler32_update(adler32_initial, data.data(), split), data.data() + split, size - split),
+                  want)
+            << size;
+    }
+    std::vector<uint8_t> ones(100000, 0xFF);
+    EXPECT_EQ(adler32_update(adler32_initial, ones.data(), ones.size()),
+              static_cast<uint32_t>(adler32(1, ones.data(), static_cast<uInt>(ones.size()))));
+}
+
+// Tables of many sizes and shapes (the larger ones take the radix-sort path)
+// give complete codes that respect the frequency order.
+TEST(HuffmanLengths, KraftSumIsExactlyOneForRandomTables)
+{
+    std::mt19937 rng(3);
+    for (uint32_t n : {2u, 3u, 16u, 33u, 250u, 257u, 522u}) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<uint16_t> freq(n);
+            for (uint16_t& f : freq) {
+                f = static_cast<uint16_t>(1 + (round % 2 == 0 ? rng() % 8 : rng() % 3000));
+            }
+            const std::vector<uint8_t> len = lengths_of(freq);
+            uint64_t kraft = 0;
+            for (uint8_t l : len) {
+                ASSERT_GE(l, 1);
+                ASSERT_LE(l, 16);
+                kraft += uint64_t{1} << (16 - l);
+            }
+            EXPECT_EQ(kraft, uint64_t{1} << 16) << n;
+            // Before limiting, a more frequent symbol never gets a longer code.
+            std::vector<uint32_t> tree(n);
+            huffman_tree_code_lengths(freq.data(), n, tree.data());
+            for (uint32_t a = 0; a < n; ++a) {
+                for (uint32_t b = 0; b < n; ++b) {
+                    if (freq[a] > freq[b] || (freq[a] == freq[b] && a > b)) {
+                        ASSERT_LE(tree[a], tree[b]);
+                    }
+                }
+            }
         }
     }
 }

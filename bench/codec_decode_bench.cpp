@@ -1,0 +1,139 @@
+// Decoding speed of our LZHAM-format decoder on the largest reference
+// vectors, next to zlib's inflate on the same inputs compressed by zlib at
+// level 9. Throughput is counted in uncompressed bytes.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codec/lzham.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+struct bench_vector {
+    std::string name;
+    uint32_t dict_log2 = 0;
+    uint32_t table_update_rate = 0;
+    bytes input;
+    bytes lzham;
+    bytes zlib;
+};
+
+bool read_file(const std::string& path, bytes& out)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool load(const std::string& name, bench_vector& v)
+{
+    const std::string dir = std::string(QX_SHARED_DIR) + "/lzham-vectors/";
+    std::ifstream manifest(dir + "MANIFEST.tsv");
+    std::string line;
+    while (std::getline(manifest, line)) {
+        std::istringstream row(line);
+        std::string field, dict, rate;
+        std::getline(row, field, '\t');
+        if (field != name) {
+            continue;
+        }
+        std::getline(row, dict, '\t');  // input size
+        std::getline(row, dict, '\t');  // compressed size
+        std::getline(row, dict, '\t');
+        std::getline(row, rate, '\t');  // level
+        std::getline(row, rate, '\t');
+        v.name = name;
+        v.dict_log2 = static_cast<uint32_t>(std::stoul(dict));
+        v.table_update_rate = static_cast<uint32_t>(std::stoul(rate));
+        if (!read_file(dir + name + ".in", v.input) || !read_file(dir + name + ".lzham", v.lzham)) {
+            return false;
+        }
+        uLongf size = compressBound(static_cast<uLong>(v.input.size()));
+        v.zlib.resize(size);
+        if (compress2(v.zlib.data(), &size, v.input.data(), static_cast<uLong>(v.input.size()), 9) != Z_OK) {
+            return false;
+        }
+        v.zlib.resize(size);
+        return true;
+    }
+    return false;
+}
+
+void decode_lzham(benchmark::State& state, const bench_vector& v)
+{
+    lzham_decompress_params p{};
+    p.m_struct_size = sizeof(p);
+    p.m_dict_size_log2 = v.dict_log2;
+    p.m_table_update_rate = v.table_update_rate;
+    p.m_decompress_flags = LZHAM_DECOMP_FLAG_COMPUTE_ADLER32 | LZHAM_DECOMP_FLAG_READ_ZLIB_STREAM;
+    bytes out(v.input.size());
+    for (auto _ : state) {
+        size_t len = out.size();
+        uint32_t adler = 0;
+        if (lzham_decompress_memory(&p, out.data(), &len, v.lzham.data(), v.lzham.size(), &adler) !=
+                LZHAM_DECOMP_STATUS_SUCCESS ||
+            len != v.input.size()) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * v.input.size()));
+    state.counters["ratio"] = static_cast<double>(v.lzham.size()) / static_cast<double>(v.input.size());
+}
+
+void decode_zlib(benchmark::State& state, const bench_vector& v)
+{
+    bytes out(v.input.size());
+    for (auto _ : state) {
+        uLongf len = static_cast<uLongf>(out.size());
+        if (uncompress(out.data(), &len, v.zlib.data(), static_cast<uLong>(v.zlib.size())) != Z_OK ||
+            len != v.input.size()) {
+            state.SkipWithError("inflate failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * v.input.size()));
+    state.counters["ratio"] = static_cast<double>(v.zlib.size()) / static_cast<double>(v.input.size());
+}
+
+const std::vector<bench_vector>& bench_vectors()
+{
+    static const std::vector<bench_vector> all = [] {
+        std::vector<bench_vector> out;
+        for (const char* name : {"mixed_1m", "scene_2m", "random_200k", "text_64k", "huge_match"}) {
+            bench_vector v;
+            if (load(name, v)) {
+                out.push_back(std::move(v));
+            }
+        }
+        return out;
+    }();
+    return all;
+}
+
+const int registered = [] {
+    for (const bench_vector& v : bench_vectors()) {
+        benchmark::RegisterBenchmark(("lzham_decode/" + v.name).c_str(),
+                                     [&v](benchmark::State& s) { decode_lzham(s, v); });
+        benchmark::RegisterBenchmark(("zlib_inflate/" + v.name).c_str(),
+                                     [&v](benchmark::State& s) { decode_zlib(s, v); });
+    }
+    return 0;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
