@@ -56,9 +56,14 @@ public:
         ++used_;
     }
 
+    // Widened into 16-bit units on the stack first, so that the string sees
+    // one block append (its k-units-at-once growth) instead of unit-by-unit
+    // stores through its members.
     void flush() {
         if (used_ == 0) return;
-        out_.append(qxtextref{buffer_, used_});
+        uint16_t units[capacity];
+        for (uint32_t i = 0; i < used_; ++i) units[i] = static_cast<uint8_t>(buffer_[i]);
+        out_.append(units, used_);
         used_ = 0;
     }
 
