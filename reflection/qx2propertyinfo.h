@@ -85,7 +85,9 @@ void* qxallocproperty(std::size_t size, const char* tag);
 class qx2propertyinfo_member_variable : public qx2propertyinfo {
 public:
     using qx2propertyinfo::qx2propertyinfo;
-    static void* operator new(std::size_t size) { return qxallocproperty(size, "qxtypeinfo::qx2propertyinfo_member_variable"); }
+    static void* operator new(std::size_t size) {
+        return qxallocproperty(size, "qxtypeinfo::qx2propertyinfo_member_variable");
+    }
     static void operator delete(void* block) { qxfree(block); }
     void typestring(qxstring& out) const override;
     void* memberaddress(void* object) const override;
@@ -95,7 +97,9 @@ public:
 class qx2propertyinfo_member_qxslist : public qx2propertyinfo {
 public:
     using qx2propertyinfo::qx2propertyinfo;
-    static void* operator new(std::size_t size) { return qxallocproperty(size, "qxtypeinfo::qx2propertyinfo_member_qxslist"); }
+    static void* operator new(std::size_t size) {
+        return qxallocproperty(size, "qxtypeinfo::qx2propertyinfo_member_qxslist");
+    }
     static void operator delete(void* block) { qxfree(block); }
     void typestring(qxstring& out) const override;  // "list_" + element type
     void* memberaddress(void* object) const override;
@@ -106,7 +110,9 @@ public:
 class qx2propertyinfo_member_qxslist_pointer : public qx2propertyinfo {
 public:
     using qx2propertyinfo::qx2propertyinfo;
-    static void* operator new(std::size_t size) { return qxallocproperty(size, "qxtypeinfo::qx2propertyinfo_member_qxslist_pointer"); }
+    static void* operator new(std::size_t size) {
+        return qxallocproperty(size, "qxtypeinfo::qx2propertyinfo_member_qxslist_pointer");
+    }
     static void operator delete(void* block) { qxfree(block); }
     void typestring(qxstring& out) const override;  // "pointer_list_" + element type
     void* memberaddress(void* object) const override;
@@ -118,7 +124,9 @@ public:
 class qx2propertyinfo_member_qxarray : public qx2propertyinfo {
 public:
     using qx2propertyinfo::qx2propertyinfo;
-    static void* operator new(std::size_t size) { return qxallocproperty(size, "qxtypeinfo::qx2propertyinfo_member_qxarray"); }
+    static void* operator new(std::size_t size) {
+        return qxallocproperty(size, "qxtypeinfo::qx2propertyinfo_member_qxarray");
+    }
     static void operator delete(void* block) { qxfree(block); }
     void typestring(qxstring& out) const override;  // "array_" + element type
     void* memberaddress(void* object) const override;
@@ -129,7 +137,9 @@ public:
 class qx2propertyinfo_member_qxpointer : public qx2propertyinfo {
 public:
     using qx2propertyinfo::qx2propertyinfo;
-    static void* operator new(std::size_t size) { return qxallocproperty(size, "qxtypeinfo::qx2propertyinfo_member_qxpointer"); }
+    static void* operator new(std::size_t size) {
+        return qxallocproperty(size, "qxtypeinfo::qx2propertyinfo_member_qxpointer");
+    }
     static void operator delete(void* block) { qxfree(block); }
     void typestring(qxstring& out) const override;  // "pointer_" + pointee type
     bool isobject() const override;
@@ -141,7 +151,9 @@ class qx2propertyinfo_member_get_set : public qx2propertyinfo {
 public:
     qx2propertyinfo_member_get_set(qxhashedtext membername, uint32_t memberflags)
         : qx2propertyinfo(membername, memberflags, 0) {}
-    static void* operator new(std::size_t size) { return qxallocproperty(size, "qxtypeinfo::qx2propertyinfo_member_get_set"); }
+    static void* operator new(std::size_t size) {
+        return qxallocproperty(size, "qxtypeinfo::qx2propertyinfo_member_get_set");
+    }
     static void operator delete(void* block) { qxfree(block); }
     void typestring(qxstring& out) const override;
 };
@@ -158,7 +170,9 @@ public:
     qxmemberreference(const qxmemberreference&) = delete;
     qxmemberreference& operator=(const qxmemberreference&) = delete;
     virtual ~qxmemberreference() = default;
-    static void* operator new(std::size_t size) { return qxallocproperty(size, "qxtypeinfo::qxmemberreference"); }
+    static void* operator new(std::size_t size) {
+        return qxallocproperty(size, "qxtypeinfo::qxmemberreference");
+    }
     static void operator delete(void* block) { qxfree(block); }
 
     // The member's current value with its type.
