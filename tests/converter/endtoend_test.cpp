@@ -1,0 +1,42 @@
+// Whole runs of the program on the fixture folders: the text dump, the
+// console output and the log file must equal the expected files exactly
+// (apart from the seconds in the log prefixes).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/converter/converterrun.h"
+
+namespace {
+
+using namespace convertertest;
+
+const fs::path fixtures = fs::path(QX_SOURCE_DIR) / "tests" / "converter" / "fixtures";
+
+// Copies a fixture's files (not its expected results) into a fresh folder.
+fs::path prepare(const std::string& fixture) {
+    const fs::path dir = scratch("endtoend_" + fixture);
+    for (const auto& entry : fs::directory_iterator(fixtures / fixture))
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), dir / entry.path().filename());
+    return dir;
+}
+
+void expectconversion(const std::string& fixture) {
+    SCOPED_TRACE(fixture);
+    const fs::path dir = prepare(fixture);
+    const fs::path expected = fixtures / fixture / "expected";
+    const runresult r = convert(dir, {"model", "100"});
+    ASSERT_EQ(r.exitcode, 0) << r.errors;
+    EXPECT_EQ(readfile(dir / "model.zmd.txt"), readfile(expected / "model.zmd.txt"));
+    const std::string log = readfile(expected / "qx_mqo.log");
+    EXPECT_EQ(masktimes(r.console), log);
+    EXPECT_EQ(masktimes(readfile(dir / "qx_mqo.log")), log);
+    EXPECT_TRUE(fs::is_regular_file(dir / "model.zmd"));
+}
+
+// A triangle with texture coordinates and a facet line on a textured
+// material that gains two channels from its image files, and a quad
+// without texture coordinates on an untextured one.
+TEST(endtoend, SmallModel) { expectconversion("small"); }
+
+}  // namespace
