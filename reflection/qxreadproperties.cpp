@@ -1,0 +1,377 @@
+#include "reflection/qxreadproperties.h"
+
+#include <cstring>
+
+#include "foundation/qxfile.h"
+#include "foundation/qxlog.h"
+#include "reflection/qx2propertyinfo.h"
+#include "reflection/qxbasictypes.h"
+#include "reflection/qxblowfish.h"
+#include "reflection/qxcompress.h"
+#include "reflection/qxcrc32.h"
+#include "reflection/qxfile_compressed.h"
+#include "reflection/qxproperties.h"
+
+namespace {
+
+constexpr qxhashedtext source = qxht("qxreadproperties");
+
+inline uint64_t load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+inline uint64_t roundup8(uint64_t n) { return (n + 7) & ~uint64_t(7); }
+
+struct blockhead {
+    uint64_t type, name, a, b;
+};
+
+blockhead headat(const uint8_t* p) { return blockhead{load64(p), load64(p + 8), load64(p + 16), load64(p + 24)}; }
+
+// Object, collection and file blocks: A is the whole block, B the head.
+bool objectextentsfit(const blockhead& h, uint64_t room) {
+    return h.b == qxblockheadsize && h.a >= qxblockheadsize && h.a % 8 == 0 && h.a <= room;
+}
+
+// Value blocks: A ends at the data, B at the padding after it.
+bool valueextentsfit(const blockhead& h, uint64_t room) {
+    return h.a >= qxblockheadsize && h.a <= UINT64_MAX - 7 && h.b == roundup8(h.a) && h.b <= room;
+}
+
+// The outcome of a check, with the byte where it failed.
+struct failure {
+    qxreadstatus status = qxreadstatus::ok;
+    uint64_t offset = 0;
+};
+
+failure failat(qxreadstatus status, uint64_t offset) { return failure{status, offset}; }
+bool failed(const failure& f) { return f.status != qxreadstatus::ok; }
+
+qxreadstatus report(const failure& f, const qxstring& name) {
+    if (!failed(f)) return qxreadstatus::ok;
+    qxlogerror(source, qxht("'%s' rejected: %s (byte %u)\n"), name, qxreadstatustext(f.status), f.offset);
+    return f.status;
+}
+
+// ---- the tree without types: extents only ----------------------------------
+
+// Value and object blocks are told apart by their type: the basic value types
+// have fixed identifiers, everything else is a registered object type.
+failure checkblocks(const uint8_t* data, uint64_t from, uint64_t to, uint32_t depth) {
+    if (depth > qxreadmaxdepth) return failat(qxreadstatus::toodeep, from);
+    while (from < to) {
+        if (to - from < qxblockheadsize) return failat(qxreadstatus::badblock, from);
+        const blockhead h = headat(data + from);
+        if (qxisbasictypeid(h.type)) {
+            if (!valueextentsfit(h, to - from)) return failat(qxreadstatus::badblock, from);
+            from += h.b;
+            continue;
+        }
+        if (!objectextentsfit(h, to - from)) return failat(qxreadstatus::badblock, from);
+        const failure inner = checkblocks(data, from + qxblockheadsize, from + h.a, depth + 1);
+        if (failed(inner)) return inner;
+        from += h.a;
+    }
+    return failure{};
+}
+
+failure checkrootblock(const uint8_t* data, uint64_t size, uint64_t& roottype) {
+    if (size < qxblockheadsize) return failat(qxreadstatus::badrootblock, 0);
+    const blockhead h = headat(data);
+    if (h.name != qxblocktag_object || h.a != size || !objectextentsfit(h, size) || qxisbasictypeid(h.type)) {
+        return failat(qxreadstatus::badrootblock, 0);
+    }
+    roottype = h.type;
+    return checkblocks(data, qxblockheadsize, size, 1);
+}
+
+// ---- filling an object through its descriptors ----------------------------
+
+struct filler {
+    const uint8_t* data;
+
+    // Bases come first in the writing order; they share the object's address.
+    const qx2propertyinfo* findproperty(const qxtypeinfo* type, uint64_t namehash) const {
+        for (const qxtypeinfo* base : type->bases) {
+            if (const qx2propertyinfo* p = findproperty(base, namehash)) return p;
+        }
+        for (const qx2propertyinfo* p : type->properties) {
+            if (p->name.hash == namehash) return p;
+        }
+        return nullptr;
+    }
+
+    failure members(const qxtypeinfo* type, void* object, uint64_t from, uint64_t to, uint32_t depth) const {
+        if (depth > qxreadmaxdepth) return failat(qxreadstatus::toodeep, from);
+        while (from < to) {
+            if (to - from < qxblockheadsize) return failat(qxreadstatus::badblock, from);
+            const blockhead h = headat(data + from);
+            const qx2propertyinfo* property = findproperty(type, h.name);
+            uint64_t length = 0;
+            const failure f = property ? member(*property, object, h, from, to - from, depth, length)
+                                       : skip(h, from, to - from, length);
+            if (failed(f)) return f;
+            from += length;
+        }
+        return failure{};
+    }
+
+    // A member this type does not register: passed over whole.
+    failure skip(const blockhead& h, uint64_t at, uint64_t room, uint64_t& length) const {
+        const bool value = qxisbasictypeid(h.type);
+        if (value ? !valueextentsfit(h, room) : !objectextentsfit(h, room)) return failat(qxreadstatus::badblock, at);
+        length = value ? h.b : h.a;
+        return failure{};
+    }
+
+    failure member(const qx2propertyinfo& property, void* object, const blockhead& h, uint64_t at, uint64_t room,
+                   uint32_t depth, uint64_t& length) const {
+        const qxtypeinfo* type = property.valuetype();
+        if (!type || h.type != type->id) return failat(qxreadstatus::typemismatch, at);
+        if (!property.isobject()) return value(property, object, h, at, room, length);
+        if (!objectextentsfit(h, room)) return failat(qxreadstatus::badblock, at);
+        length = h.a;
+        if (property.islist() || property.isarray()) return collection(property, object, h, at, depth);
+        return singleobject(property, object, h, at, depth);
+    }
+
+    failure value(const qx2propertyinfo& property, void* object, const blockhead& h, uint64_t at, uint64_t room,
+                  uint64_t& length) const {
+        if (!valueextentsfit(h, room)) return failat(qxreadstatus::badblock, at);
+        if (!property.readbinary(data, at + qxblockheadsize, h.a - qxblockheadsize, object)) {
+            return failat(qxreadstatus::badvalue, at);
+        }
+        length = h.b;
+        return failure{};
+    }
+
+    failure singleobject(const qx2propertyinfo& property, void* object, const blockhead& h, uint64_t at,
+                         uint32_t depth) const {
+        void* target = property.ispointer() ? property.createpointee(object).object : property.memberaddress(object);
+        if (!target) return failat(qxreadstatus::typemismatch, at);
+        return members(property.valuetype(), target, at + qxblockheadsize, at + h.a, depth + 1);
+    }
+
+    // One object block per element, each with the element type and the
+    // list's own name.
+    failure collection(const qx2propertyinfo& property, void* object, const blockhead& h, uint64_t at,
+                       uint32_t depth) const {
+        const qxtypeinfo* elementtype = property.valuetype();
+        if (property.islist()) property.clear(object);
+        uint64_t from = at + qxblockheadsize;
+        const uint64_t to = at + h.a;
+        for (uint64_t index = 0; from < to; ++index) {
+            if (to - from < qxblockheadsize) return failat(qxreadstatus::badblock, from);
+            const blockhead e = headat(data + from);
+            if (e.type != elementtype->id || e.name != h.name) return failat(qxreadstatus::typemismatch, from);
+            if (!objectextentsfit(e, to - from)) return failat(qxreadstatus::badblock, from);
+            void* element = property.islist() ? property.appendelement(object) : property.elementat(object, index);
+            if (!element) return failat(qxreadstatus::badblock, from);
+            const failure f = members(elementtype, element, from + qxblockheadsize, from + e.a, depth + 1);
+            if (failed(f)) return f;
+            from += e.a;
+        }
+        return failure{};
+    }
+};
+
+// ---- the file around the tree ---------------------------------------------
+
+struct recordview {
+    uint64_t sizeuncompressed, sizecompressed;
+    uint32_t checksumuncompressed, checksumcompressed;
+    const uint8_t* payload;
+    uint64_t payloadsize;  // the Compressed block's data, padding for encryption included
+};
+
+struct valueslot {
+    uint64_t type, name, extenta;
+};
+
+// The five value blocks of the record, in the one order the writer uses.
+constexpr valueslot recordslots[4] = {
+    {qxtypeid_uint64, qxhashof("SizeUncompressed"), 40},
+    {qxtypeid_uint64, qxhashof("SizeCompressed"), 40},
+    {qxtypeid_uint32, qxhashof("ChecksumUncompressed"), 36},
+    {qxtypeid_uint32, qxhashof("ChecksumCompressed"), 36},
+};
+constexpr uint64_t recordpayloadat = 224;  // file head, object head, four value blocks
+
+failure readrecord(const qxslist<uint8_t>& file, recordview& r) {
+    const uint8_t* f = file.data;
+    const uint64_t size = file.size();
+    if (size < recordpayloadat + qxblockheadsize) return failat(qxreadstatus::badrecord, 0);
+    const blockhead object = headat(f + 32);
+    if (object.type != qxtypeid_qxfile_compressed || object.name != qxblocktag_object || object.a != size - 32 ||
+        object.b != qxblockheadsize) {
+        return failat(qxreadstatus::badrecord, 32);
+    }
+    uint64_t numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t at = 64 + 40 * uint64_t(i);
+        const blockhead h = headat(f + at);
+        if (h.type != recordslots[i].type || h.name != recordslots[i].name || h.a != recordslots[i].extenta ||
+            h.b != 40) {
+            return failat(qxreadstatus::badrecord, at);
+        }
+        numbers[i] = h.a == 40 ? load64(f + at + 32) : uint64_t(uint32_t(load64(f + at + 32)));
+    }
+    const blockhead payload = headat(f + recordpayloadat);
+    if (payload.type != qxtypeid_uint8 || payload.name != qxhashof("Compressed") ||
+        !valueextentsfit(payload, size - recordpayloadat) || recordpayloadat + payload.b != size) {
+        return failat(qxreadstatus::badrecord, recordpayloadat);
+    }
+    r = recordview{numbers[0], numbers[1], uint32_t(numbers[2]), uint32_t(numbers[3]),
+                   f + recordpayloadat + qxblockheadsize, payload.a - qxblockheadsize};
+    return failure{};
+}
+
+// The compressor's output, decrypted when it was encrypted. Without a key an
+// encrypted payload shows itself by its padding; when the padding happens to
+// be empty only the checksum can tell, and its failure says so.
+failure plainpayload(const recordview& r, const qxstring& key, qxpropertyfileinfo& info, qxslist<uint8_t>& plain) {
+    const uint64_t n = r.payloadsize, sc = r.sizecompressed;
+    if (sc > n || (sc != n && n != roundup8(sc))) return failat(qxreadstatus::badsizes, recordpayloadat);
+    plain.clear();
+    plain.append(r.payload, n);
+    const bool rawmatches = sc == n && qxcrc32(plain.data, sc) == r.checksumcompressed;
+    if (!key.empty() && !rawmatches && n % 8 == 0) {
+        const qxslist<uint8_t> keybytes = qxblowfish_keybytes(key);
+        qxblowfish cipher;
+        qxblowfish_setkey(cipher, keybytes.data, keybytes.size());
+        qxblowfish_decrypt(cipher, plain.data, n);
+        info.encrypted = true;
+    } else if (sc != n) {
+        info.encrypted = true;
+        return failat(qxreadstatus::keyneeded, recordpayloadat);
+    }
+    plain.resize(sc);
+    info.checksumcompressedok = qxcrc32(plain.data, sc) == r.checksumcompressed;
+    if (!info.checksumcompressedok) return failat(qxreadstatus::badcompressedchecksum, recordpayloadat);
+    return failure{};
+}
+
+bool lzhamframed(const qxslist<uint8_t>& payload) {
+    static const uint8_t mark[8] = {0x40, 0x00, 0x00, 0x00, 0xf4, 0xbe, 0x10, 0xa8};
+    return payload.size() >= 8 && std::memcmp(payload.data, mark, 8) == 0;
+}
+
+failure unwrapcompressed(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfileinfo& info,
+                         qxslist<uint8_t>& tree) {
+    recordview r;
+    failure f = readrecord(file, r);
+    if (failed(f)) return f;
+    info.sizeuncompressed = r.sizeuncompressed;
+    info.sizecompressed = r.sizecompressed;
+    info.checksumuncompressed = r.checksumuncompressed;
+    info.checksumcompressed = r.checksumcompressed;
+    info.haschecksums = true;
+    qxslist<uint8_t> compressed;
+    f = plainpayload(r, key, info, compressed);
+    if (failed(f)) return f;
+    const bool lzham = lzhamframed(compressed);
+    info.mode = lzham ? qxpropertymode_lzham : qxpropertymode_deflate;
+    const uint32_t method = lzham ? qxcompress::method_lzham : qxcompress::method_deflate;
+    if (!qxcompress::decompress(compressed, tree, method, r.sizeuncompressed)) {
+        return failat(qxreadstatus::decompressionfailed, recordpayloadat + qxblockheadsize);
+    }
+    info.checksumuncompressedok = qxcrc32(tree.data, tree.size()) == r.checksumuncompressed;
+    if (!info.checksumuncompressedok) return failat(qxreadstatus::baduncompressedchecksum, recordpayloadat);
+    return failure{};
+}
+
+failure unwrap(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfileinfo& info, qxslist<uint8_t>& tree) {
+    info = qxpropertyfileinfo{};
+    info.filesize = file.size();
+    if (file.size() < 2 * qxblockheadsize) return failat(qxreadstatus::badfileblock, 0);
+    const blockhead h = headat(file.data);
+    if (h.name != qxblocktag_file || h.a != file.size() || !objectextentsfit(h, file.size())) {
+        return failat(qxreadstatus::badfileblock, 0);
+    }
+    if (h.type == qxtypeid_qxfile_compressed) return unwrapcompressed(file, key, info, tree);
+    // Uncompressed: the root block follows the file head and has its type.
+    info.mode = qxpropertymode_uncompressed;
+    info.sizeuncompressed = info.sizecompressed = file.size() - qxblockheadsize;
+    if (load64(file.data + qxblockheadsize) != h.type) return failat(qxreadstatus::badrootblock, qxblockheadsize);
+    tree.clear();
+    tree.append(file.data + qxblockheadsize, file.size() - qxblockheadsize);
+    return failure{};
+}
+
+// Offsets inside the tree are reported as offsets inside the file for the
+// uncompressed mode, where the two differ by the file head only.
+failure infile(failure f, const qxpropertyfileinfo& info) {
+    if (failed(f) && info.mode == qxpropertymode_uncompressed) f.offset += qxblockheadsize;
+    return f;
+}
+
+failure inspect(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfileinfo& info, qxslist<uint8_t>& tree) {
+    const failure f = unwrap(file, key, info, tree);
+    if (failed(f)) return f;
+    return infile(checkrootblock(tree.data, tree.size(), info.roottypeid), info);
+}
+
+failure fill(const uint8_t* block, uint64_t size, qxtyped_pointer root) {
+    uint64_t roottype = 0;
+    failure f = checkrootblock(block, size, roottype);
+    if (failed(f)) return f;
+    if (!root.type || !root.object || roottype != root.type->id) return failat(qxreadstatus::wrongroottype, 0);
+    return filler{block}.members(root.type, root.object, qxblockheadsize, size, 1);
+}
+
+}  // namespace
+
+const char* qxreadstatustext(qxreadstatus status) {
+    switch (status) {
+        case qxreadstatus::ok: return "whole";
+        case qxreadstatus::unreadable: return "cannot be read";
+        case qxreadstatus::badfileblock: return "not a property file, or cut short";
+        case qxreadstatus::badrecord: return "compressed-file record damaged";
+        case qxreadstatus::badsizes: return "recorded sizes disagree with the payload";
+        case qxreadstatus::keyneeded: return "payload is encrypted and no key was given";
+        case qxreadstatus::badcompressedchecksum:
+            return "checksum of the compressed data does not match (damaged, or encrypted with another key)";
+        case qxreadstatus::decompressionfailed: return "compressed data cannot be decompressed";
+        case qxreadstatus::baduncompressedchecksum: return "checksum of the decompressed data does not match";
+        case qxreadstatus::badrootblock: return "root object block damaged";
+        case qxreadstatus::wrongroottype: return "root object is of another type";
+        case qxreadstatus::badblock: return "block extents do not fit their parent";
+        case qxreadstatus::typemismatch: return "member block carries the wrong type";
+        case qxreadstatus::badvalue: return "value data does not fit its member";
+        case qxreadstatus::toodeep: return "objects nested too deeply";
+    }
+    return "unknown status";
+}
+
+qxreadstatus qxinspectproperties(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfileinfo& info,
+                                 qxslist<uint8_t>* payload, const qxstring& name) {
+    qxslist<uint8_t> local;
+    qxslist<uint8_t>& tree = payload ? *payload : local;
+    return report(inspect(file, key, info, tree), name);
+}
+
+qxreadstatus qxreadrootblock(const uint8_t* block, uint64_t size, qxtyped_pointer root, const qxstring& name) {
+    return report(fill(block, size, root), name);
+}
+
+qxreadstatus qxparseproperties(const qxslist<uint8_t>& file, qxtyped_pointer root, const qxstring& key,
+                               qxpropertyfileinfo* info, const qxstring& name) {
+    qxpropertyfileinfo localinfo;
+    qxpropertyfileinfo& i = info ? *info : localinfo;
+    qxslist<uint8_t> tree;
+    failure f = inspect(file, key, i, tree);
+    if (!failed(f)) f = infile(fill(tree.data, tree.size(), root), i);
+    return report(f, name);
+}
+
+qxreadstatus qxreadproperties(const qxstring& path, qxtyped_pointer root, const qxstring& key,
+                              qxpropertyfileinfo* info) {
+    qxslist<uint8_t> file;
+    if (!qxfile::readall(path, file)) return report(failat(qxreadstatus::unreadable, 0), path);
+    return qxparseproperties(file, root, key, info, path);
+}

@@ -1,0 +1,217 @@
+// Damaged and hostile files: every single-bit flip and every cut of small
+// files in each mode, and payloads damaged behind valid checksums so that the
+// decompressors and the tree reader see the damage themselves.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "binary_testtypes.h"
+#include "foundation/qxlog.h"
+#include "reflection/qxcrc32.h"
+#include "reflection/qxproperties.h"
+#include "reflection/qxreadproperties.h"
+
+namespace {
+
+using namespace binarytest;
+
+class ReadDamage : public ::testing::Test {
+protected:
+    // Thousands of rejections are logged; keep them out of the working folder.
+    static void SetUpTestSuite() {
+        const std::string log = std::string(::testing::TempDir()) + "/read_damage_" + std::to_string(getpid()) + ".log";
+        qxlog::setfilename(qxstring(log.c_str()));
+    }
+
+    static void fillsample(everything& e) {
+        e.number = 12;
+        e.name = qxstring("abc");
+        e.doubles.push(0.5);
+        e.leaves.add().label = qxstring("x");
+        e.maybe = qxnewobject<leaf>("test");
+    }
+
+    static qxslist<uint8_t> samplefile(uint32_t mode, const qxstring& key) {
+        everything e;
+        fillsample(e);
+        qxpropertywriter writer;
+        qxslist<uint8_t> file;
+        EXPECT_TRUE(qxserializeproperties(writer, typed(e), mode, key, file));
+        return file;
+    }
+
+    static qxreadstatus parse(const qxslist<uint8_t>& file, const qxstring& key) {
+        everything back;
+        return qxparseproperties(file, typed(back), key);
+    }
+};
+
+// Bytes of a compressed-mode file that nothing reads: the padding of the two
+// checksum blocks and of the payload block.
+std::set<uint64_t> paddingof(const qxslist<uint8_t>& file) {
+    std::set<uint64_t> padding = {180, 181, 182, 183, 220, 221, 222, 223};
+    for (uint64_t at = 224 + load64(file.data + 240); at < file.size(); ++at) padding.insert(at);
+    return padding;
+}
+
+TEST_F(ReadDamage, EveryBitFlipOfACompressedFileIsFoundOutsidePadding) {
+    const struct {
+        uint32_t mode;
+        const char* key;
+    } cases[] = {{1, ""}, {2, ""}, {1, "secret"}, {2, "secret"}};
+    for (const auto& c : cases) {
+        const qxstring key(c.key);
+        const qxslist<uint8_t> good = samplefile(c.mode, key);
+        ASSERT_EQ(parse(good, key), qxreadstatus::ok);
+        const std::set<uint64_t> padding = paddingof(good);
+        for (uint64_t bit = 0; bit < good.size() * 8; ++bit) {
+            qxslist<uint8_t> bad = good;
+            bad[bit / 8] ^= uint8_t(1u << (bit % 8));
+            const bool inpadding = padding.count(bit / 8) != 0;
+            const qxreadstatus status = parse(bad, key);
+            EXPECT_EQ(status == qxreadstatus::ok, inpadding)
+                << "mode " << c.mode << " key '" << c.key << "' byte " << bit / 8 << " bit " << bit % 8 << ": "
+                << qxreadstatustext(status);
+        }
+    }
+}
+
+// Without checksums a flip in value data is just another value; the reader
+// must still never fail in any other way than by a status.
+TEST_F(ReadDamage, EveryBitFlipOfAnUncompressedFileEndsInAStatus) {
+    const qxslist<uint8_t> good = samplefile(0, qxstring());
+    uint64_t rejected = 0;
+    for (uint64_t bit = 0; bit < good.size() * 8; ++bit) {
+        qxslist<uint8_t> bad = good;
+        bad[bit / 8] ^= uint8_t(1u << (bit % 8));
+        if (parse(bad, qxstring()) != qxreadstatus::ok) ++rejected;
+    }
+    // Heads make up most of a small file, and most head damage shows.
+    EXPECT_GT(rejected, good.size() * 8 / 4);
+}
+
+TEST_F(ReadDamage, EveryCutAndAnyExtensionIsFound) {
+    for (uint32_t mode : {0u, 1u, 2u}) {
+        const qxslist<uint8_t> good = samplefile(mode, qxstring());
+        for (uint64_t length = 0; length < good.size(); ++length) {
+            qxslist<uint8_t> cut;
+            cut.append(good.data, length);
+            EXPECT_NE(parse(cut, qxstring()), qxreadstatus::ok) << "mode " << mode << " length " << length;
+        }
+        qxslist<uint8_t> longer = good;
+        for (int i = 0; i < 8; ++i) longer.push(0);
+        EXPECT_EQ(parse(longer, qxstring()), qxreadstatus::badfileblock) << "mode " << mode;
+    }
+}
+
+// Rewrites the record's checksum of the compressed payload so that damage
+// inside the payload reaches the decompressor.
+void resealcompressed(qxslist<uint8_t>& file) {
+    const uint64_t size = load64(file.data + 136);
+    const uint32_t crc = qxcrc32(file.data + 256, size);
+    std::memcpy(file.data + 216, &crc, 4);
+}
+
+// Some stream bits carry nothing (alignment, the coder's slack at a block's
+// end), so a flip may decode to the same tree; anything else must be refused.
+TEST_F(ReadDamage, DecompressorsSeeDamagedStreams) {
+    for (uint32_t mode : {1u, 2u}) {
+        const qxslist<uint8_t> good = samplefile(mode, qxstring());
+        qxslist<uint8_t> tree;
+        qxpropertyfileinfo info;
+        ASSERT_EQ(qxinspectproperties(good, qxstring(), info, &tree), qxreadstatus::ok);
+        const uint64_t payloadsize = load64(good.data + 136);
+        uint64_t rejected = 0;
+        for (uint64_t bit = 0; bit < payloadsize * 8; ++bit) {
+            qxslist<uint8_t> bad = good;
+            bad[256 + bit / 8] ^= uint8_t(1u << (bit % 8));
+            resealcompressed(bad);
+            qxslist<uint8_t> decoded;
+            if (qxinspectproperties(bad, qxstring(), info, &decoded) != qxreadstatus::ok) {
+                ++rejected;
+                continue;
+            }
+            EXPECT_EQ(vectorof(decoded), vectorof(tree)) << "mode " << mode << " payload bit " << bit;
+            EXPECT_EQ(parse(bad, qxstring()), qxreadstatus::ok);
+        }
+        EXPECT_GT(rejected, payloadsize * 8 * 9 / 10) << "mode " << mode;
+    }
+}
+
+// Hand-made trees with valid files around them: the reader meets the
+// damage only in the blocks themselves.
+qxslist<uint8_t> uncompressedfile(const std::vector<uint64_t>& words) {
+    qxslist<uint8_t> file;
+    const uint64_t head[4] = {qxhashof("everything"), qxblocktag_file, 32 + words.size() * 8, 32};
+    file.append(reinterpret_cast<const uint8_t*>(head), 32);
+    file.append(reinterpret_cast<const uint8_t*>(words.data()), words.size() * 8);
+    return file;
+}
+
+TEST_F(ReadDamage, HostileBlocksInsideAWholeFile) {
+    const uint64_t root = qxhashof("everything"), leafid = qxhashof("leaf");
+    const uint64_t huge = 0xfffffffffffffff8ull;
+    const struct {
+        const char* what;
+        std::vector<uint64_t> words;
+        qxreadstatus expected;
+    } cases[] = {
+        {"empty root", {root, qxblocktag_object, 32, 32}, qxreadstatus::ok},
+        {"root extent beyond the file", {root, qxblocktag_object, 40, 32}, qxreadstatus::badrootblock},
+        {"value extent A beyond B", {root, qxblocktag_object, 72, 32, qxtypeid_uint32, qxhashof("number"), 44, 40, 1},
+         qxreadstatus::badblock},
+        {"value extent B beyond the parent",
+         {root, qxblocktag_object, 72, 32, qxtypeid_uint32, qxhashof("number"), 36, 48, 1}, qxreadstatus::badblock},
+        {"huge value extents",
+         {root, qxblocktag_object, 72, 32, qxtypeid_uint32, qxhashof("number"), huge, huge, 1},
+         qxreadstatus::badblock},
+        {"value of the wrong size", {root, qxblocktag_object, 72, 32, qxtypeid_uint32, qxhashof("number"), 40, 40, 1},
+         qxreadstatus::badvalue},
+        {"member of the wrong type", {root, qxblocktag_object, 72, 32, qxtypeid_uint64, qxhashof("number"), 40, 40, 1},
+         qxreadstatus::typemismatch},
+        {"string count beyond its block",
+         {root, qxblocktag_object, 80, 32, qxtypeid_string8, qxhashof("name"), 48, 48, huge, 0x636261},
+         qxreadstatus::badvalue},
+        {"unknown member skipped", {root, qxblocktag_object, 72, 32, qxtypeid_uint32, qxhashof("nosuch"), 36, 40, 1},
+         qxreadstatus::ok},
+        {"unknown object member with a bad extent",
+         {root, qxblocktag_object, 72, 32, leafid, qxhashof("nosuch"), 48, 32, 1}, qxreadstatus::badblock},
+        {"object with a value block's extent B",
+         {root, qxblocktag_object, 72, 32, leafid, qxhashof("inner"), 40, 40, 1}, qxreadstatus::badblock},
+        {"tail too short for a head", {root, qxblocktag_object, 40, 32, 0}, qxreadstatus::badblock},
+        {"collection element of another type",
+         {root, qxblocktag_object, 96, 32, leafid, qxhashof("leaves"), 64, 32, root, qxhashof("leaves"), 32, 32},
+         qxreadstatus::typemismatch},
+        {"collection element under another name",
+         {root, qxblocktag_object, 96, 32, leafid, qxhashof("leaves"), 64, 32, leafid, qxhashof("owned"), 32, 32},
+         qxreadstatus::typemismatch},
+        {"collection element beyond the collection",
+         {root, qxblocktag_object, 96, 32, leafid, qxhashof("leaves"), 64, 32, leafid, qxhashof("leaves"), 40, 32},
+         qxreadstatus::badblock},
+        {"pointer member filled",
+         {root, qxblocktag_object, 104, 32, leafid, qxhashof("maybe"), 72, 32, qxtypeid_int32, qxhashof("id"), 36,
+          40, 7},
+         qxreadstatus::ok},
+        {"root of a basic type", {qxtypeid_uint32, qxblocktag_object, 32, 32}, qxreadstatus::badrootblock},
+    };
+    for (const auto& c : cases) {
+        qxslist<uint8_t> file = uncompressedfile(c.words);
+        if (!c.words.empty()) std::memcpy(file.data, file.data + 32, 8);  // the file block carries the root type
+        everything back;
+        EXPECT_EQ(qxparseproperties(file, typed(back), qxstring()), c.expected) << c.what;
+    }
+}
+
+TEST_F(ReadDamage, EveryRejectionIsLogged) {
+    qxslist<uint8_t> bad = samplefile(1, qxstring());
+    bad[300] ^= 1;
+    EXPECT_EQ(parse(bad, qxstring()), qxreadstatus::badcompressedchecksum);
+    const std::string log = narrowed(qxlog::historycopy());
+    EXPECT_NE(log.find("ERROR:  '' rejected: checksum of the compressed data does not match"), std::string::npos)
+        << log.substr(log.size() > 400 ? log.size() - 400 : 0);
+}
+
+}  // namespace
