@@ -41,15 +41,21 @@ inline void bitreader_refill_slow(bit_reader& r)
     }
 }
 
+// Tops the buffer up to at least 56 valid bits; needs 8 bytes before `end`.
+inline void bitreader_refill_fast(bit_reader& r)
+{
+    // Bits of the word beyond the whole bytes counted are the stream's own
+    // next bits, so OR-ing them in again later changes nothing.
+    r.buf |= load_be64(r.next) >> r.count;
+    r.next += (63 - r.count) >> 3;
+    r.count |= 56;
+}
+
 // Tops the buffer up to at least 56 valid bits.
 inline void bitreader_refill(bit_reader& r)
 {
     if (r.end - r.next >= 8) {
-        // Bits of the word beyond the whole bytes counted are the stream's
-        // own next bits, so OR-ing them in again later changes nothing.
-        r.buf |= load_be64(r.next) >> r.count;
-        r.next += (63 - r.count) >> 3;
-        r.count |= 56;
+        bitreader_refill_fast(r);
         return;
     }
     bitreader_refill_slow(r);

@@ -60,7 +60,7 @@ LZHAM_ALWAYS_INLINE uint32_t decode_symbol_buffered(bit_reader& r, huffman_model
     return symbol;
 }
 
-uint32_t decode_huge_length(bit_reader& r)
+LZHAM_ALWAYS_INLINE uint32_t decode_huge_length(bit_reader& r)
 {
     uint32_t k = 0;
     while (k < 3 && bitreader_get(r, 1) != 0) {
@@ -284,8 +284,11 @@ run_stop continue_ring_match(decompressor& d)
 // Decodes items until the end of the block or a reason to stop. Everything
 // the loop touches per item lives in locals and is stored back on the way out.
 template <bool Ring>
-run_stop decode_items(decompressor& d, bit_reader& r, bool final, size_t want)
+run_stop decode_items(decompressor& d, bit_reader& reader, bool final, size_t want)
 {
+    // A copy whose address never leaves this function, so that the reader
+    // stays in registers across the output stores.
+    bit_reader r = reader;
     lz_models& m = d.models;
     lz_decoders& dec = d.decoders;
     decoder_window& w = d.window;
@@ -301,7 +304,10 @@ run_stop decode_items(decompressor& d, bit_reader& r, bool final, size_t want)
     run_stop stop = run_stop::need_input;
 
     for (;;) {
-        if (r.end - r.next < static_cast<ptrdiff_t>(decoder_step_input)) [[unlikely]] {
+        // Every path below needs at most 56 bits before its next refill.
+        if (r.end - r.next >= static_cast<ptrdiff_t>(decoder_step_input)) [[likely]] {
+            bitreader_refill_fast(r);
+        } else {
             if (!final && bitreader_bytes_left(r) < decoder_step_input) {
                 break;
             }
@@ -309,6 +315,7 @@ run_stop decode_items(decompressor& d, bit_reader& r, bool final, size_t want)
                 stop = fail(d, LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES);
                 break;
             }
+            bitreader_refill(r);
         }
         if constexpr (Ring) {
             if (pending >= want) {
@@ -316,9 +323,6 @@ run_stop decode_items(decompressor& d, bit_reader& r, bool final, size_t want)
                 break;
             }
         }
-
-        // Every path below needs at most 56 bits before its next refill.
-        bitreader_refill(r);
         if (decode_bit(r, a, m.bits.is_match[state]) == 0) {
             uint32_t c;
             if (state < first_match_state) {
@@ -333,8 +337,8 @@ run_stop decode_items(decompressor& d, bit_reader& r, bool final, size_t want)
             }
             out[pos] = static_cast<uint8_t>(c);
             pos = Ring ? (pos + 1) & mask : pos + 1;
-            ++history;
             if constexpr (Ring) {
+                ++history;
                 ++pending;
             }
             state = state_after_literal(state);
@@ -391,7 +395,8 @@ run_stop decode_items(decompressor& d, bit_reader& r, bool final, size_t want)
         }
 
         const uint32_t dist = reps.rep[0];
-        if (dist > history) [[unlikely]] {
+        // A flat window holds no seed bytes: its history is its fill.
+        if (dist > (Ring ? history : pos)) [[unlikely]] {
             stop = fail(d, LZHAM_DECOMP_STATUS_FAILED_BAD_CODE);
             break;
         }
@@ -418,11 +423,16 @@ run_stop decode_items(decompressor& d, bit_reader& r, bool final, size_t want)
                 copy_match_exact(out + pos, dist, len);
             }
             pos += len;
-            history += len;
         }
     }
 
-    d.total_out += history - w.history;
+    reader = r;
+    if constexpr (Ring) {
+        d.total_out += history - w.history;
+    } else {
+        d.total_out += pos - w.pos;
+        history = pos;
+    }
     w.pos = pos;
     w.pending = pending;
     w.history = history;
@@ -495,6 +505,11 @@ lzham_decompress_status_t decompressor_init(decompressor& d, const lzham_decompr
     const auto* seed = static_cast<const uint8_t*>(params.m_pSeed_bytes);
     d.seed_adler = adler32_update(adler32_initial, seed, d.seed_size);
 
+    // Decoding needs only the code lengths of the tables.
+    for (huffman_model* t : {&d.models.lit, &d.models.dlit, &d.models.main, &d.models.replen[0], &d.models.replen[1],
+                             &d.models.largelen[0], &d.models.largelen[1], &d.models.distlsb}) {
+        t->keep_codes = false;
+    }
     lz_models_init(d.models, d.dict_log2,
                    table_update_settings_from_params(params.m_table_update_rate, params.m_table_max_update_interval,
                                                      params.m_table_update_interval_slow_rate));

@@ -135,7 +135,9 @@ void huffman_model_reset(huffman_model& m)
     flat_code_lengths(m.num_symbols, m.len.data());
     m.interval = huffman_initial_interval;
     m.countdown = huffman_initial_interval;
-    huffman_canonical_codes(m.len.data(), m.num_symbols, m.code.data());
+    if (m.keep_codes) {
+        huffman_canonical_codes(m.len.data(), m.num_symbols, m.code.data());
+    }
 }
 
 void huffman_model_rebuild(huffman_model& m)
@@ -147,7 +149,9 @@ void huffman_model_rebuild(huffman_model& m)
     const uint64_t grown = (31 + uint64_t{m.interval} * m.growth) >> 5;
     m.interval = static_cast<uint32_t>(std::min<uint64_t>(grown, m.max_interval));
     m.countdown = m.interval;
-    huffman_canonical_codes(m.len.data(), m.num_symbols, m.code.data());
+    if (m.keep_codes) {
+        huffman_canonical_codes(m.len.data(), m.num_symbols, m.code.data());
+    }
 }
 
 void huffman_model_reset_update_rate(huffman_model& m)
@@ -161,57 +165,65 @@ void huffman_model_reset_update_rate(huffman_model& m)
 
 void huffman_tree_code_lengths(const uint16_t* freq, uint32_t n, uint32_t* len)
 {
+    if (n < 2) {
+        std::fill_n(len, n, 1u);  // not a real table; keeps the code below well defined
+        return;
+    }
     // Q: symbols by ascending frequency, ties by ascending symbol number.
     std::array<uint32_t, huffman_max_symbols> order;
     sort_by_frequency(freq, n, order.data());
 
-    // Nodes 0..n-1 are the leaves in Q order, n.. the internal nodes in the
-    // order they are made, which is also the order of queue I.
-    std::array<uint32_t, 2 * huffman_max_symbols> weight;
-    std::array<uint32_t, 2 * huffman_max_symbols> parent;
+    // The two-queue merge done in place over the sorted weights: a[0..next)
+    // becomes the internal nodes (queue I, front at `root`), leaves are read
+    // from `leaf` on. On equal weights the leaf wins.
+    std::array<uint32_t, huffman_max_symbols> a{};
     for (uint32_t i = 0; i < n; ++i) {
-        weight[i] = order[i] >> 16;
+        a[i] = order[i] >> 16;
     }
-    uint32_t next_leaf = 0;
-    uint32_t next_internal = n;
-    uint32_t made = n;
-    auto take = [&]() {
-        // On equal weights the leaf wins.
-        if (next_leaf < n && (next_internal == made || weight[next_leaf] <= weight[next_internal])) {
-            return next_leaf++;
+    a[0] += a[1];
+    uint32_t root = 0;
+    uint32_t leaf = 2;
+    for (uint32_t next = 1; next + 1 < n; ++next) {
+        // Queue I is never empty here, so only the leaves need a bound check.
+        if (leaf >= n || a[root] < a[leaf]) {
+            a[next] = a[root];
+            a[root++] = next;
+        } else {
+            a[next] = a[leaf++];
         }
-        return next_internal++;
-    };
-    for (uint32_t k = 0; k + 1 < n; ++k) {
-        const uint32_t a = take();
-        const uint32_t b = take();
-        weight[made] = weight[a] + weight[b];
-        parent[a] = made;
-        parent[b] = made;
-        ++made;
+        if (leaf >= n || (root < next && a[root] < a[leaf])) {
+            a[next] += a[root];
+            a[root++] = next;
+        } else {
+            a[next] += a[leaf++];
+        }
     }
 
-    // Depths, root first: every parent is made after its children.
-    std::array<uint32_t, 2 * huffman_max_symbols> depth;
-    const uint32_t root = made - 1;
-    depth[root] = 0;
-    for (uint32_t i = root; i-- > 0;) {
-        depth[i] = depth[parent[i]] + 1;
+    // Internal nodes now hold their parent's index: turn those into depths,
+    // root (the last node made) first.
+    a[n - 2] = 0;
+    for (uint32_t i = n - 2; i-- > 0;) {
+        a[i] = a[a[i]] + 1;
     }
 
-    // Only the number of leaves per depth counts: the depths go out in
-    // increasing order starting from the most frequent symbol.
-    std::array<uint32_t, huffman_max_symbols> per_depth{};
-    for (uint32_t i = 0; i < n; ++i) {
-        ++per_depth[depth[i]];
-    }
-    uint32_t d = 0;
-    for (uint32_t i = n; i-- > 0;) {
-        while (per_depth[d] == 0) {
-            ++d;
+    // Leaf depths from the internal depths, handed out in increasing order
+    // from the most frequent symbol on: only the count per depth counts.
+    uint32_t available = 1;
+    uint32_t depth = 0;
+    int32_t internal = static_cast<int32_t>(n) - 2;
+    int32_t next = static_cast<int32_t>(n) - 1;
+    while (available > 0) {
+        uint32_t used = 0;
+        while (internal >= 0 && a[internal] == depth) {
+            ++used;
+            --internal;
         }
-        --per_depth[d];
-        len[order[i] & 0xFFFF] = d;
+        while (available > used) {
+            len[order[next--] & 0xFFFF] = depth;
+            --available;
+        }
+        available = 2 * used;
+        ++depth;
     }
 }
 
@@ -256,7 +268,7 @@ void huffman_limit_code_lengths(const uint32_t* len_in, uint32_t n, uint8_t* len
 
 void huffman_build_code_lengths(const uint16_t* freq, uint32_t n, uint8_t* len)
 {
-    std::array<uint32_t, huffman_max_symbols> tree_len;
+    std::array<uint32_t, huffman_max_symbols> tree_len{};
     huffman_tree_code_lengths(freq, n, tree_len.data());
     const uint32_t longest = *std::max_element(tree_len.begin(), tree_len.begin() + n);
     if (longest > huffman_max_code_len) {

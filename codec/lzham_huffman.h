@@ -44,6 +44,7 @@ struct huffman_model {
     uint32_t growth = 0;        // interval growth factor, 1/32 units
     uint32_t interval = 0;      // symbols between the last rebuild and the next
     uint32_t countdown = 0;     // symbols left until the next rebuild
+    bool keep_codes = true;     // false: `code` is left alone (a decoder needs only lengths)
     std::array<uint16_t, huffman_max_symbols> freq{};
     std::array<uint8_t, huffman_max_symbols> len{};
     std::array<uint16_t, huffman_max_symbols> code{};
