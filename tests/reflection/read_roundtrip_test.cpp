@@ -42,7 +42,9 @@ void expectsame(const everything& a, const everything& b) {
     EXPECT_EQ(a.name, b.name);
     EXPECT_TRUE(samelist(a.bytes, b.bytes));
     ASSERT_EQ(a.doubles.count, b.doubles.count);
-    EXPECT_EQ(std::memcmp(a.doubles.data, b.doubles.data, a.doubles.count * 8), 0);  // -0.0 stays -0.0
+    for (uint64_t i = 0; i < a.doubles.count; ++i) {
+        EXPECT_EQ(std::memcmp(&a.doubles[i], &b.doubles[i], 8), 0);  // -0.0 stays -0.0
+    }
     EXPECT_TRUE(samelist(a.names, b.names));
     EXPECT_TRUE(samelist(a.points, b.points));
     for (int i = 0; i < 8; ++i) EXPECT_EQ(a.slots[i], b.slots[i]);
@@ -52,7 +54,9 @@ void expectsame(const everything& a, const everything& b) {
     ASSERT_EQ(a.owned.count, b.owned.count);
     for (uint64_t i = 0; i < a.owned.count; ++i) EXPECT_TRUE(sameleaf(*a.owned[i], *b.owned[i]));
     ASSERT_EQ(a.maybe == nullptr, b.maybe == nullptr);
-    if (a.maybe) EXPECT_TRUE(sameleaf(*a.maybe, *b.maybe));
+    if (a.maybe) {
+        EXPECT_TRUE(sameleaf(*a.maybe, *b.maybe));
+    }
     EXPECT_EQ(a.hidden, b.hidden);
 }
 
