@@ -42,9 +42,14 @@ inline void writefile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A fresh, empty folder for one test under the build tree.
+// The scratch folder of one test under the build tree.
+inline fs::path scratchpath(const std::string& name) {
+    return fs::path(QX_BINARY_DIR) / "tests" / "converter" / "scratch" / name;
+}
+
+// The same folder, fresh and empty.
 inline fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::path(QX_BINARY_DIR) / "tests" / "converter" / "scratch" / name;
+    const fs::path dir = scratchpath(name);
     std::error_code ignored;
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(dir, ignored);
