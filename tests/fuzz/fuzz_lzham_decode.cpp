@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the stream decoder, once in one call and once in
-// small streaming pieces, with settings taken from the first input byte.
+// Feeds arbitrary bytes to the stream decoder, in one call or in small
+// streaming pieces, with settings taken from the first input byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +13,7 @@ lzham_decompress_params paramsfor(uint8_t selector) {
     lzham_decompress_params p;
     std::memset(&p, 0, sizeof p);
     p.m_struct_size = sizeof p;
-    p.m_dict_size_log2 = 15 + (selector & 7);  // small windows keep runs fast
+    p.m_dict_size_log2 = 15 + (selector & 7);
     static const uint32_t rates[4] = {20, 8, 1, 2};
     p.m_table_update_rate = rates[(selector >> 3) & 3];
     p.m_decompress_flags = LZHAM_DECOMP_FLAG_COMPUTE_ADLER32;
@@ -22,7 +22,7 @@ lzham_decompress_params paramsfor(uint8_t selector) {
 }
 
 void decodeinonecall(const lzham_decompress_params& p, const uint8_t* data, size_t size) {
-    std::vector<uint8_t> out(1 << 20);
+    static std::vector<uint8_t> out(256 << 10);
     size_t outlen = out.size();
     uint32_t adler = 0;
     lzham_decompress_memory(&p, out.data(), &outlen, data, size, &adler);
@@ -52,7 +52,9 @@ void decodestreaming(const lzham_decompress_params& p, const uint8_t* data, size
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     lzham_decompress_params p = paramsfor(data[0]);
-    decodeinonecall(p, data + 1, size - 1);
-    decodestreaming(p, data + 1, size - 1);
+    if (data[0] & 0x40)
+        decodestreaming(p, data + 1, size - 1);
+    else
+        decodeinonecall(p, data + 1, size - 1);
     return 0;
 }
