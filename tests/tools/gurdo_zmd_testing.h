@@ -1,0 +1,90 @@
+// Helpers for the tests that run the two programs: scratch folders, running
+// a command line, and a small MQO cube to convert.
+#pragma once
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace gurdotest {
+
+inline const std::string converter = QX_BINARY_DIR "/converter/gurdo_mqo_to_zmd";
+inline const std::string inspector = QX_BINARY_DIR "/tools/gurdo_zmd";
+
+struct runresult {
+    int exitcode = -1;
+    std::string output;  // standard output and standard error together
+};
+
+inline runresult run(const std::string& commandline) {
+    runresult r;
+    std::FILE* pipe = popen((commandline + " 2>&1").c_str(), "r");
+    if (!pipe) return r;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) r.output.append(chunk, n);
+    const int status = pclose(pipe);
+    r.exitcode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+inline std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+// A fresh, empty folder under the build tree, one per test.
+inline std::string scratchdir(const std::string& name) {
+    const std::filesystem::path dir = std::filesystem::path(QX_BINARY_DIR) / "tests" / "tools" / "scratch" / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+inline std::string readfile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writefile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A cube of side 100 MQO units around the origin (a unit cube after the
+// converter's 0.01 scale), one material, six quads. MQO lists a face's
+// corners clockwise seen from outside; inwards lists them the other way.
+inline std::string cubemqo(double facetdegrees, bool inwards = false) {
+    static const char* const vertices[8] = {"-50 -50 -50", "50 -50 -50", "50 50 -50", "-50 50 -50",
+                                            "-50 -50 50",  "50 -50 50",  "50 50 50",  "-50 50 50"};
+    // Clockwise seen from outside, in MQO's axes (y up, z towards the viewer).
+    static const int faces[6][4] = {{4, 7, 6, 5}, {0, 1, 2, 3}, {1, 5, 6, 2},
+                                    {0, 3, 7, 4}, {3, 2, 6, 7}, {0, 4, 5, 1}};
+    std::ostringstream s;
+    s << "Metasequoia Document\nFormat Text Ver 1.0\n\n";
+    s << "Material 1 {\n\t\"grey\" col(0.8 0.8 0.8 1) dif(0.8) amb(0.6) emi(0) spc(0) power(5)\n}\n";
+    s << "Object \"cube\" {\n\tfacet " << facetdegrees << "\n\tvertex 8 {\n";
+    for (const char* v : vertices) s << "\t\t" << v << "\n";
+    s << "\t}\n\tface 6 {\n";
+    for (const auto& f : faces) {
+        s << "\t\t4 V(";
+        for (int i = 0; i < 4; ++i) s << (i ? " " : "") << f[inwards ? 3 - i : i];
+        s << ") M(0) UV(0 0 1 0 1 1 0 1)\n";
+    }
+    s << "\t}\n}\nEof\n";
+    return s.str();
+}
+
+// Writes dir/model.mqo and converts it there; the path of the .zmd, or
+// empty when the converter wrote none.
+inline std::string convert(const std::string& dir, const std::string& model, const std::string& mqo,
+                           const char* scale = "1") {
+    writefile(dir + "/" + model + ".mqo", mqo);
+    run("cd " + quote(dir) + " && " + quote(converter) + " " + quote(model) + " " + scale);
+    const std::string zmd = dir + "/" + model + ".zmd";
+    return std::filesystem::exists(zmd) ? zmd : std::string();
+}
+
+}  // namespace gurdotest
