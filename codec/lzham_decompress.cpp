@@ -476,6 +476,10 @@ run_stop run_steps(decompressor& d, bit_reader& r, bool final, size_t want)
             default: stop = decode_items<Ring>(d, r, final, want); break;
             }
         }
+        if (stop == run_stop::failed && bitreader_overran(r)) {
+            // Whatever went wrong was read from past the end of the input.
+            d.failure = LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES;
+        }
         if (stop != run_stop::go_on) {
             return stop;
         }

@@ -23,12 +23,13 @@ inline std::string vector_dir() { return std::string(QX_SHARED_DIR) + "/lzham-ve
 
 inline bool read_file(const std::string& path, bytes& out)
 {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
     if (!f) {
         return false;
     }
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return true;
+    out.resize(static_cast<size_t>(f.tellg()));
+    f.seekg(0);
+    return static_cast<bool>(f.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size())));
 }
 
 struct vector_case {
@@ -178,6 +179,79 @@ inline decode_result decode_streaming(const lzham_decompress_params& p, const by
     r.consumed = in_pos;
     r.adler = lzham_decompress_deinit(state);
     return r;
+}
+
+// Streaming into the caller's buffer (unbuffered mode): input in pieces, the
+// output buffer given as the rest of one buffer of `capacity` bytes.
+inline decode_result decode_unbuffered_streaming(const lzham_decompress_params& p, const bytes& stream,
+                                                 piece_sizes in_pieces, size_t capacity)
+{
+    decode_result r;
+    lzham_decompress_params params = p;
+    params.m_decompress_flags |= LZHAM_DECOMP_FLAG_OUTPUT_UNBUFFERED;
+    lzham_decompress_state_ptr state = lzham_decompress_init(&params);
+    if (state == nullptr) {
+        r.status = LZHAM_DECOMP_STATUS_INVALID_PARAMETER;
+        return r;
+    }
+    r.output.resize(capacity);
+    size_t in_pos = 0;
+    size_t out_pos = 0;
+    for (size_t calls = 0; calls < 4 * stream.size() + 16; ++calls) {
+        size_t in_size = std::min(in_pieces.take(), stream.size() - in_pos);
+        const bool last = in_pos + in_size == stream.size();
+        size_t out_size = capacity - out_pos;
+        r.status = lzham_decompress(state, stream.data() + in_pos, &in_size, r.output.data() + out_pos, &out_size,
+                                    last);
+        in_pos += in_size;
+        out_pos += out_size;
+        if (r.status >= LZHAM_DECOMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) {
+            break;
+        }
+    }
+    r.output.resize(out_pos);
+    r.consumed = in_pos;
+    r.adler = lzham_decompress_deinit(state);
+    return r;
+}
+
+inline const char* status_name(lzham_decompress_status_t s)
+{
+    static const char* const names[] = {"NOT_FINISHED", "HAS_MORE_OUTPUT", "NEEDS_MORE_INPUT", "SUCCESS",
+                                        "FAILED_INITIALIZING", "FAILED_DEST_BUF_TOO_SMALL",
+                                        "FAILED_EXPECTED_MORE_RAW_BYTES", "FAILED_BAD_CODE", "FAILED_ADLER32",
+                                        "FAILED_BAD_RAW_BLOCK", "FAILED_BAD_COMP_BLOCK_SYNC_CHECK",
+                                        "FAILED_BAD_ZLIB_HEADER", "FAILED_NEED_SEED_BYTES", "FAILED_BAD_SEED_BYTES",
+                                        "FAILED_BAD_SYNC_BLOCK", "INVALID_PARAMETER"};
+    return static_cast<unsigned>(s) < 16 ? names[s] : "?";
+}
+
+// The stream decodes to `expected` in one call, streaming through the ring
+// in small pieces, and streaming into the caller's buffer.
+inline void expect_decodes(const lzham_decompress_params& p, const bytes& stream, const bytes& expected)
+{
+    const decode_result one = decode_memory(p, stream, expected.size());
+    EXPECT_EQ(one.status, LZHAM_DECOMP_STATUS_SUCCESS) << "one call: " << status_name(one.status);
+    EXPECT_TRUE(one.output == expected) << "one call";
+
+    const decode_result ring = decode_streaming(p, stream, {{1, 7, 3, 2, 5, 4, 6}}, {{97, 1, 300, 13, 2}});
+    EXPECT_EQ(ring.status, LZHAM_DECOMP_STATUS_SUCCESS) << "ring: " << status_name(ring.status);
+    EXPECT_EQ(ring.consumed, stream.size()) << "ring";
+    EXPECT_TRUE(ring.output == expected) << "ring";
+
+    if (p.m_num_seed_bytes == 0) {
+        const decode_result flat = decode_unbuffered_streaming(p, stream, {{3, 1, 8, 2}}, expected.size());
+        EXPECT_EQ(flat.status, LZHAM_DECOMP_STATUS_SUCCESS) << "unbuffered: " << status_name(flat.status);
+        EXPECT_TRUE(flat.output == expected) << "unbuffered";
+    }
+}
+
+// The stream does not decode to `expected` in one call (some setting or byte
+// it depends on is wrong).
+inline void expect_not_decodes(const lzham_decompress_params& p, const bytes& stream, const bytes& expected)
+{
+    const decode_result one = decode_memory(p, stream, expected.size() + 1000);
+    EXPECT_FALSE(one.status == LZHAM_DECOMP_STATUS_SUCCESS && one.output == expected);
 }
 
 }  // namespace lzham_test
