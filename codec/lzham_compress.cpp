@@ -66,14 +66,51 @@ uint32_t block_flush_type(const compressor& c)
     return flush_none;
 }
 
+// The matches of the block at block_start: found by the helper thread while
+// the previous block was coded, or found now.
+const match_table& block_matches(compressor& c, uint32_t size)
+{
+    if (c.prefetched_size == size) {
+        c.prefetched_size = 0;
+        c.current_matches ^= 1;
+    } else {
+        match_finder_find_block(c.finder, c.window.data(), c.block_start, c.block_start + size,
+                                c.matches[c.current_matches]);
+    }
+    return c.matches[c.current_matches];
+}
+
+// Starts finding the next block's matches, when its extent is already
+// certain: a whole block is waiting, or the input is complete.
+void prefetch_next_matches(compressor& c, uint32_t next_begin, bool input_complete)
+{
+    if (c.settings.helper_threads == 0) {
+        return;
+    }
+    const size_t waiting = c.window.size() - next_begin;
+    const uint32_t size = waiting >= c.settings.block_size ? c.settings.block_size
+                          : input_complete                 ? static_cast<uint32_t>(waiting)
+                                                           : 0;
+    if (size == 0) {
+        return;
+    }
+    match_table* out = &c.matches[c.current_matches ^ 1];
+    match_finder* finder = &c.finder;
+    const uint8_t* window = c.window.data();
+    worker_post(c.worker, [=] { match_finder_find_block(*finder, window, next_begin, next_begin + size, *out); });
+    c.prefetched_size = size;
+}
+
 // Codes the block, and stores it instead when that is not smaller; a stored
 // block must leave the models as they were, as the decoder does not see them.
-void compress_block(compressor& c, uint32_t size)
+void compress_block(compressor& c, uint32_t size, bool input_complete)
 {
     const uint32_t begin = c.block_start;
     const uint32_t end = begin + size;
-    match_finder_find_block(c.finder, c.window.data(), begin, end, c.matches);
-    const parse_context ctx{c.window.data(), begin, end, dict_size(c.settings) - 1, &c.matches, &c.models};
+    const match_table& matches = block_matches(c, size);
+    prefetch_next_matches(c, end, input_complete);
+
+    const parse_context ctx{c.window.data(), begin, end, dict_size(c.settings) - 1, &matches, &c.models};
     const uint32_t flush = block_flush_type(c);
     const lz_models before = c.models;
     encode_compressed_block(c.encoder, ctx, c.models, flush);
@@ -88,20 +125,15 @@ void compress_block(compressor& c, uint32_t size)
     }
     recent_blocks_add(c.recent, {ratio, !store && flush == flush_reset_update_rate, store});
     c.block_start = end;
+    // The window may change once we return.
+    worker_wait(c.worker);
 }
 
-void compress_full_blocks(compressor& c)
-{
-    while (pending_input(c) >= c.settings.block_size) {
-        compress_block(c, c.settings.block_size);
-    }
-}
-
+// Compresses all input taken so far (before a flush or the end).
 void compress_rest(compressor& c)
 {
-    compress_full_blocks(c);
-    if (pending_input(c) > 0) {
-        compress_block(c, static_cast<uint32_t>(pending_input(c)));
+    while (pending_input(c) > 0) {
+        compress_block(c, static_cast<uint32_t>(std::min<size_t>(pending_input(c), c.settings.block_size)), true);
     }
 }
 
@@ -201,7 +233,7 @@ lzham_compress_status_t compress_step(compressor& c, const uint8_t* in, size_t* 
         const bool input_used_up = consumed == in_avail;
         if (pending_input(c) >= c.settings.block_size &&
             (input_used_up || pending_input(c) >= input_lookahead(c.settings))) {
-            compress_block(c, c.settings.block_size);
+            compress_block(c, c.settings.block_size, false);
             continue;
         }
         if (!input_used_up) {
@@ -235,7 +267,7 @@ void start_compressor(compressor& c, const compress_settings& settings, const ui
         c.seed.assign(seed, seed + seed_size);
         c.window = c.seed;
         c.block_start = seed_size;
-        match_finder_find_block(c.finder, c.window.data(), 0, seed_size, c.matches);
+        match_finder_find_block(c.finder, c.window.data(), 0, seed_size, c.matches[0]);
     }
 }
 
@@ -323,6 +355,7 @@ uint32_t lzham_compress_deinit(lzham_compress_state_ptr pState)
         return 0;
     }
     const uint32_t adler = c->adler;
+    lzham::worker_stop(c->worker);
     delete c;
     return adler;
 }

@@ -16,6 +16,7 @@
 #include "codec/lzham.h"
 #include "codec/lzham_compress_block.h"
 #include "codec/lzham_compress_rate_reset.h"
+#include "codec/lzham_compress_worker.h"
 #include "codec/lzham_match.h"
 #include "codec/lzham_model.h"
 
@@ -43,7 +44,10 @@ struct compressor {
 
     lz_models models;
     match_finder finder;
-    match_table matches;
+    match_table matches[2];       // the current block's, and the next one's
+    uint32_t current_matches = 0;
+    uint32_t prefetched_size = 0; // the next block's matches are being found (size of that block)
+    compress_worker worker;
     block_encoder encoder;
     recent_blocks recent;
 

@@ -18,8 +18,8 @@ constexpr level_row level_rows[5] = {
     {4, 16, false, false, 0},
     {8, 32, false, false, 0},
     {16, 48, false, true, 0},
-    {24, 64, true, false, 1024},
-    {48, 128, true, false, 2048},
+    {16, 48, true, false, 1024},
+    {24, 64, true, false, 2048},
 };
 
 }  // namespace
@@ -32,6 +32,7 @@ level_settings level_settings_for(uint32_t level, uint32_t dict_log2)
     s.finder.depth = row.depth;
     s.finder.nice_len = row.nice_len;
     s.finder.hash_bits = std::clamp<uint32_t>(dict_log2 - 1, 16, 22);
+    s.finder.skip_len = row.nice_len;
     s.parse.nice_len = row.nice_len;
     s.parse.segment_len = row.segment_len;
     s.parse.lazy = row.lazy;

@@ -9,6 +9,7 @@ namespace {
 constexpr uint32_t hash2_bits = 16;
 constexpr uint32_t hash3_bits = 16;
 constexpr uint32_t hash4_bytes = 4;
+constexpr uint32_t max_long_match_len = 65536;
 
 inline uint32_t load32(const uint8_t* p)
 {
@@ -174,6 +175,25 @@ void search_tree(const match_finder& mf, position_search& s)
     }
 }
 
+// The parser takes a match of at least skip_len bytes whole, so the
+// positions it covers need no matches of their own; they also stay out of
+// the tree, which the earlier copy of the same bytes already represents.
+// Returns the last covered position.
+uint32_t skip_covered(match_finder& mf, const uint8_t* window, uint32_t pos, uint32_t begin, uint32_t end,
+                      match_table& out)
+{
+    const match m = out.items.back();
+    const uint32_t most = std::min(end - pos, max_long_match_len);
+    const uint32_t len = m.len + match_length(window + pos + m.len, window + pos + m.len - m.dist, most - m.len);
+    const uint32_t last = pos + len - 1;
+    const uint32_t none = static_cast<uint32_t>(out.items.size());
+    std::fill(out.first.begin() + (pos + 1 - begin), out.first.begin() + (last + 1 - begin), none);
+    if (mf.tree_next == pos + 1) {
+        mf.tree_next = last + 1;
+    }
+    return last;
+}
+
 // Positions of earlier calls that waited for more bytes after them.
 void insert_waiting(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end)
 {
@@ -208,6 +228,7 @@ void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t b
     out.first.resize(static_cast<size_t>(end - begin) + 1);
     out.items.clear();
     const uint32_t nice = mf.settings.nice_len;
+    const uint32_t skip_len = mf.settings.skip_len;
     position_search s{window, 0, 0, 0, 0, &out.items};
     for (uint32_t pos = begin; pos < end; ++pos) {
         out.first[pos - begin] = static_cast<uint32_t>(out.items.size());
@@ -225,6 +246,9 @@ void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t b
             mf.tree_next = pos + 1;
         } else if (avail >= hash4_bytes) {
             search_tree(mf, s);
+        }
+        if (skip_len != 0 && s.best >= skip_len) {
+            pos = skip_covered(mf, window, pos, begin, end, out);
         }
     }
     out.first[end - begin] = static_cast<uint32_t>(out.items.size());

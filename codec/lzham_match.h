@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace lzham {
@@ -36,6 +37,7 @@ struct match_finder_settings {
     uint32_t depth = 32;        // tree nodes visited per position at most
     uint32_t nice_len = 64;     // a match this long ends the search
     uint32_t hash_bits = 20;    // size of the 4-byte hash head table
+    uint32_t skip_len = 0;      // positions inside a match this long are skipped (0: none)
 };
 
 struct match_finder {
@@ -64,10 +66,22 @@ void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t b
 // The caller removed the first `shift` bytes of its window buffer.
 void match_finder_slide(match_finder& mf, uint32_t shift);
 
-// Length of the common prefix of a and b, at most `limit`.
+// Length of the common prefix of a and b, at most `limit`. Compares eight
+// bytes at a time while at least eight remain, so it never reads past limit.
 inline uint32_t match_length(const uint8_t* a, const uint8_t* b, uint32_t limit)
 {
     uint32_t len = 0;
+    while (len + 8 <= limit) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + len, 8);
+        std::memcpy(&y, b + len, 8);
+        const uint64_t diff = x ^ y;
+        if (diff != 0) {
+            return len + static_cast<uint32_t>(__builtin_ctzll(diff) >> 3);
+        }
+        len += 8;
+    }
     while (len < limit && a[len] == b[len]) {
         ++len;
     }

@@ -36,6 +36,7 @@ struct parse_context {
 struct parse_settings {
     uint32_t nice_len = 64;        // a match this long is taken at once
     uint32_t segment_len = 2048;   // most positions one optimal-parse run looks at
+    uint32_t dense_len = 16;       // optimal parse: every length up to this is tried
     bool lazy = false;             // greedy parser: look one byte ahead
 };
 

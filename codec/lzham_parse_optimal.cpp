@@ -17,7 +17,7 @@ class segment_search {
 public:
     segment_search(optimal_parser& parser, const parse_context& ctx, uint32_t pos, const parse_settings& settings)
         : nodes_(parser.nodes), ctx_(ctx), m_(*ctx.models), pos_(pos), nice_(settings.nice_len),
-          total_(ctx.block_end - pos), limit_(std::min(total_, settings.segment_len))
+          dense_(std::max(settings.dense_len, min_match_len)), total_(ctx.block_end - pos), limit_(std::min(total_, settings.segment_len))
     {
         const size_t needed = static_cast<size_t>(limit_) + nice_ + 2;
         if (nodes_.size() < needed) {
@@ -51,11 +51,16 @@ public:
     }
 
 private:
-    void relax(uint32_t cur, uint32_t target, uint32_t price, lz_item kind, uint32_t len, uint32_t dist)
+    // Nodes up to `target` have a price (infinite when not reached yet).
+    void reach(uint32_t target)
     {
         while (reached_ < target) {
             nodes_[++reached_].price = price_infinite;
         }
+    }
+
+    void relax(uint32_t cur, uint32_t target, uint32_t price, lz_item kind, uint32_t len, uint32_t dist)
+    {
         optimal_node& n = nodes_[target];
         if (price < n.price) {
             n.price = price;
@@ -109,30 +114,40 @@ private:
 
     void expand(uint32_t cur, long_match& tail)
     {
-        const optimal_node n = nodes_[cur];
+        const optimal_node& n = nodes_[cur];
         const uint32_t p = pos_ + cur;
         const uint32_t avail = total_ - cur;
         const uint32_t state = n.state;
         const uint8_t* w = ctx_.window;
         const uint8_t byte = w[p];
+        const uint32_t price = n.price;
+        reach(cur + std::min(avail, nice_));
 
         const uint8_t delta_base = is_match_state(state) ? w[p - n.rep[0]] : 0;
-        relax(cur, cur + 1, n.price + literal_price(m_, state, byte, delta_base), lz_item::literal, 1, 0);
+        relax(cur, cur + 1, price + literal_price(m_, state, byte, delta_base), lz_item::literal, 1, 0);
         if (n.rep[0] <= p && w[p - n.rep[0]] == byte) {
-            relax(cur, cur + 1, n.price + rep0_single_price(m_, state), lz_item::rep0_single, 1, 0);
+            relax(cur, cur + 1, price + rep0_single_price(m_, state), lz_item::rep0_single, 1, 0);
         }
         if (avail < min_match_len) {
             return;
         }
-        const uint32_t cap = std::min(avail, nice_);
-        expand_reps(cur, n, p, avail, cap, tail);
-        expand_matches(cur, n, p, avail, tail);
+        expand_reps(cur, p, avail, tail);
+        expand_matches(cur, p, avail, tail);
     }
 
-    void expand_reps(uint32_t cur, const optimal_node& n, uint32_t p, uint32_t avail, uint32_t cap,
-                     long_match& tail)
+    // Lengths up to `dense_len` are all tried; a longer match only at its
+    // full length (and at dense_len).
+    uint32_t next_length(uint32_t l, uint32_t len) const
     {
+        return (l < dense_ || l == len) ? l + 1 : len;
+    }
+
+    void expand_reps(uint32_t cur, uint32_t p, uint32_t avail, long_match& tail)
+    {
+        const optimal_node& n = nodes_[cur];
         const uint8_t* w = ctx_.window;
+        const uint32_t cap = std::min(avail, nice_);
+        const uint8_t* lengths = m_.replen[is_match_state(n.state)].len.data();
         for (uint32_t k = 0; k < num_rep_distances; ++k) {
             const uint32_t dist = n.rep[k];
             if (dist > p || (k > 0 && std::find(n.rep.begin(), n.rep.begin() + k, dist) != n.rep.begin() + k)) {
@@ -147,21 +162,23 @@ private:
                 continue;
             }
             const uint32_t head = n.price + rep_head_price(m_, n.state, k);
-            for (uint32_t l = min_match_len; l <= len; ++l) {
-                relax(cur, cur + l, head + rep_length_price(m_, n.state, l), lz_item::rep, l, k);
+            for (uint32_t l = min_match_len; l <= len; l = next_length(l, len)) {
+                relax(cur, cur + l, head + (uint32_t{lengths[l - min_match_len]} << price_shift), lz_item::rep, l, k);
             }
             far_ = std::max(far_, cur + len);
         }
     }
 
-    void expand_matches(uint32_t cur, const optimal_node& n, uint32_t p, uint32_t avail, long_match& tail)
+    void expand_matches(uint32_t cur, uint32_t p, uint32_t avail, long_match& tail)
     {
         const match* it = matches_begin(ctx_, p);
         const match* end = matches_end(ctx_, p);
         if (it == end) {
             return;
         }
+        const optimal_node& n = nodes_[cur];
         const uint32_t head = n.price + full_match_head_price(m_, n.state);
+        const uint8_t* large = m_.largelen[is_match_state(n.state)].len.data();
         uint32_t done = min_match_len - 1;
         for (; it != end; ++it) {
             const uint32_t dist = it->dist;
@@ -172,8 +189,15 @@ private:
             }
             const uint32_t slot = distance_slot(dist);
             const uint32_t base = head + distance_extra_price(m_, slot, dist);
-            for (uint32_t l = done + 1; l <= len; ++l) {
-                relax(cur, cur + l, base + match_length_price(m_, n.state, slot, l), lz_item::match, l, dist);
+            const uint8_t* row = m_.main.len.data() + main_symbol(slot, 0);
+            uint32_t l = done + 1;
+            for (; l <= std::min(len, max_small_match_len); l = next_length(l, len)) {
+                relax(cur, cur + l, base + (uint32_t{row[l - min_match_len]} << price_shift), lz_item::match, l, dist);
+            }
+            const uint32_t large_base = base + (uint32_t{row[len_class_large]} << price_shift);
+            for (; l <= len; l = next_length(l, len)) {
+                relax(cur, cur + l, large_base + (uint32_t{large[l - min_large_match_len]} << price_shift),
+                      lz_item::match, l, dist);
             }
             done = std::max(done, len);
         }
@@ -185,6 +209,7 @@ private:
     const lz_models& m_;
     uint32_t pos_;
     uint32_t nice_;
+    uint32_t dense_;
     uint32_t total_;
     uint32_t limit_;
     uint32_t reached_ = 0;
