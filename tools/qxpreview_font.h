@@ -1,15 +1,15 @@
 // A tiny bitmap font for the preview caption: 5x7 glyphs for printable
-// ASCII, drawn at an integer scale.
+// ASCII with two more rows for descenders, drawn at an integer scale.
 #pragma once
 #include <cstdint>
 
 #include "tools/qxpreview_image.h"
 
 inline constexpr int32_t qxpreview_glyphwidth = 5;
-inline constexpr int32_t qxpreview_glyphheight = 7;
+inline constexpr int32_t qxpreview_glyphheight = 9;  // the baseline is below row 6
 inline constexpr int32_t qxpreview_glyphadvance = 6;  // one blank column between glyphs
 
-// Seven rows, top first; bit 4 is the leftmost column. Characters outside
+// Nine rows, top first; bit 4 is the leftmost column. Characters outside
 // 32..126 show as '?'.
 const uint8_t* qxpreview_glyph(char c);
 

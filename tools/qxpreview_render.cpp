@@ -32,7 +32,7 @@ void drawemptynote(qxpreview_image& image, const qxpreview_layout& layout) {
 qxpreview_layout qxpreview_layoutfor(int32_t width, int32_t height) {
     qxpreview_layout layout;
     layout.fontscale = std::max(1, std::min(width / 400, height / 300));
-    const int32_t band = (qxpreview_glyphheight + 4) * layout.fontscale;
+    const int32_t band = (qxpreview_glyphheight + 3) * layout.fontscale;
     layout.captionheight = height >= 4 * band ? band : 0;
     layout.scene = {0, layout.captionheight, std::max(0, width), std::max(0, height - layout.captionheight)};
     return layout;
