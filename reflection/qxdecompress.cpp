@@ -62,8 +62,10 @@ bool reportstatus(int status) {
 
 // Output is reserved for what the input can plausibly hold, never for the
 // claimed size alone; beyond that it grows with the bytes actually decoded.
+uint64_t plausiblesize(uint64_t inputsize) { return inputsize * 16 + chunksize; }
+
 void reserveplausible(qxslist<uint8_t>& output, uint64_t inputsize, uint64_t expectedsize) {
-    const uint64_t plausible = inputsize * 16 + chunksize;
+    const uint64_t plausible = plausiblesize(inputsize);
     output.clear();
     output.reserve(expectedsize < plausible ? expectedsize : plausible);
 }
@@ -78,19 +80,42 @@ lzham_decompress_params lzhamparams(const qxslist<uint8_t>& input) {
     return params;
 }
 
-bool decompresslzham(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint64_t expectedsize) {
-    if (!headerisvalid(input, expectedsize)) {
-        qxlogerror(source, qxht("LZHAM framing header is damaged\n"));
-        return false;
-    }
-    const lzham_decompress_params params = lzhamparams(input);
+// The output area is the decoder's window: no ring buffer, one copy less.
+// Used when the claimed size is plausible for the input, so that the up-front
+// allocation is bounded by the input.
+lzham_decompress_status_t decodeinplace(lzham_decompress_params params, const qxslist<uint8_t>& input,
+                                        qxslist<uint8_t>& output, uint64_t expectedsize, uint64_t& position,
+                                        bool& overlong) {
+    params.m_decompress_flags |= LZHAM_DECOMP_FLAG_OUTPUT_UNBUFFERED;
     lzham_decompress_state_ptr state = lzham_decompress_init(&params);
-    if (!state) return reportstatus(LZHAM_DECOMP_STATUS_FAILED_INITIALIZING);
+    if (!state) return LZHAM_DECOMP_STATUS_FAILED_INITIALIZING;
+    output.clear();
+    output.reserve(expectedsize);
+    size_t insize = size_t(input.size() - position);
+    size_t outsize = size_t(expectedsize);
+    lzham_decompress_status_t status =
+        lzham_decompress(state, input.data + position, &insize, output.data, &outsize, true);
+    lzham_decompress_deinit(state);
+    position += insize;
+    output.count = outsize;  // plain bytes, all written by the decoder
+    if (status == LZHAM_DECOMP_STATUS_FAILED_DEST_BUF_TOO_SMALL || status == LZHAM_DECOMP_STATUS_HAS_MORE_OUTPUT) {
+        overlong = true;
+    } else if (status < LZHAM_DECOMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) {
+        status = LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES;
+    }
+    return status;
+}
+
+// Through the decoder's own window in 64 KiB pieces: output grows only with
+// the bytes actually decoded, whatever size was claimed.
+lzham_decompress_status_t decodeinpieces(const lzham_decompress_params& params, const qxslist<uint8_t>& input,
+                                         qxslist<uint8_t>& output, uint64_t expectedsize, uint64_t& position,
+                                         bool& overlong) {
+    lzham_decompress_state_ptr state = lzham_decompress_init(&params);
+    if (!state) return LZHAM_DECOMP_STATUS_FAILED_INITIALIZING;
     reserveplausible(output, input.size(), expectedsize);
     static thread_local uint8_t chunk[chunksize];
-    uint64_t position = lzhamheadersize;
     lzham_decompress_status_t status;
-    bool overlong = false;
     for (;;) {
         size_t insize = size_t(input.size() - position);
         size_t outsize = chunksize;
@@ -109,6 +134,21 @@ bool decompresslzham(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, ui
         }
     }
     lzham_decompress_deinit(state);
+    return status;
+}
+
+bool decompresslzham(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint64_t expectedsize) {
+    if (!headerisvalid(input, expectedsize)) {
+        qxlogerror(source, qxht("LZHAM framing header is damaged\n"));
+        return false;
+    }
+    const lzham_decompress_params params = lzhamparams(input);
+    uint64_t position = lzhamheadersize;
+    bool overlong = false;
+    const bool plausible = expectedsize > 0 && expectedsize <= plausiblesize(input.size());
+    const lzham_decompress_status_t status =
+        plausible ? decodeinplace(params, input, output, expectedsize, position, overlong)
+                  : decodeinpieces(params, input, output, expectedsize, position, overlong);
     if (overlong) return reportoverlong(expectedsize);
     if (status != LZHAM_DECOMP_STATUS_SUCCESS) return reportstatus(int(status));
     if (position != input.size()) return reporttrailing(input.size() - position);

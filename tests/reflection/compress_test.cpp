@@ -123,6 +123,24 @@ TEST(CompressLzham, IncompressibleDataRoundTripsAcrossChunks) {
     EXPECT_EQ(vectorof(back), data);
 }
 
+// Far more output than input: decoded through the codec's window in pieces
+// (the output never gets reserved for a claimed size alone), across more
+// than one window's worth of data.
+TEST(CompressLzham, HighlyCompressibleDataRoundTrips) {
+    std::vector<uint8_t> data(5 << 20, 0);
+    for (size_t i = 0; i < data.size(); i += 4096) data[i] = uint8_t(i >> 12);
+    qxslist<uint8_t> out, back;
+    ASSERT_TRUE(qxcompress::compress(bytesof(data), out, qxcompress::method_lzham, 3, 21));
+    ASSERT_TRUE(qxcompress::decompress(out, back, qxcompress::method_lzham, data.size()));
+    EXPECT_TRUE(vectorof(back) == data);
+    // A false claim of a far larger size is found at the end of the stream.
+    qxslist<uint8_t> claim = out;
+    const uint64_t claimed = uint64_t(1) << 40;
+    std::memcpy(claim.data + 8, &claimed, 8);
+    EXPECT_FALSE(qxcompress::decompress(claim, back, qxcompress::method_lzham, claimed));
+    EXPECT_LE(back.capacity, uint64_t(16) << 20);
+}
+
 TEST(CompressLzham, UnacceptedDictionarySizeFailsWithStatus) {
     qxslist<uint8_t> out;
     EXPECT_FALSE(qxcompress::compress(bytesof(compressiblebytes(100)), out, qxcompress::method_lzham, 3, 30));
