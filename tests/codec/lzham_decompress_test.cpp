@@ -1,6 +1,6 @@
-// The decoder against the reference vectors (one call, streaming in small
-// pieces through the ring window, and unbuffered streaming) and against
-// hand-made streams for what the vectors lack.
+// The decoder against the reference vectors: in one call, streaming in small
+// pieces through a ring window of exactly 2^dict_log2 bytes, and streaming
+// into the caller's buffer.
 #include <gtest/gtest.h>
 
 #include "tests/codec/lzham_decompress_test_support.h"
@@ -36,6 +36,22 @@ TEST(DecompressVectors, StreamingInSmallPiecesThroughTheRing)
         EXPECT_EQ(r.status, LZHAM_DECOMP_STATUS_SUCCESS);
         EXPECT_EQ(r.consumed, c.stream.size());
         EXPECT_EQ(r.output.size(), c.input_size);
+        EXPECT_TRUE(r.output == c.input);
+        EXPECT_EQ(r.adler, c.adler32);
+    }
+}
+
+TEST(DecompressVectors, StreamingIntoTheCallersBuffer)
+{
+    SKIP_WITHOUT_VECTORS();
+    for (const vector_case& c : vectors()) {
+        if (!c.seed.empty()) {
+            continue;  // seed bytes need the decoder's own window
+        }
+        SCOPED_TRACE(c.name);
+        const decode_result r = decode_unbuffered_streaming(vector_params(c), c.stream, {{2, 9, 1, 5}}, c.input_size);
+        EXPECT_EQ(r.status, LZHAM_DECOMP_STATUS_SUCCESS);
+        EXPECT_EQ(r.consumed, c.stream.size());
         EXPECT_TRUE(r.output == c.input);
         EXPECT_EQ(r.adler, c.adler32);
     }
