@@ -194,6 +194,16 @@ uint32_t skip_covered(match_finder& mf, const uint8_t* window, uint32_t pos, uin
     return last;
 }
 
+// Positions that wait to join the tree are compared one by one (there are
+// fewer than nice_len of them), nearest first.
+void search_waiting(const match_finder& mf, position_search& s)
+{
+    const uint32_t first = s.pos > mf.settings.max_distance ? s.pos - mf.settings.max_distance : 0;
+    for (uint32_t q = s.pos; q-- > std::max(mf.tree_next, first);) {
+        s.offer(q, match_length(s.window + q, s.window + s.pos, s.limit));
+    }
+}
+
 // Positions of earlier calls that waited for more bytes after them.
 void insert_waiting(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end)
 {
@@ -244,8 +254,11 @@ void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t b
         if (mf.tree_next == pos && avail >= nice) {
             insert_into_tree(mf, s, true);
             mf.tree_next = pos + 1;
-        } else if (avail >= hash4_bytes) {
-            search_tree(mf, s);
+        } else {
+            search_waiting(mf, s);
+            if (avail >= hash4_bytes) {
+                search_tree(mf, s);
+            }
         }
         if (skip_len != 0 && s.best >= skip_len) {
             pos = skip_covered(mf, window, pos, begin, end, out);

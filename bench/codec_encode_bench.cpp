@@ -1,0 +1,179 @@
+// Compression by our LZHAM-format encoder over the reference vectors made
+// with the main settings (dict log2 21, level 4, table update rate 20, flags
+// 52): time per input, and our sizes next to the reference sizes.
+//
+// Counters: `ours` and `reference` are compressed bytes, `ratio_to_ref` their
+// quotient; `peak_rss_mib` is the process's peak resident memory so far.
+// The MainSetTotal case adds up every input and reports whether the total,
+// and scene_2m alone, stay within the reference (`within_ref` = 1).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codec/lzham.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+struct main_set_vector {
+    std::string name;
+    bytes input;
+    bytes seed;
+    size_t reference_size = 0;
+};
+
+std::string vector_dir()
+{
+    return std::string(QX_SHARED_DIR) + "/lzham-vectors/";
+}
+
+bool read_file(const std::string& path, bytes& out)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// The rows of MANIFEST.tsv at the main settings, with their inputs.
+const std::vector<main_set_vector>& main_set()
+{
+    static const std::vector<main_set_vector> vectors = [] {
+        std::vector<main_set_vector> out;
+        std::ifstream manifest(vector_dir() + "MANIFEST.tsv");
+        std::string line;
+        std::getline(manifest, line);
+        while (std::getline(manifest, line)) {
+            std::istringstream row(line);
+            std::string name, input_size, compressed_size, dict, level, rate;
+            std::getline(row, name, '\t');
+            std::getline(row, input_size, '\t');
+            std::getline(row, compressed_size, '\t');
+            std::getline(row, dict, '\t');
+            std::getline(row, level, '\t');
+            std::getline(row, rate, '\t');
+            if (dict != "21" || level != "4" || rate != "20") {
+                continue;
+            }
+            main_set_vector v;
+            v.name = name;
+            v.reference_size = std::stoul(compressed_size);
+            if (!read_file(vector_dir() + name + ".in", v.input)) {
+                continue;
+            }
+            read_file(vector_dir() + name + ".seed", v.seed);
+            out.push_back(std::move(v));
+        }
+        return out;
+    }();
+    return vectors;
+}
+
+size_t compressed_size(const main_set_vector& v)
+{
+    lzham_compress_params p{};
+    p.m_struct_size = sizeof(p);
+    p.m_dict_size_log2 = 21;
+    p.m_level = LZHAM_COMP_LEVEL_UBER;
+    p.m_table_update_rate = 20;
+    p.m_max_helper_threads = 1;
+    p.m_compress_flags = 52;
+    p.m_num_seed_bytes = static_cast<uint32_t>(v.seed.size());
+    p.m_pSeed_bytes = v.seed.empty() ? nullptr : v.seed.data();
+    lzham_compress_state_ptr state = lzham_compress_init(&p);
+    if (state == nullptr) {
+        return 0;
+    }
+    static thread_local bytes chunk(65536);
+    size_t total = 0;
+    size_t pos = 0;
+    for (;;) {
+        size_t in_size = v.input.size() - pos;
+        size_t out_size = chunk.size();
+        const lzham_compress_status_t st =
+            lzham_compress2(state, v.input.data() + pos, &in_size, chunk.data(), &out_size, LZHAM_FINISH);
+        pos += in_size;
+        total += out_size;
+        benchmark::DoNotOptimize(chunk.data());
+        if (st >= LZHAM_COMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) {
+            if (st != LZHAM_COMP_STATUS_SUCCESS) {
+                total = 0;
+            }
+            break;
+        }
+    }
+    lzham_compress_deinit(state);
+    return total;
+}
+
+double peak_rss_mib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void compress_one(benchmark::State& state, const main_set_vector* v)
+{
+    size_t size = 0;
+    for (auto _ : state) {
+        size = compressed_size(*v);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * v->input.size()));
+    state.counters["ours"] = static_cast<double>(size);
+    state.counters["reference"] = static_cast<double>(v->reference_size);
+    state.counters["ratio_to_ref"] = static_cast<double>(size) / static_cast<double>(v->reference_size);
+    state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+
+void compress_main_set(benchmark::State& state)
+{
+    size_t ours = 0;
+    size_t reference = 0;
+    size_t scene = 0;
+    size_t scene_reference = 0;
+    for (auto _ : state) {
+        ours = reference = 0;
+        for (const main_set_vector& v : main_set()) {
+            const size_t size = compressed_size(v);
+            ours += size;
+            reference += v.reference_size;
+            if (v.name == "scene_2m") {
+                scene = size;
+                scene_reference = v.reference_size;
+            }
+        }
+    }
+    state.counters["ours"] = static_cast<double>(ours);
+    state.counters["reference"] = static_cast<double>(reference);
+    state.counters["scene_ours"] = static_cast<double>(scene);
+    state.counters["scene_reference"] = static_cast<double>(scene_reference);
+    state.counters["within_ref"] = (ours <= reference && scene <= scene_reference) ? 1.0 : 0.0;
+}
+
+const bool registered = [] {
+    if (main_set().empty()) {
+        benchmark::RegisterBenchmark("LzhamEncode/vectors_missing",
+                                     [](benchmark::State& s) { s.SkipWithError("reference vectors not available"); });
+        return true;
+    }
+    for (const main_set_vector& v : main_set()) {
+        benchmark::RegisterBenchmark(("LzhamEncode/" + v.name).c_str(), compress_one, &v)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("LzhamEncode/MainSetTotal", compress_main_set)->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,235 @@
+// The compressor's parts below the API: the block coder against the worked
+// examples, the match finder against brute force, the parsers' items against
+// the data, the price table and the update-rate-reset rule.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codec/lzham_compress_block.h"
+#include "codec/lzham_compress_items.h"
+#include "codec/lzham_compress_levels.h"
+#include "codec/lzham_compress_price.h"
+#include "codec/lzham_compress_rate_reset.h"
+#include "codec/lzham_match.h"
+#include "codec/lzham_parse_greedy.h"
+#include "codec/lzham_parse_optimal.h"
+#include "tests/codec/lzham_compress_test_util.h"
+
+namespace {
+
+using lzham_test::bytes;
+
+lzham::lz_models fresh_models(uint32_t dict_log2, uint32_t rate)
+{
+    lzham::lz_models m;
+    lzham::lz_models_init(m, dict_log2, lzham::table_update_settings_from_params(rate, 0, 0));
+    return m;
+}
+
+bytes bytes_of(const std::string& s)
+{
+    return bytes(s.begin(), s.end());
+}
+
+// "hello" coded as literals h e l, rep0 single byte, delta literal o.
+TEST(LzhamCompressBlock, HelloMatchesTheWorkedExample)
+{
+    const bytes hello = bytes_of("hello");
+    for (uint32_t level = 0; level <= 4; ++level) {
+        lzham::lz_models models = fresh_models(15, 8);
+        const lzham::level_settings ls = lzham::level_settings_for(level, 15);
+        lzham::match_finder finder;
+        lzham::match_finder_init(finder, ls.finder);
+        lzham::match_table matches;
+        lzham::match_finder_find_block(finder, hello.data(), 0, 5, matches);
+        lzham::block_encoder e;
+        e.settings = ls.parse;
+        e.optimal = ls.optimal;
+        const lzham::parse_context ctx{hello.data(), 0, 5, 32767, &matches, &models};
+        lzham::encode_compressed_block(e, ctx, models, lzham::flush_none);
+        EXPECT_EQ(e.coder.bits.bytes, (bytes{0x48, 0x62, 0x80, 0x00, 0x06, 0x86, 0x56, 0xC0, 0x30, 0x02, 0xC0}))
+            << "level " << level;
+    }
+}
+
+// The reference's parse of "ab" x 40: a, b, a, match of 77 at distance 2.
+TEST(LzhamCompressBlock, ItemCoderMatchesTheAbExample)
+{
+    lzham::lz_models models = fresh_models(15, 8);
+    lzham::block_coder coder;
+    lzham::coder_begin_block(coder);
+    lzham::coder_put_bits(coder, lzham::flush_none, lzham::flush_type_bits);
+    lzham::item_coder ic{&coder, &models, {}};
+    lzham::code_literal(ic, 'a', 0);
+    lzham::code_literal(ic, 'b', 0);
+    lzham::code_literal(ic, 'a', 0);
+    lzham::code_match(ic, 77, 2);
+    EXPECT_EQ(ic.lz.state, 7u);
+    EXPECT_EQ(ic.lz.history.rep[0], 2u);
+    lzham::code_end_of_block(ic);
+    lzham::coder_end_block(coder);
+    EXPECT_EQ(coder.bits.bytes, (bytes{0x45, 0xE5, 0x80, 0x00, 0x06, 0x16, 0x26, 0x13, 0xD5, 0x02, 0xC0}));
+}
+
+// Every recorded match is real, within reach and inside its block; the lists
+// rise in length and distance; and with an unlimited tree walk the longest
+// match equals the brute-force longest, across block boundaries.
+TEST(LzhamCompressMatchFinder, FindsTheLongestRealMatches)
+{
+    const bytes data = lzham_test::structured_bytes(12000, 77);
+    const uint32_t nice = 40;
+    lzham::match_finder_settings settings;
+    settings.max_distance = 5000;
+    settings.depth = 100000;
+    settings.nice_len = nice;
+    settings.hash_bits = 16;
+    lzham::match_finder finder;
+    lzham::match_finder_init(finder, settings);
+    lzham::match_table table;
+    const uint32_t block = 3000;
+    size_t checked = 0;
+    for (uint32_t begin = 0; begin < data.size(); begin += block) {
+        const uint32_t end = std::min<uint32_t>(begin + block, static_cast<uint32_t>(data.size()));
+        lzham::match_finder_find_block(finder, data.data(), begin, end, table);
+        for (uint32_t pos = begin; pos < end; ++pos) {
+            const uint32_t limit = std::min(end - pos, nice);
+            uint32_t brute = 0;
+            for (uint32_t d = 1; d <= std::min(pos, settings.max_distance); ++d) {
+                brute = std::max(brute, lzham::match_length(&data[pos], &data[pos - d], limit));
+            }
+            uint32_t prev_len = 0;
+            uint32_t prev_dist = 0;
+            for (uint32_t i = table.first[pos - begin]; i < table.first[pos - begin + 1]; ++i) {
+                const lzham::match m = table.items[i];
+                ASSERT_GE(m.len, 2u);
+                ASSERT_GT(m.len, prev_len);
+                ASSERT_GT(m.dist, prev_dist);
+                ASSERT_LE(m.dist, std::min(pos, settings.max_distance));
+                ASSERT_LE(pos + m.len, end);
+                ASSERT_EQ(lzham::match_length(&data[pos], &data[pos - m.dist], m.len), m.len) << pos;
+                prev_len = m.len;
+                prev_dist = m.dist;
+            }
+            // Lengths of 2 and 3 come only from the nearest same-prefix position.
+            if (brute >= 4) {
+                EXPECT_EQ(prev_len, brute) << "position " << pos;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 5000u);
+}
+
+// Walks the items a parser chose over a block and checks them against the
+// data, keeping the rep distances as the decoder does.
+void expect_items_fit(const bytes& data, bool optimal, uint32_t level)
+{
+    lzham::lz_models models = fresh_models(16, 20);
+    const lzham::level_settings ls = lzham::level_settings_for(level, 16);
+    lzham::match_finder finder;
+    lzham::match_finder_init(finder, ls.finder);
+    lzham::match_table table;
+    const uint32_t end = static_cast<uint32_t>(data.size());
+    lzham::match_finder_find_block(finder, data.data(), 0, end, table);
+    const lzham::parse_context ctx{data.data(), 0, end, 65535, &table, &models};
+    lzham::optimal_parser parser;
+    lzham::lz_position_state lz;
+    std::vector<lzham::lz_decision> items;
+    uint32_t pos = 0;
+    while (pos < end) {
+        items.clear();
+        const uint32_t next = optimal ? lzham::parse_optimal(parser, ctx, pos, lz, ls.parse, items)
+                                      : lzham::parse_greedy(ctx, pos, lz, ls.parse, items);
+        ASSERT_FALSE(items.empty());
+        for (const lzham::lz_decision& d : items) {
+            uint32_t dist = 0;
+            switch (d.kind) {
+            case lzham::lz_item::literal:
+                ASSERT_EQ(d.len, 1u);
+                lz.state = lzham::state_after_literal(lz.state);
+                break;
+            case lzham::lz_item::rep0_single:
+                ASSERT_EQ(d.len, 1u);
+                dist = lz.history.rep[0];
+                lz.state = lzham::state_after_rep0_single(lz.state);
+                break;
+            case lzham::lz_item::rep:
+                ASSERT_LT(d.dist, 4u);
+                lzham::match_history_use(lz.history, d.dist);
+                dist = lz.history.rep[0];
+                lz.state = lzham::state_after_rep(lz.state);
+                break;
+            case lzham::lz_item::match:
+                lzham::match_history_push(lz.history, d.dist);
+                dist = d.dist;
+                lz.state = lzham::state_after_full_match(lz.state);
+                break;
+            }
+            ASSERT_LE(pos + d.len, end);
+            if (dist != 0) {
+                ASSERT_LE(dist, pos) << "position " << pos;
+                ASSERT_LE(d.len, lzham::max_huge_match_len);
+                ASSERT_EQ(lzham::match_length(&data[pos], &data[pos - dist], d.len), d.len) << "position " << pos;
+            }
+            pos += d.len;
+        }
+        ASSERT_EQ(pos, next);
+    }
+}
+
+TEST(LzhamCompressParse, ItemsFitTheData)
+{
+    bytes data = lzham_test::structured_bytes(60000, 3);
+    data.insert(data.end(), 70000, 'z');  // one match longer than the huge-length limit
+    for (uint32_t level = 0; level <= 4; ++level) {
+        const bool optimal = lzham::level_settings_for(level, 16).optimal;
+        expect_items_fit(data, optimal, level);
+    }
+    expect_items_fit(data, false, 4);
+}
+
+TEST(LzhamCompressPrice, BitPricesFollowTheProbability)
+{
+    EXPECT_EQ(lzham::bit_price(1024, 0), lzham::price_one_bit);
+    EXPECT_EQ(lzham::bit_price(1024, 1), lzham::price_one_bit);
+    EXPECT_EQ(lzham::bit_price(512, 0), 2 * lzham::price_one_bit);
+    EXPECT_EQ(lzham::bit_price(512, 1), lzham::bit_price(1536, 0));
+    for (uint32_t p = 32; p < 2016; ++p) {
+        EXPECT_GE(lzham::bit_price(static_cast<lzham::bit_model>(p), 0),
+                  lzham::bit_price(static_cast<lzham::bit_model>(p + 1), 0));
+    }
+}
+
+TEST(LzhamCompressRateReset, FollowsTheRecentBlocks)
+{
+    struct reset_case {
+        const char* what;
+        std::vector<lzham::coded_block_record> history;
+        bool reset;
+    };
+    const reset_case cases[] = {
+        {"no history", {}, false},
+        {"after a raw block", {{400, false, false}, {1003, false, true}}, true},
+        {"steady", {{400, false, false}, {410, false, false}, {390, false, false}}, false},
+        {"poor on average", {{960, false, false}, {955, false, false}}, true},
+        {"previous much worse than the best", {{300, false, false}, {320, false, false}, {460, false, false}}, true},
+        {"just within 1.5 times the best", {{300, false, false}, {450, false, false}}, false},
+        {"a recent reset holds it back", {{300, true, false}, {320, false, false}, {960, false, false}}, false},
+        {"the reset has left the window",
+         {{300, true, false}, {300, false, false}, {300, false, false}, {300, false, false}, {300, false, false},
+          {300, false, false}, {300, false, false}, {960, false, false}},
+         true},
+    };
+    for (const auto& c : cases) {
+        lzham::recent_blocks recent;
+        for (const auto& r : c.history) {
+            lzham::recent_blocks_add(recent, r);
+        }
+        EXPECT_EQ(lzham::should_reset_update_rate(recent), c.reset) << c.what;
+    }
+}
+
+}  // namespace
