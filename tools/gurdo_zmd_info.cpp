@@ -11,7 +11,7 @@ const char* modename(uint32_t mode) {
     case 0: return "0 (uncompressed)";
     case 1: return "1 (LZHAM)";
     case 2: return "2 (deflate)";
-    case qxreadmode_unknown: return "unknown";
+    case qxreadmode_unknown: return "not known";
     }
     return "other (read as LZHAM)";
 }
@@ -20,25 +20,28 @@ const char* modename(uint32_t mode) {
 constexpr const char* attributenames[8] = {"position",  "normal",    "extra0",    "extra1",
                                            "texcoord0", "texcoord1", "texcoord2", "texcoord3"};
 
+// "ok" or "WRONG" once the reader got as far as the check, else "not checked".
+const char* checkword(bool ok, bool failedhere) { return ok ? "ok" : failedhere ? "WRONG" : "not checked"; }
+
 void printfile(const gurdozmd_loaded& loaded) {
     const qxpropertyfileinfo& info = loaded.info;
     std::printf("  status      %s\n", gurdozmd_statusline(loaded).c_str());
     std::printf("  file size   %" PRIu64 " bytes\n", info.filesize);
-    std::printf("  mode        %s%s\n", modename(info.mode), info.encrypted ? ", encrypted" : "");
-    if (info.mode == qxreadmode_unknown) return;
+    const char* mode = modename(info.mode);
+    if (info.mode == qxreadmode_unknown && info.haschecksums) mode = "compressed, method not known (payload unreadable)";
+    std::printf("  mode        %s%s\n", mode, info.encrypted ? ", encrypted" : "");
     if (info.mode == 0) {
         std::printf("  tree        %" PRIu64 " bytes, not compressed\n", info.sizeuncompressed);
-    } else {
-        const double ratio =
-            info.sizeuncompressed ? 100.0 * static_cast<double>(info.sizecompressed) / info.sizeuncompressed : 0.0;
-        std::printf("  tree        %" PRIu64 " bytes, compressed to %" PRIu64 " bytes (%.1f%%)\n",
-                    info.sizeuncompressed, info.sizecompressed, ratio);
     }
-    if (info.haschecksums) {
-        std::printf("  checksums   compressed %08x %s, tree %08x %s\n", info.checksumcompressed,
-                    info.checksumcompressedok ? "ok" : "WRONG", info.checksumuncompressed,
-                    info.checksumuncompressedok ? "ok" : "WRONG");
-    }
+    if (!info.haschecksums) return;
+    const double ratio =
+        info.sizeuncompressed ? 100.0 * static_cast<double>(info.sizecompressed) / info.sizeuncompressed : 0.0;
+    std::printf("  tree        %" PRIu64 " bytes, compressed to %" PRIu64 " bytes (%.1f%%)\n", info.sizeuncompressed,
+                info.sizecompressed, ratio);
+    std::printf("  checksums   compressed %08x %s, tree %08x %s\n", info.checksumcompressed,
+                checkword(info.checksumcompressedok, loaded.status == qxreadstatus::badcompressedchecksum),
+                info.checksumuncompressed,
+                checkword(info.checksumuncompressedok, loaded.status == qxreadstatus::baduncompressedchecksum));
 }
 
 void printroottype(const gurdozmd_loaded& loaded) {

@@ -26,6 +26,7 @@ const char* gurdozmd_basename(const char* path) {
 }
 
 void gurdozmd_load(const char* path, const qxstring& key, gurdozmd_loaded& loaded) {
+    loaded.keygiven = !key.empty();
     qxslist<uint8_t> file;
     if (!gurdozmd_readbytes(path, file)) {
         loaded.status = qxreadstatus::unreadable;

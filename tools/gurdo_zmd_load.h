@@ -13,6 +13,7 @@ struct gurdozmd_loaded {
     qxpropertyfileinfo info;
     const qxtypeinfo* roottype = nullptr;  // null when the root type is not known here
     void* root = nullptr;                  // the filled tree; only with status ok and a known type
+    bool keygiven = false;
 
     gurdozmd_loaded() = default;
     gurdozmd_loaded(const gurdozmd_loaded&) = delete;

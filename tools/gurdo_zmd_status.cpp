@@ -10,10 +10,15 @@ std::string gurdozmd_statusline(const gurdozmd_loaded& loaded) {
         return std::string("whole as far as can be told: root type ") + id +
                " is not known here, so its members' types were not checked";
     }
+    if (loaded.status == qxreadstatus::unreadable) return std::string("unreadable: ") + qxreadstatustext(loaded.status);
+    if (loaded.status == qxreadstatus::keyneeded) {
+        return std::string("not checked: ") + qxreadstatustext(loaded.status) + " (use --key-file)";
+    }
     std::string line = std::string("damaged: ") + qxreadstatustext(loaded.status);
-    if (loaded.status == qxreadstatus::unreadable) line = std::string("unreadable: ") + qxreadstatustext(loaded.status);
-    if (loaded.status == qxreadstatus::keyneeded) line += " (use --key-file)";
-    if (loaded.status == qxreadstatus::badcompressedchecksum && loaded.info.encrypted) line += " (or the wrong key)";
+    // Some encrypted payloads look like plain ones until their checksum fails.
+    if (loaded.status == qxreadstatus::badcompressedchecksum && !loaded.keygiven) {
+        line += "; if the file is encrypted, use --key-file";
+    }
     return line;
 }
 

@@ -1,0 +1,311 @@
+// gurdo_zmd info, verify and dump on the converter's own output, on files
+// written in the other modes and with a key, on damaged files and on
+// command lines it must refuse.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "gurdo_zmd_testing.h"
+#include "reflection/qxproperties.h"
+#include "reflection/qxpropertiestext.h"
+#include "reflection/qxreadproperties.h"
+#include "reflection/qxtyperegistration.h"
+#include "scene/qxxglexport.h"
+
+using namespace gurdotest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A record no scene file holds, to stand for a root type the program does
+// not know.
+struct strangerecord {
+    uint32_t value = 0;
+};
+
+}  // namespace
+
+template <> const qxtypeinfo* qxtypeof<strangerecord>() {
+    static const qxtypedescriptor<strangerecord> type(qxht("gurdo_test_strange_record"),
+                                                      [](auto& r) { r.variable(qxht("value"), &strangerecord::value); });
+    return &type;
+}
+
+namespace {
+
+runresult zmd(const std::string& arguments) { return run(quote(inspector) + " " + arguments); }
+
+// One triangle: the smallest scene with every kind of block in it.
+std::string trianglemqo() {
+    return "Metasequoia Document\nFormat Text Ver 1.0\n"
+           "Material 1 {\n\t\"m\" col(1 1 1 1) dif(0.8) amb(0.6) emi(0) spc(0) power(5)\n}\n"
+           "Object \"tri\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t100 0 0\n\t\t0 100 0\n\t}\n"
+           "\tface 1 {\n\t\t3 V(0 1 2) M(0) UV(0 0 1 0 0 1)\n\t}\n}\nEof\n";
+}
+
+// The cube with its first three faces on a textured material and the
+// rest on an untextured one.
+std::string twomaterialcube() {
+    std::string mqo = cubemqo(30);
+    const std::string one = "Material 1 {\n\t\"grey\" col(0.8 0.8 0.8 1) dif(0.8) amb(0.6) emi(0) spc(0) power(5)\n}\n";
+    const std::string two =
+        "Material 2 {\n"
+        "\t\"wood\" col(1 1 1 1) dif(0.8) amb(0.6) emi(0) spc(0) power(5) tex(\"tex/wood_color.png\")\n"
+        "\t\"grey\" col(0.8 0.8 0.8 1) dif(0.8) amb(0.6) emi(0) spc(0) power(5)\n}\n";
+    mqo.replace(mqo.find(one), one.size(), two);
+    for (int face = 3; face < 6; ++face) {
+        size_t at = 0;
+        for (int k = 0; k <= face; ++k) at = mqo.find("M(0)", at + 1);
+        mqo.replace(at, 4, "M(1)");
+    }
+    return mqo;
+}
+
+void rewrite(const std::string& from, const std::string& to, uint32_t mode, const char* key) {
+    qxxglscene_impexp scene;
+    ASSERT_EQ(qxreadproperties(qxstring(from.c_str()), {qxtypeof<qxxglscene_impexp>(), &scene}, qxstring()),
+              qxreadstatus::ok);
+    qxpropertywriter writer;
+    ASSERT_TRUE(qxwriteproperties(writer, qxstring(to.c_str()), {qxtypeof<qxxglscene_impexp>(), &scene}, mode,
+                                  qxstring(key)));
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+class GurdoZmd : public ::testing::Test {
+protected:
+    std::string dir = scratchdir(std::string("inspect.") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+}  // namespace
+
+TEST_F(GurdoZmd, InfoDescribesFileAndScene) {
+    writefile(dir + "/wood_normal.png", "not really a picture");
+    const std::string cube = convert(dir, "cube", twomaterialcube());
+    ASSERT_FALSE(cube.empty());
+    const runresult r = zmd("info " + quote(cube));
+    ASSERT_EQ(r.exitcode, 0) << r.output;
+
+    const std::string expected[] = {
+        cube + "\n",
+        "  status      whole\n",
+        "  file size   " + std::to_string(fs::file_size(cube)) + " bytes\n",
+        "  mode        1 (LZHAM)\n",
+        "  root type   qxxglscene_impexp\n",
+        "  materials   2\n",
+        "    0  wood  diffuse=wood_color  normal=wood_normal\n",
+        "    1  grey  no textures\n",
+        "  geometries  2, 2 patches, 36 vertices, 12 faces\n",
+        "    0  cube\n      patch 0  material 0, 18 vertices, 6 faces, format 8: position 3 normal 3 texcoord0 2\n",
+        "    1  cube01\n      patch 0  material 1, 18 vertices, 6 faces, format 8: position 3 normal 3 texcoord0 2\n",
+    };
+    for (const std::string& e : expected) EXPECT_NE(r.output.find(e), std::string::npos) << e << "in\n" << r.output;
+    EXPECT_TRUE(std::regex_search(r.output, std::regex("  tree        [0-9]+ bytes, compressed to [0-9]+ bytes "
+                                                       "\\([0-9]+\\.[0-9]%\\)\n")))
+        << r.output;
+    EXPECT_TRUE(std::regex_search(r.output, std::regex("  checksums   compressed [0-9a-f]{8} ok, tree [0-9a-f]{8} ok\n")))
+        << r.output;
+
+    // A damaged file among whole ones: described as far as it goes, exit 1.
+    std::string bytes = readfile(cube);
+    bytes[bytes.size() - 20] ^= 1;
+    writefile(dir + "/bad.zmd", bytes);
+    const runresult mixed = zmd("info " + quote(cube) + " " + quote(dir + "/bad.zmd"));
+    EXPECT_EQ(mixed.exitcode, 1);
+    EXPECT_NE(mixed.output.find(dir + "/bad.zmd\n  status      damaged: "), std::string::npos) << mixed.output;
+    EXPECT_NE(mixed.output.find("WRONG"), std::string::npos) << mixed.output;
+}
+
+TEST_F(GurdoZmd, DumpEqualsTheConvertersTextForEveryModel) {
+    struct model {
+        fs::path from;  // a folder to copy (with its probe files), or one .mqo
+        std::string name;
+        const char* scale;
+    };
+    std::vector<model> models = {
+        {fs::path(QX_SOURCE_DIR) / "tests" / "converter" / "fixtures" / "small", "model", "100"},
+        {fs::path(QX_SOURCE_DIR) / "examples", "example", "100"},
+    };
+    const fs::path corpus = fs::path(QX_SHARED_DIR) / "mqo-corpus";
+    if (fs::exists(corpus)) {
+        for (const auto& entry : fs::directory_iterator(corpus)) {
+            if (entry.path().extension() == ".mqo") models.push_back({entry.path(), entry.path().stem().string(), "1"});
+        }
+    }
+    std::string all;
+    for (const model& m : models) {
+        SCOPED_TRACE(m.from.string());
+        const std::string work = dir + "/" + m.name;
+        fs::create_directories(work);
+        if (fs::is_directory(m.from)) {
+            for (const auto& entry : fs::directory_iterator(m.from)) {
+                if (entry.is_regular_file()) fs::copy_file(entry.path(), work + "/" + entry.path().filename().string());
+            }
+        }
+        const std::string zmdpath = convert(work, m.name, readfile((fs::is_directory(m.from) ? m.from / (m.name + ".mqo") : m.from).string()), m.scale);
+        ASSERT_FALSE(zmdpath.empty());
+        const std::string text = readfile(work + "/" + m.name + ".zmd.txt");
+        ASSERT_FALSE(text.empty());
+        const runresult dumped = zmd("dump " + quote(zmdpath));
+        EXPECT_EQ(dumped.exitcode, 0);
+        EXPECT_TRUE(dumped.output == text) << "dump differs from " << m.name << ".zmd.txt";
+        all += " " + quote(zmdpath);
+    }
+    const runresult verified = zmd("verify" + all);
+    EXPECT_EQ(verified.exitcode, 0) << verified.output;
+    EXPECT_EQ(lines(verified.output).size(), models.size());
+    for (const std::string& line : lines(verified.output)) EXPECT_TRUE(line.ends_with(": whole")) << line;
+
+    const std::string out = dir + "/out.txt";
+    ASSERT_EQ(zmd("dump -o " + quote(out) + " " + quote(dir + "/example/example.zmd")).exitcode, 0);
+    EXPECT_TRUE(readfile(out) == readfile(dir + "/example/example.zmd.txt"));
+    EXPECT_EQ(zmd("dump -o " + quote(dir + "/no/such/out.txt") + " " + quote(dir + "/example/example.zmd")).exitcode, 1);
+}
+
+TEST_F(GurdoZmd, OtherModesAndKeysReadTheSame) {
+    const std::string cube = convert(dir, "cube", cubemqo(59.5));
+    ASSERT_FALSE(cube.empty());
+    const std::string text = readfile(dir + "/cube.zmd.txt");
+    writefile(dir + "/sesame.key", "sesame\n");
+    writefile(dir + "/accented.key", "s\xc3\xa9same");  // UTF-8, no line end
+    writefile(dir + "/wrong.key", "open sesame\n");
+
+    const struct {
+        const char* file;
+        uint32_t mode;
+        const char* key;      // as the writer takes it
+        const char* keyfile;  // as gurdo_zmd is given it
+        const char* modeline;
+    } cases[] = {
+        {"mode0.zmd", 0, "", nullptr, "  mode        0 (uncompressed)\n"},
+        {"mode2.zmd", 2, "", nullptr, "  mode        2 (deflate)\n"},
+        {"keyed1.zmd", 1, "sesame", "sesame.key", "  mode        1 (LZHAM), encrypted\n"},
+        {"keyed2.zmd", 2, "s\xe9same", "accented.key", "  mode        2 (deflate), encrypted\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir + "/" + c.file;
+        rewrite(cube, path, c.mode, c.key);
+        const std::string key = c.keyfile ? " --key-file " + quote(dir + "/" + c.keyfile) : "";
+        const runresult dumped = zmd("dump " + quote(path) + key);
+        EXPECT_EQ(dumped.exitcode, 0) << dumped.output;
+        EXPECT_TRUE(dumped.output == text);
+        EXPECT_EQ(zmd("verify " + quote(path) + key).exitcode, 0);
+        const runresult info = zmd("info " + quote(path) + key);
+        EXPECT_NE(info.output.find(c.modeline), std::string::npos) << info.output;
+        if (!c.keyfile) continue;
+
+        const runresult nokey = zmd("verify " + quote(path));
+        EXPECT_EQ(nokey.exitcode, 1);
+        EXPECT_NE(nokey.output.find("use --key-file"), std::string::npos) << nokey.output;
+        EXPECT_EQ(zmd("verify " + quote(path) + " --key-file " + quote(dir + "/wrong.key")).exitcode, 1);
+        EXPECT_EQ(zmd("preview " + quote(path) + " --key-file " + quote(dir + "/wrong.key")).exitcode, 1);
+    }
+}
+
+TEST_F(GurdoZmd, EveryBitFlipAndCutIsCaught) {
+    const std::string small = convert(dir, "tri", trianglemqo());
+    ASSERT_FALSE(small.empty());
+    const std::string original = readfile(small);
+    const std::string text = readfile(dir + "/tri.zmd.txt");
+    ASSERT_LT(original.size(), 1024u) << "meant to be a small file";
+
+    std::string names;
+    for (size_t bit = 0; bit < original.size() * 8; ++bit) {
+        std::string bytes = original;
+        bytes[bit / 8] ^= static_cast<char>(1 << (bit % 8));
+        writefile(dir + "/f" + std::to_string(bit), bytes);
+        names += " f" + std::to_string(bit);
+    }
+    for (size_t n = 0; n < original.size(); ++n) {
+        writefile(dir + "/c" + std::to_string(n), original.substr(0, n));
+        names += " c" + std::to_string(n);
+    }
+    const runresult r = run("cd " + quote(dir) + " && " + quote(inspector) + " verify" + names);
+    EXPECT_EQ(r.exitcode, 1);
+    const std::vector<std::string> report = lines(r.output);
+    ASSERT_EQ(report.size(), original.size() * 9);
+    size_t whole = 0;
+    for (const std::string& line : report) {
+        const std::string name = line.substr(0, line.find(':'));
+        const bool iswhole = line == name + ": whole";
+        // A flip of the size may make the payload look encrypted.
+        EXPECT_TRUE(iswhole || line.starts_with(name + ": damaged: ") || line.starts_with(name + ": not checked: "))
+            << line;
+        EXPECT_FALSE(iswhole && name[0] == 'c') << "a cut file passed: " << line;
+        if (!iswhole) continue;
+        // A flip that passes may only have hit padding: the content is the same.
+        ++whole;
+        const runresult dumped = zmd("dump " + quote(dir + "/" + name));
+        EXPECT_EQ(dumped.exitcode, 0);
+        EXPECT_TRUE(dumped.output == text) << "flip " << name << " passed with other content";
+    }
+    EXPECT_LT(whole, original.size() * 8 / 10);
+}
+
+TEST_F(GurdoZmd, RootsOfOtherTypes) {
+    // A known type that is not a scene: dumped and verified, not previewed.
+    qxxglmaterial_impexp material(qxstring("lonely"));
+    qxpropertywriter writer;
+    const std::string materialfile = dir + "/material.zmd";
+    ASSERT_TRUE(qxwriteproperties(writer, qxstring(materialfile.c_str()), {qxtypeof<qxxglmaterial_impexp>(), &material},
+                                  1, qxstring()));
+    qxstring expected;
+    qxpropertiestext(expected, {qxtypeof<qxxglmaterial_impexp>(), &material});
+    qxslist<uint8_t> utf8;
+    expected.toutf8(utf8, false);
+    const runresult dumped = zmd("dump " + quote(materialfile));
+    EXPECT_EQ(dumped.exitcode, 0);
+    EXPECT_EQ(dumped.output, std::string(reinterpret_cast<const char*>(utf8.data), utf8.count));
+    EXPECT_NE(zmd("info " + quote(materialfile)).output.find("  root type   qxxglmaterial_impexp\n"), std::string::npos);
+    EXPECT_EQ(zmd("preview " + quote(materialfile)).exitcode, 1);
+
+    // A type this program does not know: checked as far as possible.
+    strangerecord strange{7};
+    const std::string strangefile = dir + "/strange.zmd";
+    ASSERT_TRUE(qxwriteproperties(writer, qxstring(strangefile.c_str()), {qxtypeof<strangerecord>(), &strange}, 0,
+                                  qxstring()));
+    const runresult verified = zmd("verify " + quote(strangefile));
+    EXPECT_EQ(verified.exitcode, 0);
+    EXPECT_NE(verified.output.find("whole as far as can be told"), std::string::npos) << verified.output;
+    EXPECT_EQ(zmd("dump " + quote(strangefile)).exitcode, 1);
+}
+
+TEST_F(GurdoZmd, CommandLineErrorsAndExitCodes) {
+    const std::string cube = convert(dir, "cube", cubemqo(59.5));
+    const struct {
+        std::string arguments;
+        int exitcode;
+        const char* says;
+    } cases[] = {
+        {"", 2, "usage: gurdo_zmd"},
+        {"--help", 0, "usage: gurdo_zmd"},
+        {"info " + quote(cube) + " --help", 0, "usage: gurdo_zmd"},
+        {"--version", 0, "gurdo_zmd "},
+        {"frobnicate " + quote(cube), 2, "unknown command"},
+        {"info", 2, "no file given"},
+        {"dump " + quote(cube) + " " + quote(cube), 2, "one file only"},
+        {"verify " + quote(cube) + " --key sesame", 2, "unknown option --key"},
+        {"preview " + quote(cube) + " --size 0x600", 2, "--size"},
+        {"preview " + quote(cube) + " --view sideways", 2, "--view"},
+        {"verify " + quote(dir + "/missing.zmd"), 1, "unreadable"},
+        {"dump " + quote(dir + "/missing.zmd"), 1, "unreadable"},
+        {"verify " + quote(cube) + " --key-file " + quote(dir + "/missing.key"), 1, "cannot read key file"},
+        {"verify " + quote(cube), 0, ": whole"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const runresult r = zmd(c.arguments);
+        EXPECT_EQ(r.exitcode, c.exitcode) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+    writefile(dir + "/empty.key", "\n");
+    EXPECT_EQ(zmd("verify " + quote(cube) + " --key-file " + quote(dir + "/empty.key")).exitcode, 1);
+}
