@@ -413,14 +413,14 @@ run_stop decode_items(decompressor& d, bit_reader& reader, bool final, size_t wa
                 break;
             }
         } else {
-            if (len > size - pos) [[unlikely]] {
+            const size_t room = size - pos;
+            if (room >= len + copy_match_overwrite_slack) [[likely]] {
+                copy_match_overwriting(out + pos, dist, len);
+            } else if (len <= room) {
+                copy_match_exact(out + pos, dist, len);
+            } else {
                 stop = fail(d, LZHAM_DECOMP_STATUS_FAILED_DEST_BUF_TOO_SMALL);
                 break;
-            }
-            if (size - pos - len >= copy_match_overwrite_slack) {
-                copy_match_overwriting(out + pos, dist, len);
-            } else {
-                copy_match_exact(out + pos, dist, len);
             }
             pos += len;
         }

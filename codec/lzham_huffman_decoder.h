@@ -20,14 +20,14 @@ struct huffman_decoder {
     uint32_t table_bits = 0;
     uint32_t lookup_shift = 64;  // 64 - table_bits: index from the reader's buffer
     // symbol << 8 | length; length 0 means "longer than table_bits".
-    std::array<uint32_t, 1u << huffman_decoder_max_table_bits> lookup{};
+    std::array<uint32_t, 1u << huffman_decoder_max_table_bits> lookup;  // filled by huffman_decoder_build
     // For length l: codes of length l, left-justified to 16 bits, are below
     // limit[l]; the first of them is first_code[l] and its symbol is
     // sorted[first_index[l]].
     std::array<uint32_t, huffman_max_code_len + 2> limit{};
     std::array<uint32_t, huffman_max_code_len + 1> first_code{};
     std::array<uint32_t, huffman_max_code_len + 1> first_index{};
-    std::array<uint16_t, huffman_max_symbols> sorted{};
+    std::array<uint16_t, huffman_max_symbols> sorted;
 };
 
 // Makes `d` decode the current codes of `m`.

@@ -57,10 +57,8 @@ inline bool is_match_state(uint32_t state) { return state >= first_match_state; 
 
 inline uint32_t state_after_literal(uint32_t state)
 {
-    if (state < 4) {
-        return 0;
-    }
-    return state < 10 ? state - 3 : state - 6;
+    constexpr uint8_t next[num_states] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 4, 5};
+    return next[state];
 }
 inline uint32_t state_after_full_match(uint32_t state) { return state < first_match_state ? 7 : 10; }
 inline uint32_t state_after_rep(uint32_t state) { return state < first_match_state ? 8 : 11; }
