@@ -58,15 +58,14 @@ void huffman_decoder_build(huffman_decoder& d, const huffman_model& m)
     std::fill(d.lookup.begin() + filled, d.lookup.begin() + size, 0u);
 }
 
-uint32_t huffman_decode_long(const huffman_decoder& d, uint32_t peek16, uint32_t& len)
+uint32_t huffman_decode_long(const huffman_decoder& d, uint32_t peek16)
 {
     uint32_t l = d.table_bits + 1;
     while (l < huffman_max_code_len && peek16 >= d.limit[l]) {
         ++l;
     }
-    len = l;
     const uint32_t offset = (peek16 >> (huffman_max_code_len - l)) - d.first_code[l];
-    return d.sorted[(d.first_index[l] + offset) % huffman_max_symbols];
+    return (uint32_t{d.sorted[(d.first_index[l] + offset) % huffman_max_symbols]} << 8) | l;
 }
 
 }  // namespace lzham

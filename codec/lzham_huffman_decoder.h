@@ -33,21 +33,20 @@ struct huffman_decoder {
 // Makes `d` decode the current codes of `m`.
 void huffman_decoder_build(huffman_decoder& d, const huffman_model& m);
 
-uint32_t huffman_decode_long(const huffman_decoder& d, uint32_t peek16, uint32_t& len);
+// Codes longer than the look-up table: returns symbol << 8 | length.
+uint32_t huffman_decode_long(const huffman_decoder& d, uint32_t peek16);
 
 // Decodes one symbol from at least 16 buffered bits; the caller counts it
 // in the model. The codes are complete, so every bit pattern decodes to some
 // symbol.
 inline uint32_t huffman_decode_buffered(bit_reader& r, const huffman_decoder& d)
 {
-    const uint32_t entry = d.lookup[r.buf >> d.lookup_shift];
-    uint32_t len = entry & 0xFF;
-    uint32_t symbol = entry >> 8;
-    if (len == 0) [[unlikely]] {
-        symbol = huffman_decode_long(d, bitreader_peek16(r), len);
+    uint32_t entry = d.lookup[r.buf >> d.lookup_shift];
+    if ((entry & 0xFF) == 0) [[unlikely]] {
+        entry = huffman_decode_long(d, bitreader_peek16(r));
     }
-    bitreader_skip(r, len);
-    return symbol;
+    bitreader_skip(r, entry & 0xFF);
+    return entry >> 8;
 }
 
 inline uint32_t huffman_decode(bit_reader& r, const huffman_decoder& d)
