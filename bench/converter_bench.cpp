@@ -25,14 +25,19 @@ fs::path converterprogram() {
     return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "converter" / "gurdo_mqo_to_zmd";
 }
 
-fs::path workfolder() {
-    static const fs::path dir = [] {
-        const fs::path d = fs::temp_directory_path() / std::string("qx_converter_bench_").append(std::to_string(getpid()));
-        fs::create_directories(d);
-        std::atexit([] { std::error_code ignored; fs::remove_all(workfolder(), ignored); });
-        return d;
-    }();
-    return dir;
+// Generated models live in one temporary folder, removed at exit.
+struct scratchfolder {
+    fs::path dir = fs::temp_directory_path() / std::string("qx_converter_bench_").append(std::to_string(getpid()));
+    scratchfolder() { fs::create_directories(dir); }
+    ~scratchfolder() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
+const fs::path& workfolder() {
+    static const scratchfolder folder;
+    return folder.dir;
 }
 
 // A folder holding model.mqo of n triangles, made once per size.
