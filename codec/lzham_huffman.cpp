@@ -62,11 +62,14 @@ uint32_t frequency_total(const huffman_model& m)
 }
 
 // Keys (frequency << 16 | symbol) in ascending order. Rebuilds are frequent,
-// so larger tables use a stable two-pass radix sort on the 16-bit frequency.
+// so larger tables use a stable radix sort on the frequency, one pass per
+// byte that is in use.
 void sort_by_frequency(const uint16_t* freq, uint32_t n, uint32_t* keys)
 {
+    uint32_t highest = 0;
     for (uint32_t s = 0; s < n; ++s) {
         keys[s] = (uint32_t{freq[s]} << 16) | s;
+        highest |= freq[s];
     }
     constexpr uint32_t small_table = 32;
     if (n <= small_table) {
@@ -74,28 +77,27 @@ void sort_by_frequency(const uint16_t* freq, uint32_t n, uint32_t* keys)
         return;
     }
     std::array<uint32_t, huffman_max_symbols> tmp;
-    std::array<uint32_t, 256> low{};
-    std::array<uint32_t, 256> high{};
-    for (uint32_t i = 0; i < n; ++i) {
-        ++low[(keys[i] >> 16) & 0xFF];
-        ++high[keys[i] >> 24];
+    auto radix_pass = [n](const uint32_t* from, uint32_t* to, uint32_t shift) {
+        std::array<uint32_t, 256> start{};
+        for (uint32_t i = 0; i < n; ++i) {
+            ++start[(from[i] >> shift) & 0xFF];
+        }
+        uint32_t total = 0;
+        for (uint32_t& c : start) {
+            const uint32_t count = c;
+            c = total;
+            total += count;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            to[start[(from[i] >> shift) & 0xFF]++] = from[i];
+        }
+    };
+    radix_pass(keys, tmp.data(), 16);
+    if (highest < 256) {
+        std::copy_n(tmp.begin(), n, keys);
+        return;
     }
-    uint32_t low_total = 0;
-    uint32_t high_total = 0;
-    for (uint32_t b = 0; b < 256; ++b) {
-        const uint32_t l = low[b];
-        const uint32_t h = high[b];
-        low[b] = low_total;
-        high[b] = high_total;
-        low_total += l;
-        high_total += h;
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-        tmp[low[(keys[i] >> 16) & 0xFF]++] = keys[i];
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-        keys[high[tmp[i] >> 24]++] = tmp[i];
-    }
+    radix_pass(tmp.data(), keys, 24);
 }
 
 }  // namespace

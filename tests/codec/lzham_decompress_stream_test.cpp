@@ -484,6 +484,31 @@ TEST(DecompressApi, StatusesWhileStreaming)
     EXPECT_EQ(lzham_decompress_deinit(s), lzham::adler32_update(1, expected.data(), expected.size()));
 }
 
+// All input given without the end flag: the decoder holds back what may be
+// an incomplete step and finishes once told that nothing more comes.
+TEST(DecompressApi, EndOfInputMayComeWithAnEmptyCall)
+{
+    stream_writer w(15);
+    w.begin_compressed();
+    mixed_items(w, 8);
+    w.end_compressed();
+    w.end_block();
+    lzham_decompress_params p = plain_params(15);
+    lzham_decompress_state_ptr s = lzham_decompress_init(&p);
+    bytes out(w.output().size());
+    size_t in_size = w.bytes().size();
+    size_t out_size = out.size();
+    EXPECT_EQ(lzham_decompress(s, w.bytes().data(), &in_size, out.data(), &out_size, false),
+              LZHAM_DECOMP_STATUS_NEEDS_MORE_INPUT);
+    EXPECT_EQ(in_size, w.bytes().size());
+    size_t none = 0;
+    size_t room = out.size() - out_size;
+    EXPECT_EQ(lzham_decompress(s, nullptr, &none, out.data() + out_size, &room, true), LZHAM_DECOMP_STATUS_SUCCESS);
+    EXPECT_EQ(out_size + room, out.size());
+    EXPECT_EQ(out, w.output());
+    lzham_decompress_deinit(s);
+}
+
 TEST(DecompressApi, UnbufferedOutputMustContinueTheFirstBuffer)
 {
     const bytes first = wordy(60, 1);
