@@ -1,6 +1,7 @@
 // Helpers for the tests that run the two programs: scratch folders, running
 // a command line, and a small MQO cube to convert.
 #pragma once
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -29,6 +30,11 @@ inline runresult run(const std::string& commandline) {
     while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) r.output.append(chunk, n);
     const int status = pclose(pipe);
     r.exitcode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // In sanitizer builds a finding in the program may still end with the
+    // exit code a test expects; its report must not pass unnoticed.
+    for (const char* finding : {"runtime error:", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer"}) {
+        if (r.output.find(finding) != std::string::npos) ADD_FAILURE() << commandline << "\n" << r.output;
+    }
     return r;
 }
 

@@ -1,0 +1,133 @@
+// gurdo_zmd preview: the 1920x1080 picture of the largest model of the MQO
+// corpus (by triangles), and of lsb_Golem, drawn and drawn plus PNG-encoded.
+// The models are converted by the converter program first and read back
+// through the reader, so the triangles are those the preview command sees.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "reflection/qxreadproperties.h"
+#include "scene/qxxglexport.h"
+#include "tools/qxpng.h"
+#include "tools/qxpreview_render.h"
+#include "tools/qxpreview_scenemesh.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct model {
+    std::string name;
+    qxpreview_mesh mesh;
+};
+
+fs::path converterprogram() {
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "converter" / "gurdo_mqo_to_zmd";
+}
+
+bool convert(const fs::path& dir, const std::string& name) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        const std::string program = converterprogram().string();
+        execl(program.c_str(), "gurdo_mqo_to_zmd", name.c_str(), "1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool loadmodel(const fs::path& mqo, const fs::path& work, model& out) {
+    const std::string name = mqo.stem().string();
+    fs::copy_file(mqo, work / mqo.filename(), fs::copy_options::overwrite_existing);
+    if (!convert(work, name)) return false;
+    qxxglscene_impexp scene;
+    const std::string zmd = (work / (name + ".zmd")).string();
+    if (qxreadproperties(qxstring(zmd.c_str()), {qxtypeof<qxxglscene_impexp>(), &scene}, qxstring()) !=
+        qxreadstatus::ok) {
+        return false;
+    }
+    qxpreview_scenecounts counts;
+    out = {name, qxpreview_meshfromscene(scene, counts)};
+    return true;
+}
+
+// Every corpus model once, converted in a scratch folder removed afterwards.
+const std::vector<model>& corpus() {
+    static const std::vector<model> models = [] {
+        std::vector<model> all;
+        const fs::path dir = fs::path(QX_SHARED_DIR) / "mqo-corpus";
+        if (!fs::exists(dir)) return all;
+        const fs::path work = fs::temp_directory_path() / ("qx_preview_bench_" + std::to_string(getpid()));
+        fs::create_directories(work);
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            model m;
+            if (entry.path().extension() == ".mqo" && loadmodel(entry.path(), work, m)) all.push_back(std::move(m));
+        }
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+        return all;
+    }();
+    return models;
+}
+
+const model* largest() {
+    const model* best = nullptr;
+    for (const model& m : corpus()) {
+        if (!best || m.mesh.triangles.size() > best->mesh.triangles.size()) best = &m;
+    }
+    return best;
+}
+
+const model* named(const char* name) {
+    for (const model& m : corpus()) {
+        if (m.name == name) return &m;
+    }
+    return nullptr;
+}
+
+qxpreview_settings fullhd() {
+    qxpreview_settings s;
+    s.width = 1920;
+    s.height = 1080;
+    return s;
+}
+
+void render(benchmark::State& state, const model* m, bool encode) {
+    if (!m) {
+        state.SkipWithError("the MQO corpus or the converter is missing");
+        return;
+    }
+    state.SetLabel(m->name + ", " + std::to_string(m->mesh.triangles.size()) + " triangles");
+    const qxpreview_settings settings = fullhd();
+    std::vector<uint8_t> png;
+    for (auto _ : state) {
+        qxpreview_image image = qxpreview_render(m->mesh, settings, "caption");
+        if (encode) qxpng_encode(image, png);
+        benchmark::DoNotOptimize(image.pixels.data());
+        benchmark::DoNotOptimize(png.data());
+    }
+}
+
+void BM_Preview1080p_Largest(benchmark::State& state) { render(state, largest(), false); }
+void BM_Preview1080p_LargestWithPng(benchmark::State& state) { render(state, largest(), true); }
+void BM_Preview1080p_Golem(benchmark::State& state) { render(state, named("lsb_Golem"), false); }
+void BM_Preview1080p_GolemWithPng(benchmark::State& state) { render(state, named("lsb_Golem"), true); }
+
+BENCHMARK(BM_Preview1080p_Largest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Preview1080p_LargestWithPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Preview1080p_Golem)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Preview1080p_GolemWithPng)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
