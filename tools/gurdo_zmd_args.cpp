@@ -6,8 +6,9 @@
 namespace {
 
 // Large enough for any poster, small enough that a typo cannot ask for
-// gigabytes of pixels.
+// gigabytes of pixels (each pixel costs 7 bytes with its depth).
 constexpr long maxside = 16384;
+constexpr long long maxpixels = 64ll << 20;
 
 bool parsecommand(const char* word, gurdozmd_command& command) {
     static const struct {
@@ -35,11 +36,12 @@ bool parseside(const char* text, const char* end, int32_t& side) {
     return true;
 }
 
-// "WxH", both sides 1 to maxside.
+// "WxH", both sides 1 to maxside, at most maxpixels in all.
 bool parsesize(const char* text, int32_t& width, int32_t& height) {
     const char* x = std::strchr(text, 'x');
     if (!x) return false;
-    return parseside(text, x, width) && parseside(x + 1, x + std::strlen(x), height);
+    return parseside(text, x, width) && parseside(x + 1, x + std::strlen(x), height) &&
+           static_cast<long long>(width) * height <= maxpixels;
 }
 
 bool takesoutput(gurdozmd_command c) { return c == gurdozmd_command::dump || c == gurdozmd_command::preview; }
@@ -81,7 +83,7 @@ struct parser {
         if (std::strcmp(arg, "--size") == 0) {
             if (!value(arg, text)) return false;
             if (!parsesize(text, args.preview.width, args.preview.height)) {
-                return fail(std::string("--size wants WxH with sides 1 to 16384, not ") + text);
+                return fail(std::string("--size wants WxH, sides 1 to 16384, at most 64 megapixels; not ") + text);
             }
             return true;
         }

@@ -50,6 +50,9 @@ TEST(CommandLine, AcceptsEachCommandWithItsOptions) {
     EXPECT_TRUE(args.preview.flat);
     EXPECT_STREQ(args.output, "p.png");
 
+    ASSERT_TRUE(parse({"preview", "a.zmd", "--size", "16384x4096"}, args, error)) << error;
+    ASSERT_TRUE(parse({"preview", "a.zmd", "--size", "1x1"}, args, error)) << error;
+
     ASSERT_TRUE(parse({"verify", "--", "-odd-name.zmd"}, args, error)) << error;
     ASSERT_EQ(args.files.size(), 1u);
     EXPECT_STREQ(args.files[0], "-odd-name.zmd");
@@ -82,6 +85,7 @@ TEST(CommandLine, RejectsUsageErrors) {
         {"preview", "a.zmd", "--size", "0x600"},
         {"preview", "a.zmd", "--size", "800x-6"},
         {"preview", "a.zmd", "--size", "16385x10"},
+        {"preview", "a.zmd", "--size", "16384x16384"},
         {"preview", "a.zmd", "--size", "80x60x"},
         {"preview", "a.zmd", "--size", "x600"},
         {"preview", "a.zmd", "--view", "diagonal"},
