@@ -623,7 +623,9 @@ lzham_decompress_status_t decompressor_run(decompressor& d, const uint8_t* in, s
         bool src_final;
         if (carried) {
             const size_t take = std::min(decoder_carry_capacity - d.carry_size, in_avail - in_pos);
-            std::memcpy(d.carry.data() + d.carry_size, in + in_pos, take);
+            if (take > 0) {
+                std::memcpy(d.carry.data() + d.carry_size, in + in_pos, take);
+            }
             d.carry_size += take;
             d.carry_from_call += take;
             in_pos += take;
@@ -674,7 +676,9 @@ lzham_decompress_status_t decompressor_run(decompressor& d, const uint8_t* in, s
             if (!carried) {
                 d.carry_size = in_avail - in_pos;
                 d.carry_from_call = d.carry_size;
-                std::memcpy(d.carry.data(), in + in_pos, d.carry_size);
+                if (d.carry_size > 0) {
+                    std::memcpy(d.carry.data(), in + in_pos, d.carry_size);
+                }
                 in_pos = in_avail;
             }
             input_exhausted = true;
