@@ -18,7 +18,7 @@ constexpr uint64_t memorycap = 1ull << 30;
 
 // Converts and checks that the run ended by itself, cleanly, with exit 0.
 runresult expectclean(const std::string& name, const std::string& mqo) {
-    const fs::path dir = scratch(name);
+    const fs::path dir = scratch("damaged_" + name);
     writefile(dir / "model.mqo", mqo);
     const runresult r = convert(dir, {"model", "100"}, 60, memorycap);
     EXPECT_EQ(r.signal, 0) << name;
@@ -123,7 +123,7 @@ TEST(damagedinput, HighBytesInNames) {
     const std::string log = logtext(r.console);
     EXPECT_NE(log.find("0: '?\?' (1.00,1.00,1.00) (t='?t?_color')\n"), std::string::npos) << log;
     EXPECT_NE(log.find("object 00: (name=?\?)"), std::string::npos);
-    const std::string dump = readfile(scratchpath("highbytes") / "model.zmd.txt");
+    const std::string dump = readfile(scratchpath("damaged_highbytes") / "model.zmd.txt");
     EXPECT_NE(dump.find("<[string8][name][?\?]>"), std::string::npos);
 }
 
@@ -135,10 +135,10 @@ TEST(damagedinput, LineEndsDoNotMatter) {
     const runresult plain = expectclean("lf", smallmodel);
     const runresult windows = expectclean("crlf", crlf);
     const runresult cut = expectclean("nofinal", nofinal);
-    const std::string dump = readfile(scratchpath("lf") / "model.zmd.txt");
+    const std::string dump = readfile(scratchpath("damaged_lf") / "model.zmd.txt");
     EXPECT_FALSE(dump.empty());
-    EXPECT_EQ(readfile(scratchpath("crlf") / "model.zmd.txt"), dump);
-    EXPECT_EQ(readfile(scratchpath("nofinal") / "model.zmd.txt"), dump);
+    EXPECT_EQ(readfile(scratchpath("damaged_crlf") / "model.zmd.txt"), dump);
+    EXPECT_EQ(readfile(scratchpath("damaged_nofinal") / "model.zmd.txt"), dump);
     EXPECT_EQ(logtext(windows.console), logtext(plain.console));
     EXPECT_EQ(logtext(cut.console), logtext(plain.console));
 }

@@ -40,7 +40,7 @@ struct converted {
 
 converted convertfixture(const std::string& name, const std::string& mqo, const std::string& scale = "100") {
     converted c;
-    c.run = convertmodel(name, mqo, &c.folder, scale);
+    c.run = convertmodel("reader_" + name, mqo, &c.folder, scale);
     c.log = logtext(c.run.console);
     c.dump = readfile(c.folder / "model.zmd.txt");
     return c;
@@ -236,7 +236,7 @@ TEST(mqoreader, ChunksCutShortByTheEndOfTheFile) {
 
 TEST(mqoreader, FilesThatCannotBeReadOrWritten) {
     // no model file
-    const fs::path missing = scratch("missing");
+    const fs::path missing = scratch("reader_missing");
     const runresult a = convert(missing, {"model", "100"});
     EXPECT_EQ(a.exitcode, 1);
     EXPECT_NE(logtext(a.console).find("ERROR:  (mqo file 'model.mqo' not found)\n"), std::string::npos);
@@ -244,14 +244,14 @@ TEST(mqoreader, FilesThatCannotBeReadOrWritten) {
     EXPECT_FALSE(fs::exists(missing / "model.zmd"));
 
     // a folder where the model file should be
-    const fs::path folder = scratch("folder");
+    const fs::path folder = scratch("reader_folder");
     fs::create_directory(folder / "model.mqo");
     const runresult b = convert(folder, {"model", "100"});
     EXPECT_EQ(b.exitcode, 1);
     EXPECT_NE(logtext(b.console).find("ERROR:  (mqo file 'model.mqo' not found)\n"), std::string::npos);
 
     // a folder in the way of the text dump: the binary file is still written
-    const fs::path blocked = scratch("blocked");
+    const fs::path blocked = scratch("reader_blocked");
     writefile(blocked / "model.mqo", header + twomaterials + "Eof\n");
     fs::create_directory(blocked / "model.zmd.txt");
     const runresult c = convert(blocked, {"model", "100"});

@@ -146,7 +146,7 @@ TEST(sceneoutput, ExportedGeometryAndItsLogLine) {
 }
 
 TEST(sceneoutput, SaveResolvesMaterialIdsAndWritesBothFiles) {
-    const fs::path folder = scratch("save");
+    const fs::path folder = scratch("sceneoutput_save");
     qxxglscene_impexp scene;
     scene.addmaterial(qxstring("a"));
     scene.addmaterial(qxstring("unused"));
