@@ -401,6 +401,15 @@ run_stop decode_items(decompressor& d, bit_reader& reader, bool final, size_t wa
             break;
         }
         if constexpr (Ring) {
+            if (history + len + copy_match_overwrite_slack <= size) [[likely]] {
+                // The ring has not filled up yet: the bytes after the match
+                // were never written, so whole chunks may run over its end.
+                copy_match_overwriting(out + pos, dist, len);
+                pos += len;
+                pending += len;
+                history += len;
+                continue;
+            }
             const size_t n = std::min<size_t>(len, size - pending);
             copy_match_ring(out, size, pos, dist, n);
             pos = (pos + n) & mask;
