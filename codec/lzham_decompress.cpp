@@ -89,7 +89,10 @@ constexpr std::array<slot_coding, max_position_slots> make_slot_codings()
 }
 constexpr std::array<slot_coding, max_position_slots> slot_codings = make_slot_codings();
 
-// Needs at least 37 buffered bits (21 plain bits and a DISTLSB code).
+// The most a distance takes: 21 plain bits and a DISTLSB code.
+constexpr uint32_t max_distance_bits = max_distance_extra_bits - distlsb_bits + huffman_max_code_len;
+
+// Needs max_distance_bits buffered bits.
 LZHAM_ALWAYS_INLINE uint32_t decode_distance(bit_reader& r, lz_models& m, lz_decoders& dec, uint32_t slot)
 {
     const slot_coding coding = slot_codings[slot];
@@ -370,7 +373,7 @@ run_stop decode_items(decompressor& d, bit_reader& reader, bool final, size_t wa
                     len = decode_huge_length(r);
                 }
             }
-            bitreader_refill(r);
+            bitreader_ensure(r, max_distance_bits);
             match_history_push(reps, decode_distance(r, m, dec, main_symbol_slot(symbol)));
             state = state_after_full_match(state);
         } else if (decode_bit(r, a, m.bits.is_rep0[state]) != 0) {
