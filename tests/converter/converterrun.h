@@ -2,6 +2,7 @@
 // of the program inside one, and what it left behind.
 #pragma once
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,9 +67,12 @@ struct runresult {
 
 // Runs the converter with the arguments inside dir. The run is killed after
 // timeoutseconds; outside sanitizer builds its address space is capped at
-// memorylimit bytes, so a run that would hoard memory fails instead.
+// memorylimit bytes, so a run that would hoard memory fails instead. A
+// non-zero filesizelimit caps every file the run writes (a write past it
+// fails as on a full disk, even for root).
 inline runresult convert(const fs::path& dir, const std::vector<std::string>& arguments,
-                         unsigned timeoutseconds = 120, uint64_t memorylimit = 4ull << 30) {
+                         unsigned timeoutseconds = 120, uint64_t memorylimit = 4ull << 30,
+                         uint64_t filesizelimit = 0) {
     const fs::path out = dir.string() + ".stdout";
     const fs::path err = dir.string() + ".stderr";
     const pid_t child = fork();
@@ -82,6 +86,11 @@ inline runresult convert(const fs::path& dir, const std::vector<std::string>& ar
         if (!sanitized) {
             const rlimit limit{memorylimit, memorylimit};
             setrlimit(RLIMIT_AS, &limit);
+        }
+        if (filesizelimit) {
+            signal(SIGXFSZ, SIG_IGN);  // a write past the cap then fails with EFBIG
+            const rlimit limit{filesizelimit, filesizelimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
         }
         alarm(timeoutseconds);
         std::vector<char*> argv;
