@@ -1,6 +1,7 @@
 #include "foundation/qxfile.h"
 
 #include "foundation/qxalloc.h"
+#include "foundation/qxphasetimer.h"
 #include "foundation/qxplatform.h"
 
 namespace {
@@ -49,12 +50,14 @@ uint64_t qxfile::write(const void* bytes, uint64_t n) {
 }
 
 bool qxfile::writeall(const qxstring& name, const qxslist<uint8_t>& bytes) {
+    qxphasescope phase(qxphase_filewrites);
     qxslist<char> native;
     if (!qxplatform::nativename(name, native)) return false;
     return qxplatform::replacefile(native.data, bytes.data, bytes.count);
 }
 
 int qxfile::writetext(const qxstring& name, const qxstring& text) {
+    qxphasescope phase(qxphase_filewrites);  // the UTF-8 conversion is part of writing
     qxslist<uint8_t> bytes;
     bytes.reserve(text.length());
     if (text.toutf8(bytes, false) != 0) return 0;

@@ -6,6 +6,7 @@
 
 #include "codec/lzham.h"
 #include "foundation/qxlog.h"
+#include "foundation/qxphasetimer.h"
 
 namespace qxcompress {
 namespace {
@@ -187,6 +188,7 @@ bool compressdeflate(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, ui
 
 bool compress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint32_t level,
               uint32_t dictlog2) {
+    qxphasescope phase(qxphase_compression);
     switch (method) {
         case method_lzham: return compresslzham(input, output, level, dictlog2);
         case method_deflate: return compressdeflate(input, output, level);

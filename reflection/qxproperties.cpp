@@ -4,6 +4,7 @@
 
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
+#include "foundation/qxphasetimer.h"
 #include "reflection/qx2propertyinfo.h"
 #include "reflection/qxblowfish.h"
 #include "reflection/qxcompress.h"
@@ -133,6 +134,7 @@ void qxwriterootblock(qxslist<uint8_t>& buffer, qxtyped_pointer root) {
 
 bool qxserializeproperties(qxpropertywriter& writer, qxtyped_pointer root, uint32_t mode, const qxstring& key,
                            qxslist<uint8_t>& file, const qxstring& path) {
+    qxphasescope phase(qxphase_serialisation);
     if (mode == qxpropertymode_uncompressed) {
         writefileblock(file, root);
         return true;

@@ -1,6 +1,7 @@
 #include "reflection/qxpropertiestext.h"
 
 #include "foundation/qxfile.h"
+#include "foundation/qxphasetimer.h"
 #include "reflection/qx2propertyinfo.h"
 
 namespace {
@@ -74,6 +75,7 @@ void writemembers(qxstring& out, const qxtypeinfo& type, void* object, uint32_t 
 }  // namespace
 
 void qxpropertiestext(qxstring& out, qxtyped_pointer root) {
+    qxphasescope phase(qxphase_textdump);
     out.clear();
     out.reserve(32768);
     appendline(out, 0, "<[file][][]");
