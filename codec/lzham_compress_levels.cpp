@@ -11,15 +11,16 @@ struct level_row {
     bool optimal;
     bool lazy;
     uint32_t segment_len;
+    uint32_t dense_len;
 };
 
-// Fastest to uber.
+// Fastest to uber: greedy, lazy, then the optimal parse with growing effort.
 constexpr level_row level_rows[5] = {
-    {4, 16, false, false, 0},
-    {8, 32, false, false, 0},
-    {16, 48, false, true, 0},
-    {16, 48, true, false, 1024},
-    {24, 64, true, false, 2048},
+    {4, 16, false, false, 0, 0},
+    {8, 32, false, true, 0, 0},
+    {8, 32, true, false, 512, 8},
+    {16, 48, true, false, 1024, 12},
+    {24, 64, true, false, 2048, 16},
 };
 
 }  // namespace
@@ -36,6 +37,7 @@ level_settings level_settings_for(uint32_t level, uint32_t dict_log2)
     s.parse.nice_len = row.nice_len;
     s.parse.segment_len = row.segment_len;
     s.parse.lazy = row.lazy;
+    s.parse.dense_len = row.dense_len;
     s.optimal = row.optimal;
     return s;
 }

@@ -175,10 +175,11 @@ void search_tree(const match_finder& mf, position_search& s)
     }
 }
 
-// The parser takes a match of at least skip_len bytes whole, so the
-// positions it covers need no matches of their own; they also stay out of
-// the tree, which the earlier copy of the same bytes already represents.
-// Returns the last covered position.
+// A match of at least skip_len bytes is normally taken whole, so the
+// positions it covers get no search of their own: each only records the rest
+// of that match (for a parse that lands inside it), and none joins the tree,
+// where the earlier copy of the same bytes already stands. Returns the last
+// covered position.
 uint32_t skip_covered(match_finder& mf, const uint8_t* window, uint32_t pos, uint32_t begin, uint32_t end,
                       match_table& out)
 {
@@ -186,8 +187,13 @@ uint32_t skip_covered(match_finder& mf, const uint8_t* window, uint32_t pos, uin
     const uint32_t most = std::min(end - pos, max_long_match_len);
     const uint32_t len = m.len + match_length(window + pos + m.len, window + pos + m.len - m.dist, most - m.len);
     const uint32_t last = pos + len - 1;
-    const uint32_t none = static_cast<uint32_t>(out.items.size());
-    std::fill(out.first.begin() + (pos + 1 - begin), out.first.begin() + (last + 1 - begin), none);
+    for (uint32_t q = pos + 1; q <= last; ++q) {
+        out.first[q - begin] = static_cast<uint32_t>(out.items.size());
+        const uint32_t rest = last + 1 - q;
+        if (rest >= 2) {
+            out.items.push_back({std::min(rest, mf.settings.nice_len), m.dist});
+        }
+    }
     if (mf.tree_next == pos + 1) {
         mf.tree_next = last + 1;
     }

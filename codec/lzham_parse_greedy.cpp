@@ -9,7 +9,8 @@ namespace {
 
 struct candidate {
     lz_decision item{lz_item::literal, 1, 0};
-    int64_t gain = 0;  // literal price of the bytes covered minus the item's price
+    int64_t gain = 0;    // literal price of the bytes covered minus the item's price
+    int64_t price = 0;   // the item's price
 };
 
 class position_choice {
@@ -25,9 +26,13 @@ public:
         byte_price_ = literal_price(m_, lz.state, w[pos], delta_base);
     }
 
+    // What a literal costs here; also the estimate for any byte not covered.
+    int64_t byte_price() const { return byte_price_; }
+
     candidate best() const
     {
         candidate best;
+        best.price = byte_price_;
         consider_rep0_single(best);
         if (avail_ >= min_match_len) {
             consider_reps(best);
@@ -41,7 +46,7 @@ private:
     {
         const int64_t gain = static_cast<int64_t>(len) * byte_price_ - price;
         if (gain > best.gain) {
-            best = {{kind, len, dist}, gain};
+            best = {{kind, len, dist}, gain, price};
         }
     }
 
@@ -95,18 +100,33 @@ private:
     int64_t byte_price_ = 0;
 };
 
+// Lazy matching: a literal now and the next position's choice, against this
+// position's choice, both priced up to the same end (bytes left uncovered at
+// the price of a literal here).
+bool better_one_byte_later(const candidate& here, const candidate& next, int64_t literal_now)
+{
+    if (next.item.len < min_match_len || next.item.len <= here.item.len) {
+        return false;
+    }
+    const int64_t end = std::max<int64_t>(here.item.len, 1 + next.item.len);
+    const int64_t now = here.price + (end - here.item.len) * literal_now;
+    const int64_t later = literal_now + next.price + (end - 1 - next.item.len) * literal_now;
+    return later < now;
+}
+
 }  // namespace
 
 uint32_t parse_greedy(const parse_context& ctx, uint32_t pos, const lz_position_state& lz,
                       const parse_settings& settings, std::vector<lz_decision>& out)
 {
-    const candidate here = position_choice(ctx, settings, pos, lz).best();
+    const position_choice choice(ctx, settings, pos, lz);
+    const candidate here = choice.best();
     if (settings.lazy && here.item.len >= min_match_len && here.item.len < settings.nice_len &&
         pos + 1 < ctx.block_end) {
         lz_position_state after_literal = lz;
         after_literal.state = state_after_literal(lz.state);
         const candidate next = position_choice(ctx, settings, pos + 1, after_literal).best();
-        if (next.gain > here.gain) {
+        if (better_one_byte_later(here, next, choice.byte_price())) {
             out.push_back({lz_item::literal, 1, 0});
             return pos + 1;
         }

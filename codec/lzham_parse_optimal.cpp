@@ -19,7 +19,7 @@ public:
         : nodes_(parser.nodes), ctx_(ctx), m_(*ctx.models), pos_(pos), nice_(settings.nice_len),
           dense_(std::max(settings.dense_len, min_match_len)), total_(ctx.block_end - pos), limit_(std::min(total_, settings.segment_len))
     {
-        const size_t needed = static_cast<size_t>(limit_) + nice_ + 2;
+        const size_t needed = static_cast<size_t>(limit_) + 2 * nice_ + 2;
         if (nodes_.size() < needed) {
             nodes_.resize(needed);
         }
@@ -67,8 +67,28 @@ private:
             n.prev = cur;
             n.len = len;
             n.dist = dist;
+            n.rep0_after = 0;
             n.kind = kind;
         }
+    }
+
+    // A match, the literal that breaks it and the rep0 match that resumes it,
+    // as one step: the best path to the literal's node may not be the one that
+    // keeps the match's distance as rep0.
+    void relax_resumed(uint32_t cur, uint32_t price, lz_item kind, uint32_t len, uint32_t dist, uint32_t rep0_len)
+    {
+        const uint32_t target = cur + len + 1 + rep0_len;
+        reach(target);
+        optimal_node& n = nodes_[target];
+        if (price < n.price) {
+            n.price = price;
+            n.prev = cur;
+            n.len = len;
+            n.dist = dist;
+            n.rep0_after = rep0_len;
+            n.kind = kind;
+        }
+        far_ = std::max(far_, target);
     }
 
     // The best path to `cur` is final: derive its state and rep distances.
@@ -95,6 +115,9 @@ private:
             n.rep = {n.dist, from.rep[0], from.rep[1], from.rep[2]};
             n.state = static_cast<uint8_t>(state_after_full_match(from.state));
             break;
+        }
+        if (n.rep0_after != 0) {
+            n.state = static_cast<uint8_t>(state_after_rep(state_after_literal(n.state)));
         }
     }
 
@@ -166,6 +189,8 @@ private:
                 relax(cur, cur + l, head + (uint32_t{lengths[l - min_match_len]} << price_shift), lz_item::rep, l, k);
             }
             far_ = std::max(far_, cur + len);
+            try_resume(cur, p, avail, lz_item::rep, len, k, dist,
+                       head + (uint32_t{lengths[len - min_match_len]} << price_shift), state_after_rep(n.state));
         }
     }
 
@@ -202,6 +227,34 @@ private:
             done = std::max(done, len);
         }
         far_ = std::max(far_, cur + done);
+        const match& longest = *(end - 1);
+        if (longest.len < nice_) {
+            try_resume(cur, p, avail, lz_item::match, longest.len, longest.dist, longest.dist,
+                       head + distance_extra_price(m_, distance_slot(longest.dist), longest.dist) +
+                           match_length_price(m_, n.state, distance_slot(longest.dist), longest.len),
+                       state_after_full_match(n.state));
+        }
+    }
+
+    // After an item of `len` bytes at distance `dist` (priced `price`, leading
+    // to `state`): a delta literal, then rep0 (still `dist`) again.
+    void try_resume(uint32_t cur, uint32_t p, uint32_t avail, lz_item kind, uint32_t len, uint32_t dist_field,
+                    uint32_t dist, uint32_t price, uint32_t state)
+    {
+        if (len + 1 + min_match_len > avail) {
+            return;
+        }
+        const uint8_t* w = ctx_.window;
+        const uint32_t q = p + len + 1;
+        const uint32_t rep0_len = match_length(w + q, w + q - dist, std::min(avail - len - 1, nice_ - 1));
+        if (rep0_len < min_match_len) {
+            return;
+        }
+        const uint8_t byte = w[p + len];
+        const uint32_t lit_state = state_after_literal(state);
+        const uint32_t total = price + literal_price(m_, state, byte, w[p + len - dist]) +
+                               rep_head_price(m_, lit_state, 0) + rep_length_price(m_, lit_state, rep0_len);
+        relax_resumed(cur, total, kind, len, dist_field, rep0_len);
     }
 
     std::vector<optimal_node>& nodes_;
@@ -229,6 +282,10 @@ uint32_t parse_optimal(optimal_parser& parser, const parse_context& ctx, uint32_
     parser.path.clear();
     for (uint32_t t = end; t > 0; t = parser.nodes[t].prev) {
         const optimal_node& n = parser.nodes[t];
+        if (n.rep0_after != 0) {
+            parser.path.push_back({lz_item::rep, n.rep0_after, 0});
+            parser.path.push_back({lz_item::literal, 1, 0});
+        }
         parser.path.push_back({n.kind, n.len, n.dist});
     }
     out.insert(out.end(), parser.path.rbegin(), parser.path.rend());

@@ -22,6 +22,7 @@ struct optimal_node {
     uint32_t prev;  // node the item to this one starts from
     uint32_t len;
     uint32_t dist;  // distance, or rep index
+    uint32_t rep0_after;  // > 0: the item is followed by a literal and a rep0 match this long
     lz_item kind;
     uint8_t state;
     std::array<uint32_t, num_rep_distances> rep;
