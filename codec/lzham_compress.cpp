@@ -231,8 +231,9 @@ lzham_compress_status_t compress_step(compressor& c, const uint8_t* in, size_t* 
         }
         consumed += take_input(c, in + consumed, in_avail - consumed);
         const bool input_used_up = consumed == in_avail;
-        if (pending_input(c) >= c.settings.block_size &&
-            (input_used_up || pending_input(c) >= input_lookahead(c.settings))) {
+        // A block waits until the next one is in too, so that the helper
+        // thread can find the next one's matches meanwhile.
+        if (pending_input(c) >= input_lookahead(c.settings)) {
             compress_block(c, c.settings.block_size, false);
             continue;
         }
@@ -258,7 +259,8 @@ lzham_compress_status_t compress_step(compressor& c, const uint8_t* in, size_t* 
 void start_compressor(compressor& c, const compress_settings& settings, const uint8_t* seed, uint32_t seed_size)
 {
     c.settings = settings;
-    const level_settings level = level_settings_for(settings.level, settings.dict_log2);
+    const level_settings level = level_settings_for(settings.level, settings.dict_log2,
+                                                    (settings.flags & LZHAM_COMP_FLAG_EXTREME_PARSING) != 0);
     lz_models_init(c.models, settings.dict_log2, settings.tables);
     match_finder_init(c.finder, level.finder);
     c.encoder.settings = level.parse;

@@ -2,8 +2,9 @@
 // lzham_compress_deinit (declared in lzham.h).
 //
 // Input is gathered into a window buffer that also holds the history the
-// matches may reach back into; whenever a whole block is present it is
-// compressed and its bytes queued for the caller. Blocks have a fixed size
+// matches may reach back into. A block is compressed (and its bytes queued
+// for the caller) once the block after it is in too, so that the helper
+// thread can find that one's matches meanwhile. Blocks have a fixed size
 // (1/8 of the dictionary, at most 512 KiB) except the last one before a
 // flush or the end, so how the caller slices its input does not change the
 // stream.

@@ -23,11 +23,15 @@ constexpr level_row level_rows[5] = {
     {24, 64, true, false, 2048, 16},
 };
 
+// Uber with extreme parsing: a deeper search, and long matches up to 128
+// bytes are weighed against the alternatives instead of taken at once.
+constexpr level_row extreme_row = {48, 128, true, false, 4096, 24};
+
 }  // namespace
 
-level_settings level_settings_for(uint32_t level, uint32_t dict_log2)
+level_settings level_settings_for(uint32_t level, uint32_t dict_log2, bool extreme)
 {
-    const level_row& row = level_rows[std::min<uint32_t>(level, 4)];
+    const level_row& row = (extreme && level >= 4) ? extreme_row : level_rows[std::min<uint32_t>(level, 4)];
     level_settings s;
     s.finder.max_distance = (1u << dict_log2) - 1;
     s.finder.depth = row.depth;

@@ -14,6 +14,7 @@ struct level_settings {
     bool optimal = false;
 };
 
-level_settings level_settings_for(uint32_t level, uint32_t dict_log2);
+// `extreme` (the extreme-parsing flag) matters at the top level only.
+level_settings level_settings_for(uint32_t level, uint32_t dict_log2, bool extreme = false);
 
 }  // namespace lzham
