@@ -1,32 +1,53 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for the given number of
-# seconds from its seed corpus. Crash inputs are kept in build/fuzz/crashes/.
+# seconds from its seed corpus, with parallel jobs sharing one working
+# corpus. Prints the executions of each target; exits 1 when any target
+# found something (its inputs are kept in build/fuzz/crashes/).
 # Usage: scripts/fuzz.sh [seconds-each] [jobs]
+#   jobs defaults to the number of processors, at most 8.
 set -euo pipefail
 seconds="${1:-60}"
+cpus="$(nproc)"
+jobs="${2:-$(( cpus < 8 ? cpus : 8 ))}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/fuzz"
+targets=(fuzz_lzham_decode fuzz_mqo fuzz_zmd_read)
+
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQX_FUZZ=ON -DQX_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target all
+cmake --build "$build" -j "$cpus" --target "${targets[@]}"
+
 crashes="$build/crashes"
 mkdir -p "$crashes"
 status=0
-for target in "$build"/tests/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  name="$(basename "$target")"
+for name in "${targets[@]}"; do
+  target="$build/tests/fuzz/$name"
   seeds="$root/tests/fuzz/corpus/${name#fuzz_}"
-  work="$build/corpus/$name"
-  mkdir -p "$work"
-  echo "== $name for ${seconds}s"
   # The working corpus grows in build/; the committed seeds stay as written.
-  if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
-      "$target" "$work" "$seeds" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$crashes/$name-" -print_final_stats=1 2>"$build/$name.log"; then
-    echo "$name: FINDING (see $build/$name.log and $crashes)"
-    tail -n 40 "$build/$name.log"
+  work="$build/corpus/$name"
+  logs="$build/logs/$name"
+  mkdir -p "$work"
+  rm -rf "$logs"
+  mkdir -p "$logs"
+  echo "== $name: $jobs job(s) for ${seconds}s"
+  # Each job writes fuzz-N.log in the current folder. Huge allocations are
+  # findings, so the allocator may not quietly return null.
+  if ! (cd "$logs" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        "$target" "$work" "$seeds" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" \
+        -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$crashes/$name-" -print_final_stats=1 \
+        >"$logs/driver.log" 2>&1); then
     status=1
   fi
-  grep -E '^stat::number_of_executed_units' "$build/$name.log" | sed "s/^/$name /" || true
+  if grep -lE '^(==[0-9]+==ERROR|SUMMARY: )' "$logs"/fuzz-*.log >/dev/null 2>&1; then
+    status=1
+    for log in $(grep -lE '^(==[0-9]+==ERROR|SUMMARY: )' "$logs"/fuzz-*.log); do
+      echo "$name: FINDING in $log (inputs in $crashes)"
+      grep -E '^(==[0-9]+==ERROR|SUMMARY: |artifact_prefix|Test unit written)' "$log" | head -n 8
+    done
+  fi
+  executions="$(cat "$logs"/fuzz-*.log 2>/dev/null |
+    awk '/^stat::number_of_executed_units:/ { n += $2 } END { print n + 0 }' || true)"
+  echo "$name: $executions executions"
 done
-exit $status
+[ "$status" -eq 0 ] || echo "fuzzing found something: see the lines above"
+exit "$status"

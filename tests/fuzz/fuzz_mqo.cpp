@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the converter as a model file: the whole run,
 // from the line loop to the written scene files, as the program does it.
 //
-// Everything happens in a scratch folder of its own, made once: the input
-// becomes "m.mqo", the converter writes "m.zmd" and "m.zmd.txt" beside it
-// and probes texture images there. A few small probe images are laid out
-// so that texture binding by name finds something.
+// Everything happens in a scratch folder of its own, made once and removed
+// at exit: the input becomes "m.mqo", the converter writes "m.zmd" and
+// "m.zmd.txt" beside it and probes texture images there. A few small probe
+// images are laid out so that texture binding by name finds something.
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "converter/mqoconverter.h"
 #include "converter/qxstartuporder.h"
@@ -35,11 +36,11 @@ bool writebytes(const char* name, const void* bytes, size_t size) {
 
 // Images next to the model whose names follow the channel convention for
 // the textures "tex" and "wood" of the seed models (only their sizes count).
-void layoutprobeimages() {
+void layoutprobeimages(const std::string& folder) {
     const char* const names[] = {"tex_normal.png", "tex_specular.tif", "tex_bump.zmt", "wood_light.bmp",
                                  "wood_normal.png", "wood_bump.bmp"};
-    for (const char* name : names) writebytes(name, "img", 3);
-    writebytes("tex_ambient.bmp", "", 0);  // an empty candidate
+    for (const char* name : names) writebytes((folder + "/" + name).c_str(), "img", 3);
+    writebytes((folder + "/tex_ambient.bmp").c_str(), "", 0);  // an empty candidate
 }
 
 std::string scratchfolder;
@@ -49,33 +50,76 @@ void removescratchfolder() {
     std::filesystem::remove_all(scratchfolder, ignored);
 }
 
-bool enterscratchfolder() {
+bool makescratchfolder() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_mqo.XXXXXX";
-    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) return false;
+    if (!mkdtemp(pattern.data())) return false;
     scratchfolder = pattern;
     std::atexit(removescratchfolder);
     return true;
 }
 
+// The run moves into the scratch folder, so the paths libFuzzer was given
+// relative to where it started (corpus folders, inputs, artifacts) are made
+// absolute first; artifacts land where they would have without the move.
+std::vector<std::string> arguments;
+std::vector<char*> argumentpointers;
+
+bool takesapath(const std::string& arg) {
+    static const char* const flags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
+                                        "-merge_control_file=", "-features_dir=", "-data_flow_trace="};
+    for (const char* flag : flags)
+        if (arg.rfind(flag, 0) == 0) return true;
+    return false;
+}
+
+std::string absolute(const std::string& path) {
+    return path.empty() || path[0] == '/' ? path : std::filesystem::current_path().string() + "/" + path;
+}
+
+void makepathsabsolute(int* argc, char*** argv) {
+    bool artifacts = false;
+    for (int i = 0; i < *argc; ++i) {
+        std::string arg = (*argv)[i];
+        if (i > 0 && !arg.empty() && arg[0] != '-') {
+            arg = absolute(arg);
+        } else if (takesapath(arg)) {
+            const size_t at = arg.find('=') + 1;
+            arg = arg.substr(0, at) + absolute(arg.substr(at));
+            artifacts = artifacts || arg.rfind("-artifact_prefix=", 0) == 0 || arg.rfind("-exact_artifact_path=", 0) == 0;
+        }
+        arguments.push_back(arg);
+    }
+    if (!artifacts) arguments.push_back("-artifact_prefix=" + absolute("./"));
+    for (std::string& arg : arguments) argumentpointers.push_back(arg.data());
+    argumentpointers.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size());
+    *argv = argumentpointers.data();
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qxstartuporder();  // keeps the program's start-up sequence linked in
-    if (!enterscratchfolder()) {
+    makepathsabsolute(argc, argv);
+    if (!makescratchfolder()) {
         std::perror("fuzz_mqo: scratch folder");
         std::abort();
     }
-    layoutprobeimages();
-    converter = new mqoconverter(qxstring("m"));
+    layoutprobeimages(scratchfolder);
+    // The log file opens beside the model name, inside the scratch folder.
+    converter = new mqoconverter(qxstring((scratchfolder + "/m").c_str()));
     // No console echo and no log file: the runs stay fast and quiet.
-    qxlog::init(false);
     qxlog::setfilename(qxstring());
+    qxlog::init(false);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!writebytes("m.mqo", data, size)) std::abort();
+    // Moved into only here: with -jobs the parent runs no inputs and keeps
+    // its folder for the jobs' logs.
+    static const bool entered = chdir(scratchfolder.c_str()) == 0;
+    if (!entered || !writebytes("m.mqo", data, size)) std::abort();
     converter->convert(qxstring("m"), scale);
     return 0;
 }

@@ -213,8 +213,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qxxglstartup::animationtypes();
     qxxglstartup::exporttypes();
     // Rejections are logged; keep that in memory only.
-    qxlog::init(false);
     qxlog::setfilename(qxstring());
+    qxlog::init(false);
     return 0;
 }
 

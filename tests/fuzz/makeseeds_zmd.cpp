@@ -76,8 +76,8 @@ bool writescenes(const fs::path& out) {
     const fs::path back = fs::current_path();
     fs::current_path(scratch);
     mqoconverter converter{qxstring("m")};
-    qxlog::init(false);
     qxlog::setfilename(qxstring());
+    qxlog::init(false);
     bool ok = true;
     for (size_t k = 0; k < sizeof models / sizeof models[0]; ++k) {
         ok = writebytes("m.mqo", models[k], std::string(models[k]).size()) && ok;
