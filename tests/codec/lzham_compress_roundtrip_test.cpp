@@ -158,7 +158,8 @@ TEST(LzhamCompressRoundTrip, FlushesMidStream)
 
 TEST(LzhamCompressRoundTrip, SeedBytesAreHistory)
 {
-    const bytes seed = structured_bytes(50000, 31);
+    // Random bytes: without the seed the copied part cannot shrink at all.
+    const bytes seed = random_bytes(50000, 31);
     bytes input(seed.begin() + 10000, seed.begin() + 30000);
     const bytes more = structured_bytes(20000, 32);
     input.insert(input.end(), more.begin(), more.end());
@@ -168,7 +169,7 @@ TEST(LzhamCompressRoundTrip, SeedBytesAreHistory)
     expect_round_trip(p, input, "seeded");
     const compress_result with_seed = compress(p, input);
     const compress_result without = compress(make_params(16, 4), input);
-    EXPECT_LT(with_seed.stream.size() + 1000, without.stream.size());
+    EXPECT_LT(with_seed.stream.size() + 19000, without.stream.size());
     ASSERT_GE(with_seed.stream.size(), 6u);
     EXPECT_EQ(with_seed.stream[1] & 0x20, 0x20);  // the header names a preset dictionary
 }

@@ -173,14 +173,20 @@ inline bytes structured_bytes(size_t size, uint32_t seed)
             }
             break;
         }
-        case 2:
-            out.insert(out.end(), rng() % 8 == 0 ? 300 + rng() % 70000 : 1 + rng() % 300,
-                       static_cast<uint8_t>(rng() % 3 == 0 ? 0 : rng()));
+        case 2: {
+            const bool long_run = rng() % 8 == 0;
+            const size_t len = long_run ? 300 + rng() % 70000 : 1 + rng() % 300;
+            const bool zero = rng() % 3 == 0;
+            const uint8_t value = zero ? 0 : static_cast<uint8_t>(rng());
+            out.insert(out.end(), len, value);
             break;
+        }
         case 3:
             if (out.size() > 16) {
-                const size_t dist = 1 + rng() % std::min<size_t>(out.size(), rng() % 2 ? 64 : 4000000);
-                const size_t len = 2 + rng() % (rng() % 5 == 0 ? 5000 : 40);
+                const size_t reach = rng() % 2 ? 64 : 4000000;
+                const size_t dist = 1 + rng() % std::min<size_t>(out.size(), reach);
+                const size_t spread = rng() % 5 == 0 ? 5000 : 40;
+                const size_t len = 2 + rng() % spread;
                 for (size_t i = 0; i < len; ++i) {
                     out.push_back(out[out.size() - dist]);
                 }
