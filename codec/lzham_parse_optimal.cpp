@@ -17,7 +17,8 @@ class segment_search {
 public:
     segment_search(optimal_parser& parser, const parse_context& ctx, uint32_t pos, const parse_settings& settings)
         : nodes_(parser.nodes), ctx_(ctx), m_(*ctx.models), pos_(pos), nice_(settings.nice_len),
-          dense_(std::max(settings.dense_len, min_match_len)), total_(ctx.block_end - pos), limit_(std::min(total_, settings.segment_len))
+          dense_(std::max(settings.dense_len, min_match_len)), total_(ctx.block_end - pos),
+          limit_(std::min(total_, settings.segment_len))
     {
         const size_t needed = static_cast<size_t>(limit_) + 2 * nice_ + 2;
         if (nodes_.size() < needed) {

@@ -72,8 +72,8 @@ inline lzham_decompress_params decode_params_for(const lzham_compress_params& c)
     d.m_struct_size = sizeof(d);
     d.m_dict_size_log2 = c.m_dict_size_log2;
     d.m_table_update_rate = c.m_table_update_rate;
-    d.m_decompress_flags = LZHAM_DECOMP_FLAG_COMPUTE_ADLER32 |
-                           ((c.m_compress_flags & LZHAM_COMP_FLAG_WRITE_ZLIB_STREAM) ? LZHAM_DECOMP_FLAG_READ_ZLIB_STREAM : 0);
+    const bool zlib = (c.m_compress_flags & LZHAM_COMP_FLAG_WRITE_ZLIB_STREAM) != 0;
+    d.m_decompress_flags = LZHAM_DECOMP_FLAG_COMPUTE_ADLER32 | (zlib ? LZHAM_DECOMP_FLAG_READ_ZLIB_STREAM : 0);
     d.m_num_seed_bytes = c.m_num_seed_bytes;
     d.m_pSeed_bytes = c.m_pSeed_bytes;
     d.m_table_max_update_interval = c.m_table_max_update_interval;
