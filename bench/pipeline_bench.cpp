@@ -1,0 +1,457 @@
+// The whole pipeline on generated models, and the codec on its own; prints
+// Markdown tables (scripts/bench.sh gathers them with the other benchmarks).
+//
+//     pipeline_bench                      models of 10^4, 10^5, 10^6 triangles,
+//                                         then the codec on the shared vectors
+//     pipeline_bench --models N,N,...     only these models
+//     pipeline_bench --vectors            only the codec on the shared vectors
+//     pipeline_bench --scene-dump PATH    also writes the largest model's
+//                                         uncompressed root block to PATH
+//     pipeline_bench --codec-file PATH    one table row: our codec on a file
+//
+// Each model is converted by a fresh process running this program again
+// (--convert-child DIR), through mqoconverter with the log file and the
+// console turned off. A fresh process per model means its peak resident set
+// (wait4's ru_maxrss) is that of the conversion alone, not of the models
+// converted before it or of this parent. The phases come from
+// qxphasetimer; "other" is the conversion's wall time that no phase covers
+// (opening the model, default channels, material ids, freeing the scene).
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/mqogen.h"
+#include "codec/lzham.h"
+#include "converter/mqoconverter.h"
+#include "converter/qxstartuporder.h"
+#include "foundation/qxfile.h"
+#include "foundation/qxlog.h"
+#include "foundation/qxphasetimer.h"
+#include "reflection/qxcompress.h"
+#include "reflection/qxreadproperties.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+double secondssince(clock_type::time_point start) {
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+// ---- one conversion, in the child process ----------------------------------
+
+constexpr const char* phasefile = "phases.txt";
+
+// Runs in dir, which holds model.mqo; leaves the seconds of each phase and
+// the total in dir/phases.txt.
+int convertchild(const char* dir) {
+    qxstartuporder();
+    if (chdir(dir) != 0) return 126;
+    const qxstring model("model");
+    mqoconverter converter(model);  // shows the banner (stdout is /dev/null)
+    qxlog::setfilename(qxstring());
+    qxlog::init(false);
+    qxphasetimer::reset();
+    const auto start = clock_type::now();
+    const bool converted = converter.convert(model, 100.0);
+    const double total = secondssince(start);
+    std::FILE* out = std::fopen(phasefile, "w");
+    if (!out) return 125;
+    for (uint32_t p = 0; p < qxphasecount; ++p) std::fprintf(out, "%.6f\n", qxphasetimer::seconds(qxphase(p)));
+    std::fprintf(out, "%.6f\n", total);
+    std::fclose(out);
+    return converted ? 0 : 1;
+}
+
+// ---- models, in the parent -------------------------------------------------
+
+struct modelrun {
+    uint64_t triangles = 0;
+    double phase[qxphasecount] = {};
+    double total = 0;
+    double peakrssbytes = 0;
+    uint64_t mqobytes = 0, zmdbytes = 0, textbytes = 0;
+    uint64_t serialisedbytes = 0, compressedbytes = 0;
+    bool verified = false;
+    bool ok = false;
+
+    double other() const {
+        double covered = 0;
+        for (double s : phase) covered += s;
+        return std::max(0.0, total - covered);
+    }
+};
+
+fs::path thisprogram() { return fs::read_symlink("/proc/self/exe"); }
+
+// One conversion in a child; false when the child failed.
+bool runchild(const fs::path& dir, modelrun& run) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        const std::string program = thisprogram().string();
+        execl(program.c_str(), "pipeline_bench", "--convert-child", dir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return false;
+    run.peakrssbytes = double(usage.ru_maxrss) * 1024.0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    std::ifstream in(dir / phasefile);
+    for (double& s : run.phase) in >> s;
+    in >> run.total;
+    return bool(in);
+}
+
+// Reads the .zmd back: both sizes of its payload, whether every check
+// passes, and (when asked) the uncompressed root block.
+void inspectoutput(const fs::path& dir, modelrun& run, const std::string& dumppath) {
+    std::error_code ignored;
+    run.mqobytes = fs::file_size(dir / "model.mqo", ignored);
+    run.zmdbytes = fs::file_size(dir / "model.zmd", ignored);
+    run.textbytes = fs::file_size(dir / "model.zmd.txt", ignored);
+    qxslist<uint8_t> file, payload;
+    if (!qxfile::readall(qxstring((dir / "model.zmd").c_str()), file)) return;
+    qxpropertyfileinfo info;
+    run.verified = qxinspectproperties(file, qxstring(), info, &payload) == qxreadstatus::ok;
+    run.serialisedbytes = info.sizeuncompressed;
+    run.compressedbytes = info.sizecompressed;
+    if (!dumppath.empty() && run.verified) {
+        std::ofstream out(dumppath, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(payload.data), std::streamsize(payload.size()));
+    }
+}
+
+// Smaller models are converted a few times and the fastest run is kept,
+// so the 10^6 against 10^5 ratio compares runs of settled timing; the
+// largest model takes long enough that one run is steady.
+int runsfor(uint64_t triangles) { return triangles >= 1000000 ? 1 : 3; }
+
+modelrun runmodel(const fs::path& work, uint64_t triangles, const std::string& dumppath) {
+    const fs::path dir = work / std::string("t").append(std::to_string(triangles));
+    fs::create_directories(dir);
+    mqogenoptions options;
+    options.triangles = triangles;
+    options.materials = 4;
+    modelrun best;
+    best.triangles = triangles;
+    if (!mqogeneratefile((dir / "model.mqo").string(), options)) return best;
+    for (int r = 0; r < runsfor(triangles); ++r) {
+        modelrun run;
+        run.triangles = triangles;
+        run.ok = runchild(dir, run);
+        if (!run.ok) return run;
+        if (!best.ok || run.total < best.total) best = run;
+    }
+    inspectoutput(dir, best, dumppath);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    return best;
+}
+
+double mb(double bytes) { return bytes / 1e6; }
+
+void printmodeltable(const std::vector<modelrun>& runs) {
+    std::printf("| triangles |");
+    for (uint32_t p = 0; p < qxphasecount; ++p) std::printf(" %s s |", qxphasetimer::name(qxphase(p)));
+    std::printf(" other s | total s | peak RSS MB | RSS / .zmd.txt | .mqo MB | .zmd.txt MB | .zmd MB | serialised MB |"
+                " ratio | verified |\n|--:|");
+    for (uint32_t p = 0; p < qxphasecount; ++p) std::printf("--:|");
+    std::printf("--:|--:|--:|--:|--:|--:|--:|--:|--:|:-:|\n");
+    for (const modelrun& r : runs) {
+        if (!r.ok) {
+            std::printf("| %llu | conversion failed |\n", static_cast<unsigned long long>(r.triangles));
+            continue;
+        }
+        std::printf("| %llu |", static_cast<unsigned long long>(r.triangles));
+        for (double s : r.phase) std::printf(" %.3f |", s);
+        std::printf(" %.3f | **%.3f** | %.1f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n", r.other(), r.total,
+                    mb(r.peakrssbytes), r.textbytes ? r.peakrssbytes / double(r.textbytes) : 0.0, mb(double(r.mqobytes)),
+                    mb(double(r.textbytes)), mb(double(r.zmdbytes)), mb(double(r.serialisedbytes)),
+                    r.compressedbytes ? double(r.serialisedbytes) / double(r.compressedbytes) : 0.0,
+                    r.verified ? "yes" : "**no**");
+    }
+}
+
+const modelrun* findrun(const std::vector<modelrun>& runs, uint64_t triangles) {
+    for (const modelrun& r : runs)
+        if (r.triangles == triangles && r.ok) return &r;
+    return nullptr;
+}
+
+// The growth from 10^5 to 10^6 triangles, ten times the work: a linear
+// pipeline gives about 10 in every column.
+void printscaling(const std::vector<modelrun>& runs) {
+    const modelrun* a = findrun(runs, 100000);
+    const modelrun* b = findrun(runs, 1000000);
+    if (!a || !b) return;
+    auto ratio = [](double x, double y) { return y > 0 ? x / y : 0.0; };
+    std::printf("\n| 10^6 / 10^5 triangles |");
+    for (uint32_t p = 0; p < qxphasecount; ++p) std::printf(" %s |", qxphasetimer::name(qxphase(p)));
+    std::printf(" total time | peak RSS | .zmd.txt | .zmd |\n|---|");
+    for (uint32_t p = 0; p < qxphasecount; ++p) std::printf("--:|");
+    std::printf("--:|--:|--:|--:|\n| ratio |");
+    for (uint32_t p = 0; p < qxphasecount; ++p) std::printf(" %.2f |", ratio(b->phase[p], a->phase[p]));
+    std::printf(" **%.2f** | %.2f | %.2f | %.2f |\n", ratio(b->total, a->total), ratio(b->peakrssbytes, a->peakrssbytes),
+                ratio(double(b->textbytes), double(a->textbytes)), ratio(double(b->zmdbytes), double(a->zmdbytes)));
+}
+
+// ---- the codec on its own --------------------------------------------------
+
+using bytes = std::vector<uint8_t>;
+
+bool readbytes(const fs::path& path, bytes& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+struct codecsettings {
+    uint32_t dictlog2 = 21;
+    uint32_t level = 4;
+    uint32_t rate = 20;
+};
+
+// Our stream for input at the given settings (flags 52, one helper thread,
+// 65536-byte output chunks as the front end takes them); empty on failure.
+bytes ourcompress(const bytes& input, const bytes& seed, const codecsettings& s) {
+    lzham_compress_params p{};
+    p.m_struct_size = sizeof p;
+    p.m_dict_size_log2 = s.dictlog2;
+    p.m_level = static_cast<lzham_compress_level>(s.level);
+    p.m_table_update_rate = s.rate;
+    p.m_max_helper_threads = 1;
+    p.m_compress_flags = 52;
+    p.m_num_seed_bytes = static_cast<uint32_t>(seed.size());
+    p.m_pSeed_bytes = seed.empty() ? nullptr : seed.data();
+    bytes out;
+    lzham_compress_state_ptr state = lzham_compress_init(&p);
+    if (!state) return out;
+    uint8_t chunk[65536];
+    size_t pos = 0;
+    for (;;) {
+        size_t insize = input.size() - pos, outsize = sizeof chunk;
+        const lzham_compress_status_t st =
+            lzham_compress2(state, input.data() + pos, &insize, chunk, &outsize, LZHAM_FINISH);
+        pos += insize;
+        out.insert(out.end(), chunk, chunk + outsize);
+        if (st >= LZHAM_COMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) {
+            if (st != LZHAM_COMP_STATUS_SUCCESS) out.clear();
+            break;
+        }
+    }
+    lzham_compress_deinit(state);
+    return out;
+}
+
+bool ourdecompress(const bytes& stream, const bytes& seed, const codecsettings& s, bytes& out) {
+    lzham_decompress_params p{};
+    p.m_struct_size = sizeof p;
+    p.m_dict_size_log2 = s.dictlog2;
+    p.m_table_update_rate = s.rate;
+    p.m_decompress_flags = LZHAM_DECOMP_FLAG_COMPUTE_ADLER32 | LZHAM_DECOMP_FLAG_READ_ZLIB_STREAM;
+    p.m_num_seed_bytes = static_cast<uint32_t>(seed.size());
+    p.m_pSeed_bytes = seed.empty() ? nullptr : seed.data();
+    size_t length = out.size();
+    uint32_t adler = 0;
+    return lzham_decompress_memory(&p, out.data(), &length, stream.data(), stream.size(), &adler) ==
+               LZHAM_DECOMP_STATUS_SUCCESS &&
+           length == out.size();
+}
+
+// The fastest of repeated runs, repeated until about a quarter of a second
+// has passed (at least once, at most 20 times).
+template <typename F>
+double besttime(F&& run) {
+    double best = 1e30, spent = 0;
+    for (int i = 0; i < 20 && (i == 0 || spent < 0.25); ++i) {
+        const auto start = clock_type::now();
+        run();
+        const double t = secondssince(start);
+        best = std::min(best, t);
+        spent += t;
+    }
+    return best;
+}
+
+struct codecresult {
+    size_t ours = 0;
+    double compressseconds = 0, decompressseconds = 0;
+    bool roundtrip = false;
+};
+
+codecresult measurecodec(const bytes& input, const bytes& seed, const codecsettings& s) {
+    codecresult r;
+    bytes stream;
+    r.compressseconds = besttime([&] { stream = ourcompress(input, seed, s); });
+    r.ours = stream.size();
+    bytes back(input.size());
+    r.roundtrip = !stream.empty() && ourdecompress(stream, seed, s, back) && back == input;
+    if (r.roundtrip) r.decompressseconds = besttime([&] { ourdecompress(stream, seed, s, back); });
+    return r;
+}
+
+double mbps(size_t n, double seconds) { return seconds > 0 ? double(n) / 1e6 / seconds : 0.0; }
+
+struct manifestrow {
+    std::string name;
+    size_t inputsize = 0, referencesize = 0;
+    codecsettings settings;
+};
+
+std::vector<manifestrow> readmanifest(const fs::path& dir) {
+    std::vector<manifestrow> rows;
+    std::ifstream manifest(dir / "MANIFEST.tsv");
+    std::string line;
+    std::getline(manifest, line);
+    while (std::getline(manifest, line)) {
+        std::istringstream fields(line);
+        std::string name, input, compressed, dict, level, rate;
+        if (!std::getline(fields, name, '\t') || !std::getline(fields, input, '\t') ||
+            !std::getline(fields, compressed, '\t') || !std::getline(fields, dict, '\t') ||
+            !std::getline(fields, level, '\t') || !std::getline(fields, rate, '\t'))
+            continue;
+        manifestrow row;
+        row.name = name;
+        row.inputsize = std::stoul(input);
+        row.referencesize = std::stoul(compressed);
+        row.settings = {uint32_t(std::stoul(dict)), uint32_t(std::stoul(level)), uint32_t(std::stoul(rate))};
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool mainsettings(const codecsettings& s) { return s.dictlog2 == 21 && s.level == 4 && s.rate == 20; }
+
+void printvectortable(const fs::path& dir) {
+    const std::vector<manifestrow> rows = readmanifest(dir);
+    if (rows.empty()) {
+        std::printf("(no codec vectors at %s)\n", dir.c_str());
+        return;
+    }
+    std::printf("| vector | dict log2 / level / rate | input bytes | reference bytes | our bytes | ours / reference |"
+                " compress MB/s | decompress MB/s | round trip |\n|---|:-:|--:|--:|--:|--:|--:|--:|:-:|\n");
+    size_t mainours = 0, mainreference = 0, maininput = 0;
+    double maincompress = 0, maindecompress = 0;
+    for (const manifestrow& row : rows) {
+        bytes input, seed;
+        if (!readbytes(dir / (row.name + ".in"), input)) continue;
+        readbytes(dir / (row.name + ".seed"), seed);
+        const codecresult r = measurecodec(input, seed, row.settings);
+        std::printf("| %s | %u / %u / %u | %zu | %zu | %zu | %.4f | %.2f | %.1f | %s |\n", row.name.c_str(),
+                    row.settings.dictlog2, row.settings.level, row.settings.rate, input.size(), row.referencesize,
+                    r.ours, double(r.ours) / double(row.referencesize), mbps(input.size(), r.compressseconds),
+                    mbps(input.size(), r.decompressseconds), r.roundtrip ? "ok" : "**FAILED**");
+        if (mainsettings(row.settings)) {
+            mainours += r.ours;
+            mainreference += row.referencesize;
+            maininput += input.size();
+            maincompress += r.compressseconds;
+            maindecompress += r.decompressseconds;
+        }
+    }
+    std::printf("| **main set (21 / 4 / 20) total** | | %zu | %zu | %zu | **%.4f** | %.2f | %.1f | |\n", maininput,
+                mainreference, mainours, double(mainours) / double(mainreference), mbps(maininput, maincompress),
+                mbps(maininput, maindecompress));
+}
+
+// One row for a file, compressed as the converter compresses a scene
+// (qxcompress, LZHAM method, level 3, dictionary 2^21, framing header
+// included), for the table next to the general-purpose compressors.
+int printcodecfile(const char* path) {
+    qxslist<uint8_t> input, packed, back;
+    if (!qxfile::readall(qxstring(path), input)) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return 1;
+    }
+    bool ok = true;
+    const double compress = besttime([&] {
+        ok = ok && qxcompress::compress(input, packed, qxcompress::method_lzham, 3, 21);
+    });
+    ok = ok && qxcompress::decompress(packed, back, qxcompress::method_lzham, input.size());
+    const double decompress = besttime([&] { qxcompress::decompress(packed, back, qxcompress::method_lzham, input.size()); });
+    ok = ok && back.size() == input.size() && std::memcmp(back.data, input.data, input.size()) == 0;
+    std::printf("| ours (LZHAM format, uber, 2^21) | %llu | %.4f | %.2f | %.2f | %s |\n",
+                static_cast<unsigned long long>(packed.size()), double(input.size()) / double(packed.size()), compress,
+                decompress, ok ? "ok" : "**FAILED**");
+    return ok ? 0 : 1;
+}
+
+std::vector<uint64_t> parsesizes(const char* list) {
+    std::vector<uint64_t> sizes;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (!item.empty()) sizes.push_back(std::stoull(item));
+    return sizes;
+}
+
+struct scratchfolder {
+    fs::path dir = fs::temp_directory_path() / ("qx_pipeline_bench_" + std::to_string(getpid()));
+    scratchfolder() { fs::create_directories(dir); }
+    ~scratchfolder() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<uint64_t> sizes = {10000, 100000, 1000000};
+    bool models = true, vectors = true;
+    std::string dumppath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasvalue = i + 1 < argc;
+        if (arg == "--convert-child" && hasvalue) return convertchild(argv[i + 1]);
+        if (arg == "--codec-file" && hasvalue) return printcodecfile(argv[i + 1]);
+        if (arg == "--models" && hasvalue) {
+            sizes = parsesizes(argv[++i]);
+            vectors = false;
+        } else if (arg == "--vectors") {
+            models = false;
+        } else if (arg == "--scene-dump" && hasvalue) {
+            dumppath = argv[++i];
+        } else {
+            std::fprintf(stderr,
+                         "usage: pipeline_bench [--models N,N,...] [--vectors] [--scene-dump PATH] | --codec-file PATH\n");
+            return 2;
+        }
+    }
+    int status = 0;
+    if (models) {
+        const scratchfolder work;
+        std::vector<modelrun> runs;
+        const uint64_t largest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
+        for (uint64_t n : sizes) {
+            runs.push_back(runmodel(work.dir, n, n == largest ? dumppath : std::string()));
+            if (!runs.back().ok || !runs.back().verified) status = 1;
+        }
+        printmodeltable(runs);
+        printscaling(runs);
+        std::fflush(stdout);
+    }
+    if (vectors) {
+        if (models) std::printf("\n");
+        printvectortable(fs::path(QX_SHARED_DIR) / "lzham-vectors");
+    }
+    return status;
+}
