@@ -6,6 +6,8 @@
 #include <functional>
 #include <numbers>
 
+#include "foundation/qxphasetimer.h"
+
 namespace {
 
 struct vec3 {
@@ -296,6 +298,7 @@ void addface(const qxslist<meshposition>& vertices, int32_t n, const int32_t* ve
 }
 
 void smoothnormals(qxslist<exportvertex>& corners, double angle) {
+    qxphasescope phase(qxphase_smoothing);
     const double c = std::cos(angle);
     qxslist<uint32_t> order;
     qxslist<uint64_t> start;

@@ -12,6 +12,7 @@
 #include "converter/sceneoutput.h"
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
+#include "foundation/qxphasetimer.h"
 #include "scene/qxxglexport.h"
 
 namespace {
@@ -96,6 +97,7 @@ void readfacechunk(mqoreader& reader, const qxstring& line) {
 // The closing brace: report what is lost, then one geometry per material
 // that the object's triangles use, in material order.
 void endobject(mqoreader& reader) {
+    qxphasescope phase(qxphase_assembly);
     std::unique_ptr<mqoobject> finished = std::move(reader.object);
     mqoobject& object = *finished;
     if (object.skippedfaces > 0) {
@@ -143,6 +145,7 @@ void dispatch(mqoreader& reader, const qxstring& line) {
 
 // After the last line: default channels, the scene files, the closing words.
 bool writeoutput(mqoreader& reader, const qxstring& modelname, const qxstring& filename) {
+    qxphasescope phase(qxphase_none);  // not part of reading; its own steps are timed inside
     adddefaultchannels(reader.scene);
     qxlogf(source, qxht("writing zmd '%s' -> scale=%.2f  objects=%u  materials=%u\n"), filename, reader.scale,
            static_cast<uint32_t>(reader.scene.geometry_list.size()),
@@ -163,6 +166,7 @@ bool mqoconverter::convert(const qxstring& modelname, double scale) {
         qxlogerror(source, qxht("(mqo file '%s' not found)\n"), filename);
         return false;
     }
+    qxphasescope reading(qxphase_read);
     while (!reader->file.eof()) dispatch(*reader, reader->file.readline());
     reader->file.close();
     reader->object.reset();  // an object still open at the end is not exported

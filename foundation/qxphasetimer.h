@@ -23,7 +23,9 @@ enum qxphase : uint32_t {
     qxphase_compression,
     qxphase_filewrites,
     qxphasecount,
-    qxphase_none = qxphasecount,  // outside every scope: counted nowhere
+    // Outside every scope, counted nowhere; a scope of it takes its code out
+    // of the enclosing phase.
+    qxphase_none = qxphasecount,
 };
 
 namespace qxphasetimer {
