@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the converter as a model file: the whole run,
 // from the line loop to the written scene files, as the program does it.
+// Every run must write both files, and the binary one must read back to
+// the very text the converter dumped beside it.
 //
 // Everything happens in a scratch folder of its own, made once and removed
 // at exit: the input becomes "m.mqo", the converter writes "m.zmd" and
@@ -11,14 +13,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "converter/mqoconverter.h"
 #include "converter/qxstartuporder.h"
+#include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxstring.h"
+#include "reflection/qxpropertiestext.h"
+#include "reflection/qxreadproperties.h"
+#include "scene/qxxglexport.h"
 
 namespace {
 
@@ -97,6 +104,27 @@ void makepathsabsolute(int* argc, char*** argv) {
     *argv = argumentpointers.data();
 }
 
+[[noreturn]] void wrong(const char* what) {
+    std::fprintf(stderr, "fuzz_mqo: %s\n", what);
+    std::abort();
+}
+
+bool samefiles(const qxstring& a, const qxstring& b) {
+    qxslist<uint8_t> x, y;
+    return qxfile::readall(a, x) && qxfile::readall(b, y) && x.size() == y.size() &&
+           (x.size() == 0 || std::memcmp(x.data, y.data, x.size()) == 0);
+}
+
+// The scene file read back and dumped again gives the converter's dump.
+void checkwrittenscene() {
+    qxxglscene_impexp scene;
+    const qxtyped_pointer root{qxtypeof<qxxglscene_impexp>(), &scene};
+    if (qxreadproperties(qxstring("m.zmd"), root, qxstring()) != qxreadstatus::ok) wrong("m.zmd does not read back");
+    qxpropertywriter writer;
+    if (!qxwritepropertiestext(writer, qxstring("again.zmd.txt"), root)) wrong("the dump cannot be written");
+    if (!samefiles(qxstring("m.zmd.txt"), qxstring("again.zmd.txt"))) wrong("m.zmd reads back to another text");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -120,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // its folder for the jobs' logs.
     static const bool entered = chdir(scratchfolder.c_str()) == 0;
     if (!entered || !writebytes("m.mqo", data, size)) std::abort();
-    converter->convert(qxstring("m"), scale);
+    if (!converter->convert(qxstring("m"), scale)) wrong("the scene files were not written");
+    checkwrittenscene();
     return 0;
 }
