@@ -151,6 +151,8 @@ verdict() {  # VALUE OP LIMIT
     print ok ? "yes" : "**no**" }'
 }
 
+num() { awk -v v="$1" 'BEGIN { if (v == "") print ""; else printf "%.4g", v }'; }
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b == 0) print ""; else printf "%.3f", a / b }'; }
 
 main() {
@@ -218,7 +220,7 @@ main() {
 
   local j=$work
   local text_warm text_fresh ser_warm ser_fresh crc dec_mixed dec_scene enc_mixed enc_scene xz_mixed xz_scene
-  local growth rss_dump enc_rss preview bucket_1 bucket_64k enc_total enc_ref scene_ours scene_ref
+  local growth rss_dump enc_rss preview bucket_growth enc_total enc_ref scene_ours scene_ref
   text_warm=$(ratio "$(bench_value $j/reflection_text_bench.json Float64ListWritetextWarmString real_time)" \
                     "$(bench_value $j/reflection_text_bench.json Float64ToCharsWarmBuffer real_time)")
   text_fresh=$(ratio "$(bench_value $j/reflection_text_bench.json Float64ListPropertiesTextFreshString real_time)" \
@@ -238,15 +240,23 @@ main() {
   enc_scene=$(ratio "$(bench_value $j/codec_encode_bench.json LzhamEncode/scene_2m real_time)" "$xz_scene")
   enc_rss=$(bench_value $j/codec_encode_bench.json LzhamEncode/MainSetTotal peak_rss_mib || true)
   [ -n "$enc_rss" ] || enc_rss=$(bench_value $j/codec_encode_bench.json LzhamEncode/huge_seeded peak_rss_mib)
+  enc_rss=$(num "$enc_rss")
   enc_total=$(ratio "$(bench_value $j/codec_encode_bench.json LzhamEncode/MainSetTotal ours)" \
                     "$(bench_value $j/codec_encode_bench.json LzhamEncode/MainSetTotal reference)")
   enc_ref=$(bench_value $j/codec_encode_bench.json LzhamEncode/MainSetTotal within_ref)
-  scene_ours=$(bench_value $j/codec_encode_bench.json LzhamEncode/scene_2m ratio_to_ref)
+  scene_ours=$(num "$(bench_value $j/codec_encode_bench.json LzhamEncode/scene_2m ratio_to_ref)")
   growth=$(awk -F'|' '/^\| ratio \|/ { for (i = 1; i <= NF; ++i) if ($i ~ /\*\*/) { gsub(/[ *]/, "", $i); print $i; exit } }' "$work/pipeline.md")
   rss_dump=$(awk -F'|' '$2 ~ /^ 1000000 $/ { gsub(/ /, "", $13); print $13 }' "$work/pipeline.md")
-  preview=$(bench_value $j/tools_preview_bench.json BM_Preview1080p_Largest real_time)
-  bucket_1=$(bench_value $j/converter_bench.json BM_bucketbymaterial/1000000/1 ns_per_triangle)
-  bucket_64k=$(bench_value $j/converter_bench.json BM_bucketbymaterial/1000000/65536 ns_per_triangle)
+  preview=$(num "$(bench_value $j/tools_preview_bench.json BM_Preview1080p_Largest real_time)")
+  # Grouping by material: the growth from 10^5 to 10^6 triangles, the worst
+  # over every number of materials measured (linear: at most about 10).
+  local m r
+  bucket_growth=""
+  for m in 1 16 1024 65536; do
+    r=$(ratio "$(bench_value $j/converter_bench.json BM_bucketbymaterial/1000000/$m real_time)" \
+              "$(bench_value $j/converter_bench.json BM_bucketbymaterial/100000/$m real_time)")
+    bucket_growth=$(awk -v a="$r" -v b="$bucket_growth" 'BEGIN { print (b == "" || a > b) ? a : b }')
+  done
 
   echo "## Figures against their limits"
   echo
@@ -256,7 +266,7 @@ main() {
   echo "| text writer / std::to_chars, 10^6 float64 (fresh memory) | $text_fresh | <= 1.5 | $(verdict "$text_fresh" "<=" 1.5) |"
   echo "| conversion time 10^6 / 10^5 triangles | $growth | <= 11 | $(verdict "$growth" "<=" 11) |"
   echo "| peak RSS / .zmd.txt size, 10^6 triangles | $rss_dump | <= 4 | $(verdict "$rss_dump" "<=" 4) |"
-  echo "| grouping by material, ns per triangle, 1 vs 65536 materials (10^6) | $bucket_1 / $bucket_64k | linear | see table |"
+  echo "| grouping by material: time 10^6 / 10^5 triangles, worst of 1 to 65536 materials | $bucket_growth | <= 11 | $(verdict "$bucket_growth" "<=" 11) |"
   echo "| serialising 10^6 triangles / memcpy of its bytes (warm) | $ser_warm | <= 2 | $(verdict "$ser_warm" "<=" 2) |"
   echo "| serialising 10^6 triangles / memcpy of its bytes (fresh memory) | $ser_fresh | <= 2 | $(verdict "$ser_fresh" "<=" 2) |"
   echo "| CRC-32 of 100 MB, GB/s | $crc | >= 1 | $(verdict "$crc" ">=" 1) |"
