@@ -17,6 +17,10 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQX_FUZZ=ON -DQX_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$cpus" --target "${targets[@]}"
 
+# The converter's target writes its model and scene files on every run:
+# keep its scratch folder in memory where the system offers that.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+
 crashes="$build/crashes"
 mkdir -p "$crashes"
 status=0
