@@ -388,7 +388,7 @@ int printcodecfile(const char* path) {
     ok = ok && qxcompress::decompress(packed, back, qxcompress::method_lzham, input.size());
     const double decompress = besttime([&] { qxcompress::decompress(packed, back, qxcompress::method_lzham, input.size()); });
     ok = ok && back.size() == input.size() && std::memcmp(back.data, input.data, input.size()) == 0;
-    std::printf("| ours (LZHAM format, uber, 2^21) | %llu | %.4f | %.2f | %.2f | %s |\n",
+    std::printf("| ours (LZHAM format, uber, 2^21) | %llu | %.4f | %.3f | %.3f | %s |\n",
                 static_cast<unsigned long long>(packed.size()), double(input.size()) / double(packed.size()), compress,
                 decompress, ok ? "ok" : "**FAILED**");
     return ok ? 0 : 1;

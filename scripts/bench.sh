@@ -125,7 +125,7 @@ tool_row() {  # LABEL "COMPRESS CMD" "DECOMPRESS CMD" FILE RUNS
   size=$(stat -c %s "$work/packed"); input=$(stat -c %s "$file")
   same=$(cmp -s "$file" "$work/unpacked" && echo ok || echo "**FAILED**")
   awk -v l="$label" -v s="$size" -v i="$input" -v c="$best_c" -v d="$best_d" -v ok="$same" \
-    'BEGIN { printf "| %s | %d | %.4f | %.2f | %.2f | %s |\n", l, s, i / s, c, d, ok }'
+    'BEGIN { printf "| %s | %d | %.4f | %.3f | %.3f | %s |\n", l, s, i / s, c, d, ok }'
   rm -f "$work/packed" "$work/unpacked"
 }
 
