@@ -25,19 +25,30 @@ size_t input_lookahead(const compress_settings& s)
     return 2 * static_cast<size_t>(s.block_size);
 }
 
+// Largest the window buffer gets: two dictionaries of history (see
+// slide_window) and the look-ahead.
+size_t window_capacity(const compress_settings& s)
+{
+    return 2 * static_cast<size_t>(dict_size(s)) + input_lookahead(s);
+}
+
+constexpr size_t max_reserved_window = size_t{64} << 20;
+
 size_t pending_input(const compressor& c)
 {
     return c.window.size() - c.block_start;
 }
 
 // Drops history older than the dictionary, so the buffer stays within about
-// two dictionaries plus the look-ahead.
+// two dictionaries plus the look-ahead. The helper thread must be idle: it
+// reads the window.
 void slide_window(compressor& c)
 {
     const uint32_t keep = dict_size(c.settings);
     if (c.block_start <= 2 * static_cast<size_t>(keep)) {
         return;
     }
+    worker_wait(c.worker);
     const uint32_t shift = c.block_start - keep;
     c.window.erase(c.window.begin(), c.window.begin() + shift);
     c.block_start -= shift;
@@ -66,22 +77,34 @@ uint32_t block_flush_type(const compressor& c)
     return flush_none;
 }
 
-// The matches of the block at block_start: found by the helper thread while
-// the previous block was coded, or found now.
+void find_matches(compressor& c, match_table& table, uint32_t begin, uint32_t end)
+{
+    match_table_prepare(table, end - begin);
+    if (c.settings.helper_threads == 0) {
+        match_finder_find_block(c.finder, c.window.data(), begin, end, table);
+        return;
+    }
+    match_finder* finder = &c.finder;
+    const uint8_t* window = c.window.data();
+    worker_post(c.worker, [=, &table] { match_finder_find_block(*finder, window, begin, end, table); });
+}
+
+// The matches of the block at block_start: being found on the helper thread
+// since the previous block started (the parser follows the finder chunk by
+// chunk), or found from now on.
 const match_table& block_matches(compressor& c, uint32_t size)
 {
     if (c.prefetched_size == size) {
-        c.prefetched_size = 0;
         c.current_matches ^= 1;
     } else {
-        match_finder_find_block(c.finder, c.window.data(), c.block_start, c.block_start + size,
-                                c.matches[c.current_matches]);
+        find_matches(c, c.matches[c.current_matches], c.block_start, c.block_start + size);
     }
+    c.prefetched_size = 0;
     return c.matches[c.current_matches];
 }
 
-// Starts finding the next block's matches, when its extent is already
-// certain: a whole block is waiting, or the input is complete.
+// Queues the next block's matches, when its extent is already certain: a
+// whole block is waiting, or the input is complete.
 void prefetch_next_matches(compressor& c, uint32_t next_begin, bool input_complete)
 {
     if (c.settings.helper_threads == 0) {
@@ -94,10 +117,7 @@ void prefetch_next_matches(compressor& c, uint32_t next_begin, bool input_comple
     if (size == 0) {
         return;
     }
-    match_table* out = &c.matches[c.current_matches ^ 1];
-    match_finder* finder = &c.finder;
-    const uint8_t* window = c.window.data();
-    worker_post(c.worker, [=] { match_finder_find_block(*finder, window, next_begin, next_begin + size, *out); });
+    find_matches(c, c.matches[c.current_matches ^ 1], next_begin, next_begin + size);
     c.prefetched_size = size;
 }
 
@@ -125,8 +145,9 @@ void compress_block(compressor& c, uint32_t size, bool input_complete)
     }
     recent_blocks_add(c.recent, {ratio, !store && flush == flush_reset_update_rate, store});
     c.block_start = end;
-    // The window may change once we return.
-    worker_wait(c.worker);
+    // The parse may have jumped past the last chunks; the table is reused
+    // for the block after next only once the finder is through with it.
+    match_table_wait_all(matches);
 }
 
 // Compresses all input taken so far (before a flush or the end).
@@ -142,6 +163,9 @@ size_t take_input(compressor& c, const uint8_t* in, size_t size)
     slide_window(c);
     const size_t room = c.block_start + input_lookahead(c.settings) - c.window.size();
     const size_t take = std::min(room, size);
+    if (c.window.size() + take > c.window.capacity()) {
+        worker_wait(c.worker);  // the buffer moves; the helper thread reads it
+    }
     if (take > 0) {
         c.window.insert(c.window.end(), in, in + take);
         c.adler = adler32_update(c.adler, in, take);
@@ -259,6 +283,9 @@ lzham_compress_status_t compress_step(compressor& c, const uint8_t* in, size_t* 
 void start_compressor(compressor& c, const compress_settings& settings, const uint8_t* seed, uint32_t seed_size)
 {
     c.settings = settings;
+    // Room for the whole window up front (it is only touched as it fills),
+    // so that taking input seldom moves it under the helper thread.
+    c.window.reserve(std::min(window_capacity(settings), max_reserved_window));
     const level_settings level = level_settings_for(settings.level, settings.dict_log2,
                                                     (settings.flags & LZHAM_COMP_FLAG_EXTREME_PARSING) != 0);
     lz_models_init(c.models, settings.dict_log2, settings.tables);
@@ -269,6 +296,7 @@ void start_compressor(compressor& c, const compress_settings& settings, const ui
         c.seed.assign(seed, seed + seed_size);
         c.window = c.seed;
         c.block_start = seed_size;
+        match_table_prepare(c.matches[0], seed_size);
         match_finder_find_block(c.finder, c.window.data(), 0, seed_size, c.matches[0]);
     }
 }

@@ -47,7 +47,7 @@ struct compressor {
     match_finder finder;
     match_table matches[2];       // the current block's, and the next one's
     uint32_t current_matches = 0;
-    uint32_t prefetched_size = 0; // the next block's matches are being found (size of that block)
+    uint32_t prefetched_size = 0; // the next block's matches are queued (size of that block)
     compress_worker worker;
     block_encoder encoder;
     recent_blocks recent;

@@ -9,20 +9,18 @@ void worker_loop(compress_worker& w)
 {
     std::unique_lock<std::mutex> lock(w.mutex);
     for (;;) {
-        w.wake.wait(lock, [&w] { return w.quit || (w.busy && w.job); });
-        if (w.busy && w.job) {
-            std::function<void()> job = std::move(w.job);
-            w.job = nullptr;
-            lock.unlock();
-            job();
-            lock.lock();
-            w.busy = false;
-            w.wake.notify_all();
-            continue;
-        }
-        if (w.quit) {
+        w.wake.wait(lock, [&w] { return w.quit || !w.jobs.empty(); });
+        if (w.jobs.empty()) {
             return;
         }
+        std::function<void()> job = std::move(w.jobs.front());
+        w.jobs.pop_front();
+        w.running = true;
+        lock.unlock();
+        job();
+        lock.lock();
+        w.running = false;
+        w.wake.notify_all();
     }
 }
 
@@ -34,15 +32,14 @@ void worker_post(compress_worker& w, std::function<void()> job)
         w.thread = std::thread(worker_loop, std::ref(w));
     }
     std::lock_guard<std::mutex> lock(w.mutex);
-    w.job = std::move(job);
-    w.busy = true;
+    w.jobs.push_back(std::move(job));
     w.wake.notify_all();
 }
 
 void worker_wait(compress_worker& w)
 {
     std::unique_lock<std::mutex> lock(w.mutex);
-    w.wake.wait(lock, [&w] { return !w.busy; });
+    w.wake.wait(lock, [&w] { return w.jobs.empty() && !w.running; });
 }
 
 void worker_stop(compress_worker& w)

@@ -1,9 +1,11 @@
-// The compressor's one helper thread: runs one job at a time beside the
-// caller's thread (finding the next block's matches while the current block
-// is coded). The thread starts with the first job and ends with the worker.
+// The compressor's one helper thread: runs jobs one after another, in the
+// order they were posted, beside the caller's thread (finding the matches of
+// the blocks being coded). The thread starts with the first job and ends
+// with the worker.
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -14,18 +16,17 @@ struct compress_worker {
     std::thread thread;
     std::mutex mutex;
     std::condition_variable wake;
-    std::function<void()> job;
-    bool busy = false;
+    std::deque<std::function<void()>> jobs;
+    bool running = false;  // a job has been taken and is not finished
     bool quit = false;
 };
 
-// Hands `job` to the helper thread; the previous job must have been waited for.
 void worker_post(compress_worker& w, std::function<void()> job);
 
-// Returns when the posted job (if any) has finished.
+// Returns when every posted job has finished.
 void worker_wait(compress_worker& w);
 
-// Ends the thread (after its current job).
+// Finishes the posted jobs and ends the thread.
 void worker_stop(compress_worker& w);
 
 }  // namespace lzham

@@ -175,23 +175,69 @@ void search_tree(const match_finder& mf, position_search& s)
     }
 }
 
+// Fills a table chunk by chunk, in position order, publishing each chunk
+// as soon as all its positions are recorded. Publishing the last chunk is
+// its final access to the table: the reader may reuse the table at once.
+class table_writer {
+public:
+    explicit table_writer(match_table& t)
+        : t_(t), count_(static_cast<uint32_t>(t.chunks.size())),
+          chunk_end_(std::min(match_chunk_positions, t.size))
+    {
+    }
+
+    // Starts the record of position `rel`; returns where its matches go.
+    std::vector<match>& open(uint32_t rel)
+    {
+        while (rel >= chunk_end_) {
+            publish();
+        }
+        match_chunk& c = t_.chunks[rel >> match_chunk_log2];
+        c.first[rel & (match_chunk_positions - 1)] = static_cast<uint32_t>(c.items.size());
+        return c.items;
+    }
+
+    // Every position is recorded.
+    void close()
+    {
+        while (published_ < count_) {
+            publish();
+        }
+    }
+
+private:
+    void publish()
+    {
+        match_chunk& c = t_.chunks[published_];
+        c.first.back() = static_cast<uint32_t>(c.items.size());
+        ++published_;
+        chunk_end_ = std::min(chunk_end_ + match_chunk_positions, t_.size);
+        t_.ready.store(published_, std::memory_order_release);
+        t_.ready.notify_all();
+    }
+
+    match_table& t_;
+    const uint32_t count_;
+    uint32_t published_ = 0;
+    uint32_t chunk_end_;
+};
+
 // A match of at least skip_len bytes is normally taken whole, so the
 // positions it covers get no search of their own: each only records the rest
 // of that match (for a parse that lands inside it), and none joins the tree,
 // where the earlier copy of the same bytes already stands. Returns the last
 // covered position.
 uint32_t skip_covered(match_finder& mf, const uint8_t* window, uint32_t pos, uint32_t begin, uint32_t end,
-                      match_table& out)
+                      match m, table_writer& writer)
 {
-    const match m = out.items.back();
     const uint32_t most = std::min(end - pos, max_long_match_len);
     const uint32_t len = m.len + match_length(window + pos + m.len, window + pos + m.len - m.dist, most - m.len);
     const uint32_t last = pos + len - 1;
     for (uint32_t q = pos + 1; q <= last; ++q) {
-        out.first[q - begin] = static_cast<uint32_t>(out.items.size());
+        std::vector<match>& items = writer.open(q - begin);
         const uint32_t rest = last + 1 - q;
         if (rest >= 2) {
-            out.items.push_back({std::min(rest, mf.settings.nice_len), m.dist});
+            items.push_back({std::min(rest, mf.settings.nice_len), m.dist});
         }
     }
     if (mf.tree_next == pos + 1) {
@@ -241,13 +287,12 @@ void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t b
         mf.tree.resize(2 * static_cast<size_t>(end), match_none);
     }
     insert_waiting(mf, window, begin, end);
-    out.first.resize(static_cast<size_t>(end - begin) + 1);
-    out.items.clear();
     const uint32_t nice = mf.settings.nice_len;
     const uint32_t skip_len = mf.settings.skip_len;
-    position_search s{window, 0, 0, 0, 0, &out.items};
+    table_writer writer(out);
+    position_search s{window, 0, 0, 0, 0, nullptr};
     for (uint32_t pos = begin; pos < end; ++pos) {
-        out.first[pos - begin] = static_cast<uint32_t>(out.items.size());
+        std::vector<match>& items = writer.open(pos - begin);
         const uint32_t avail = end - pos;
         if (avail < 2) {
             continue;
@@ -255,7 +300,8 @@ void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t b
         s.pos = pos;
         s.limit = std::min(avail, nice);
         s.best = 1;
-        s.first = out.items.size();
+        s.first = items.size();
+        s.out = &items;
         search_short_heads(mf, s);
         if (mf.tree_next == pos && avail >= nice) {
             insert_into_tree(mf, s, true);
@@ -267,10 +313,34 @@ void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t b
             }
         }
         if (skip_len != 0 && s.best >= skip_len) {
-            pos = skip_covered(mf, window, pos, begin, end, out);
+            pos = skip_covered(mf, window, pos, begin, end, items.back(), writer);
         }
     }
-    out.first[end - begin] = static_cast<uint32_t>(out.items.size());
+    writer.close();
+}
+
+void match_table_prepare(match_table& t, uint32_t size)
+{
+    t.size = size;
+    const uint32_t chunks = (size + match_chunk_positions - 1) >> match_chunk_log2;
+    t.chunks.resize(chunks);
+    for (uint32_t k = 0; k < chunks; ++k) {
+        const uint32_t positions = std::min(match_chunk_positions, size - (k << match_chunk_log2));
+        t.chunks[k].first.assign(positions + 1, 0);
+        t.chunks[k].items.clear();
+    }
+    t.ready.store(0, std::memory_order_relaxed);
+}
+
+void match_table_wait_for_chunk(const match_table& t, uint32_t chunk)
+{
+    for (;;) {
+        const uint32_t ready = t.ready.load(std::memory_order_acquire);
+        if (ready > chunk) {
+            return;
+        }
+        t.ready.wait(ready, std::memory_order_acquire);
+    }
 }
 
 void match_finder_slide(match_finder& mf, uint32_t shift)

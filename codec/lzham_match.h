@@ -4,14 +4,15 @@
 //
 // It runs over one block at a time and records, for every position of the
 // block, the matches that get strictly longer as the distance grows. The
-// parser then reads them in any order, which lets a block's matches be found
-// while the previous block is still being coded.
+// record is published in chunks as they are completed, so the parser may run
+// on another thread close behind the finder.
 //
 // Positions are indices into the caller's window buffer. When the caller
 // drops old bytes from the front of its buffer it calls match_finder_slide
 // with the same amount.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,13 +25,55 @@ struct match {
     uint32_t dist;
 };
 
-// Matches of every position of one block: those of position i (relative to
-// the block start) are items[first[i]] .. items[first[i + 1] - 1], in
+inline constexpr uint32_t match_chunk_log2 = 12;
+inline constexpr uint32_t match_chunk_positions = 1u << match_chunk_log2;
+
+// Matches of match_chunk_positions consecutive positions: those of position
+// i of the chunk are items[first[i]] .. items[first[i + 1] - 1], in
 // increasing length (and increasing distance).
-struct match_table {
+struct match_chunk {
     std::vector<uint32_t> first;
     std::vector<match> items;
 };
+
+// Matches of every position of one block, by position relative to the block
+// start. A chunk may be read once `ready` exceeds its index.
+struct match_table {
+    uint32_t size = 0;
+    std::vector<match_chunk> chunks;
+    std::atomic<uint32_t> ready{0};
+};
+
+struct match_span {
+    const match* begin;
+    const match* end;
+};
+
+// Sizes the table for a block of `size` positions, no chunk ready. Done before
+// the finder and any reader start on it.
+void match_table_prepare(match_table& t, uint32_t size);
+
+void match_table_wait_for_chunk(const match_table& t, uint32_t chunk);
+
+// Waits until the finder has recorded the whole block.
+inline void match_table_wait_all(const match_table& t)
+{
+    if (!t.chunks.empty()) {
+        match_table_wait_for_chunk(t, static_cast<uint32_t>(t.chunks.size() - 1));
+    }
+}
+
+// Matches of position `rel` of the block, once the finder has got that far.
+inline match_span match_table_at(const match_table& t, uint32_t rel)
+{
+    const uint32_t k = rel >> match_chunk_log2;
+    if (t.ready.load(std::memory_order_acquire) <= k) {
+        match_table_wait_for_chunk(t, k);
+    }
+    const match_chunk& c = t.chunks[k];
+    const uint32_t i = rel & (match_chunk_positions - 1);
+    return {c.items.data() + c.first[i], c.items.data() + c.first[i + 1]};
+}
 
 struct match_finder_settings {
     uint32_t max_distance = 0;  // farthest distance to report
@@ -56,10 +99,11 @@ inline constexpr uint32_t match_none = 0xFFFFFFFFu;
 
 void match_finder_init(match_finder& mf, const match_finder_settings& settings);
 
-// Records the matches of positions [begin, end) of `window` in `out` and
-// adds the positions to the tree. Matches never reach past `end`, and the
-// positions that would need bytes past it join the tree on a later call, so
-// the result does not depend on what follows the block.
+// Records the matches of positions [begin, end) of `window` in `out` (prepared
+// for end - begin positions) and adds the positions to the tree. Matches
+// never reach past `end`, and the positions that would need bytes past it
+// join the tree on a later call, so the result does not depend on what
+// follows the block.
 void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end,
                              match_table& out);
 

@@ -26,7 +26,7 @@ struct lz_decision {
 
 struct parse_context {
     const uint8_t* window;
-    uint32_t block_begin;    // window index of the block's first byte (= matches->first[0])
+    uint32_t block_begin;    // window index of the block's first byte
     uint32_t block_end;      // window index one past the block
     uint32_t max_distance;   // dictionary size - 1
     const match_table* matches;
@@ -40,14 +40,11 @@ struct parse_settings {
     bool lazy = false;             // greedy parser: look one byte ahead
 };
 
-// Matches the finder recorded for window position `pos`.
-inline const match* matches_begin(const parse_context& ctx, uint32_t pos)
+// Matches the finder recorded for window position `pos` (waiting for the
+// finder to get there, when it runs on another thread).
+inline match_span matches_at(const parse_context& ctx, uint32_t pos)
 {
-    return ctx.matches->items.data() + ctx.matches->first[pos - ctx.block_begin];
-}
-inline const match* matches_end(const parse_context& ctx, uint32_t pos)
-{
-    return ctx.matches->items.data() + ctx.matches->first[pos - ctx.block_begin + 1];
+    return match_table_at(*ctx.matches, pos - ctx.block_begin);
 }
 
 // Length of the match at `pos` with distance `dist`, at most `limit`; 0 when

@@ -85,7 +85,8 @@ private:
 
     void consider_matches(candidate& best) const
     {
-        for (const match* it = matches_begin(ctx_, pos_); it != matches_end(ctx_, pos_); ++it) {
+        const match_span found = matches_at(ctx_, pos_);
+        for (const match* it = found.begin; it != found.end; ++it) {
             const uint32_t len = full_length(it->dist, it->len);
             offer(best, lz_item::match, len, it->dist, full_match_price(m_, lz_.state, len, it->dist));
         }

@@ -197,8 +197,9 @@ private:
 
     void expand_matches(uint32_t cur, uint32_t p, uint32_t avail, long_match& tail)
     {
-        const match* it = matches_begin(ctx_, p);
-        const match* end = matches_end(ctx_, p);
+        const match_span found = matches_at(ctx_, p);
+        const match* it = found.begin;
+        const match* end = found.end;
         if (it == end) {
             return;
         }

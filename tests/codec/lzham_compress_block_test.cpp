@@ -44,6 +44,7 @@ TEST(LzhamCompressBlock, HelloMatchesTheWorkedExample)
         lzham::match_finder finder;
         lzham::match_finder_init(finder, ls.finder);
         lzham::match_table matches;
+        lzham::match_table_prepare(matches, 5);
         lzham::match_finder_find_block(finder, hello.data(), 0, 5, matches);
         lzham::block_encoder e;
         e.settings = ls.parse;
@@ -93,7 +94,9 @@ TEST(LzhamCompressMatchFinder, FindsTheLongestRealMatches)
     size_t checked = 0;
     for (uint32_t begin = 0; begin < data.size(); begin += block) {
         const uint32_t end = std::min<uint32_t>(begin + block, static_cast<uint32_t>(data.size()));
+        lzham::match_table_prepare(table, end - begin);
         lzham::match_finder_find_block(finder, data.data(), begin, end, table);
+        ASSERT_EQ(table.ready.load(), table.chunks.size());
         for (uint32_t pos = begin; pos < end; ++pos) {
             const uint32_t limit = std::min(end - pos, nice);
             uint32_t brute = 0;
@@ -102,8 +105,9 @@ TEST(LzhamCompressMatchFinder, FindsTheLongestRealMatches)
             }
             uint32_t prev_len = 0;
             uint32_t prev_dist = 0;
-            for (uint32_t i = table.first[pos - begin]; i < table.first[pos - begin + 1]; ++i) {
-                const lzham::match m = table.items[i];
+            const lzham::match_span found = lzham::match_table_at(table, pos - begin);
+            for (const lzham::match* it = found.begin; it != found.end; ++it) {
+                const lzham::match m = *it;
                 ASSERT_GE(m.len, 2u);
                 ASSERT_GT(m.len, prev_len);
                 ASSERT_GT(m.dist, prev_dist);
@@ -133,6 +137,7 @@ void expect_items_fit(const bytes& data, bool optimal, uint32_t level)
     lzham::match_finder_init(finder, ls.finder);
     lzham::match_table table;
     const uint32_t end = static_cast<uint32_t>(data.size());
+    lzham::match_table_prepare(table, end);
     lzham::match_finder_find_block(finder, data.data(), 0, end, table);
     const lzham::parse_context ctx{data.data(), 0, end, 65535, &table, &models};
     lzham::optimal_parser parser;
