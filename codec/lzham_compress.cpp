@@ -32,8 +32,6 @@ size_t window_capacity(const compress_settings& s)
     return 2 * static_cast<size_t>(dict_size(s)) + input_lookahead(s);
 }
 
-constexpr size_t max_reserved_window = size_t{64} << 20;
-
 size_t pending_input(const compressor& c)
 {
     return c.window.size() - c.block_start;
@@ -94,6 +92,9 @@ void find_matches(compressor& c, match_table& table, uint32_t begin, uint32_t en
 // chunk), or found from now on.
 const match_table& block_matches(compressor& c, uint32_t size)
 {
+    if (c.finishing) {
+        match_finder_limit_hash(c.finder, c.window.size());  // all input is in
+    }
     if (c.prefetched_size == size) {
         c.current_matches ^= 1;
     } else {
@@ -164,7 +165,9 @@ size_t take_input(compressor& c, const uint8_t* in, size_t size)
     const size_t room = c.block_start + input_lookahead(c.settings) - c.window.size();
     const size_t take = std::min(room, size);
     if (c.window.size() + take > c.window.capacity()) {
-        worker_wait(c.worker);  // the buffer moves; the helper thread reads it
+        // The buffer moves, and the helper thread reads it.
+        worker_wait(c.worker);
+        c.window.reserve(std::min(window_capacity(c.settings), std::max(2 * c.window.capacity(), c.window.size() + take)));
     }
     if (take > 0) {
         c.window.insert(c.window.end(), in, in + take);
@@ -204,6 +207,7 @@ uint32_t sync_flush_type(lzham_flush_t flush)
 
 void finish_stream(compressor& c)
 {
+    c.finishing = true;
     compress_rest(c);
     append_end_block(c.out, c.adler);
     c.finished = true;
@@ -283,9 +287,6 @@ lzham_compress_status_t compress_step(compressor& c, const uint8_t* in, size_t* 
 void start_compressor(compressor& c, const compress_settings& settings, const uint8_t* seed, uint32_t seed_size)
 {
     c.settings = settings;
-    // Room for the whole window up front (it is only touched as it fills),
-    // so that taking input seldom moves it under the helper thread.
-    c.window.reserve(std::min(window_capacity(settings), max_reserved_window));
     const level_settings level = level_settings_for(settings.level, settings.dict_log2,
                                                     (settings.flags & LZHAM_COMP_FLAG_EXTREME_PARSING) != 0);
     lz_models_init(c.models, settings.dict_log2, settings.tables);

@@ -57,6 +57,7 @@ struct compressor {
     size_t out_read = 0;
 
     bool started = false;      // the stream header is queued
+    bool finishing = false;    // all input is in
     bool finished = false;     // the end block is queued
     bool input_since_flush = false;
 };

@@ -273,16 +273,45 @@ void match_finder_init(match_finder& mf, const match_finder_settings& settings)
 {
     mf.settings = settings;
     mf.settings.nice_len = std::max(mf.settings.nice_len, hash4_bytes);
-    mf.head2.assign(size_t{1} << hash2_bits, match_none);
-    mf.head3.assign(size_t{1} << hash3_bits, match_none);
-    mf.head4.assign(size_t{1} << settings.hash_bits, match_none);
+    mf.head2.clear();
+    mf.head3.clear();
+    mf.head4.clear();
     mf.tree.clear();
     mf.tree_next = 0;
 }
 
+void match_finder_limit_hash(match_finder& mf, size_t data_size)
+{
+    if (!mf.head4.empty()) {
+        return;
+    }
+    uint32_t bits = 16;
+    while (bits < mf.settings.hash_bits && (size_t{1} << bits) < data_size) {
+        ++bits;
+    }
+    mf.settings.hash_bits = std::min(mf.settings.hash_bits, bits);
+}
+
+namespace {
+
+// The head tables are made on first use, so a compressor that never sees
+// input costs little.
+void allocate_heads(match_finder& mf)
+{
+    if (!mf.head4.empty()) {
+        return;
+    }
+    mf.head2.assign(size_t{1} << hash2_bits, match_none);
+    mf.head3.assign(size_t{1} << hash3_bits, match_none);
+    mf.head4.assign(size_t{1} << mf.settings.hash_bits, match_none);
+}
+
+}  // namespace
+
 void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end,
                              match_table& out)
 {
+    allocate_heads(mf);
     if (mf.tree.size() < 2 * static_cast<size_t>(end)) {
         mf.tree.resize(2 * static_cast<size_t>(end), match_none);
     }
@@ -345,7 +374,7 @@ void match_table_wait_for_chunk(const match_table& t, uint32_t chunk)
 
 void match_finder_slide(match_finder& mf, uint32_t shift)
 {
-    if (shift == 0) {
+    if (shift == 0 || mf.head4.empty()) {
         return;
     }
     slide_links(mf.head2, shift);

@@ -99,6 +99,10 @@ inline constexpr uint32_t match_none = 0xFFFFFFFFu;
 
 void match_finder_init(match_finder& mf, const match_finder_settings& settings);
 
+// Before the first block (else nothing happens): the whole input is known to
+// be `data_size` bytes, so a smaller 4-byte hash table does as well.
+void match_finder_limit_hash(match_finder& mf, size_t data_size);
+
 // Records the matches of positions [begin, end) of `window` in `out` (prepared
 // for end - begin positions) and adds the positions to the tree. Matches
 // never reach past `end`, and the positions that would need bytes past it
