@@ -167,7 +167,8 @@ size_t take_input(compressor& c, const uint8_t* in, size_t size)
     if (c.window.size() + take > c.window.capacity()) {
         // The buffer moves, and the helper thread reads it.
         worker_wait(c.worker);
-        c.window.reserve(std::min(window_capacity(c.settings), std::max(2 * c.window.capacity(), c.window.size() + take)));
+        const size_t wanted = std::max(2 * c.window.capacity(), c.window.size() + take);
+        c.window.reserve(std::min(window_capacity(c.settings), wanted));
     }
     if (take > 0) {
         c.window.insert(c.window.end(), in, in + take);
