@@ -131,7 +131,7 @@ void compress_block(compressor& c, uint32_t size, bool input_complete)
     const match_table& matches = block_matches(c, size);
     prefetch_next_matches(c, end, input_complete);
 
-    const parse_context ctx{c.window.data(), begin, end, dict_size(c.settings) - 1, &matches, &c.models};
+    const parse_context ctx{c.window.data(), begin, end, &matches, &c.models};
     const uint32_t flush = block_flush_type(c);
     const lz_models before = c.models;
     encode_compressed_block(c.encoder, ctx, c.models, flush);

@@ -28,7 +28,6 @@ struct parse_context {
     const uint8_t* window;
     uint32_t block_begin;    // window index of the block's first byte
     uint32_t block_end;      // window index one past the block
-    uint32_t max_distance;   // dictionary size - 1
     const match_table* matches;
     const lz_models* models;
 };

@@ -2,7 +2,11 @@
 // block, by dynamic programming over positions with the prices of the
 // current models. Every node carries the LZ state and rep distances of the
 // best path to it, so rep matches, rep0 single bytes and delta literals are
-// priced as the decoder will see them.
+// priced as the decoder will see them. Besides single items, a node can be
+// reached by "match (or rep match), delta literal, rep0 match", the usual
+// shape of a copy with one changed byte, which the per-node best path would
+// otherwise lose. Lengths up to `dense_len` are all tried, longer matches at
+// their full length only.
 //
 // A run stops at a position no item reaches across (every path goes through
 // it), after `segment_len` positions, or at a match of at least `nice_len`

@@ -49,7 +49,7 @@ TEST(LzhamCompressBlock, HelloMatchesTheWorkedExample)
         lzham::block_encoder e;
         e.settings = ls.parse;
         e.optimal = ls.optimal;
-        const lzham::parse_context ctx{hello.data(), 0, 5, 32767, &matches, &models};
+        const lzham::parse_context ctx{hello.data(), 0, 5, &matches, &models};
         lzham::encode_compressed_block(e, ctx, models, lzham::flush_none);
         EXPECT_EQ(e.coder.bits.bytes, (bytes{0x48, 0x62, 0x80, 0x00, 0x06, 0x86, 0x56, 0xC0, 0x30, 0x02, 0xC0}))
             << "level " << level;
@@ -139,7 +139,7 @@ void expect_items_fit(const bytes& data, bool optimal, uint32_t level)
     const uint32_t end = static_cast<uint32_t>(data.size());
     lzham::match_table_prepare(table, end);
     lzham::match_finder_find_block(finder, data.data(), 0, end, table);
-    const lzham::parse_context ctx{data.data(), 0, end, 65535, &table, &models};
+    const lzham::parse_context ctx{data.data(), 0, end, &table, &models};
     lzham::optimal_parser parser;
     lzham::lz_position_state lz;
     std::vector<lzham::lz_decision> items;
