@@ -605,6 +605,9 @@ lzham_decompress_status_t decompressor_run(decompressor& d, const uint8_t* in, s
     }
     decoder_window& w = d.window;
     const uint64_t total_out_before = d.total_out;
+    // Bytes carried over from an earlier call are not in this call's input,
+    // so they can never be read in place from it.
+    d.carry_from_call = 0;
     size_t in_pos = 0;
     size_t out_pos = 0;
     bool input_exhausted = false;
