@@ -51,10 +51,10 @@ bool islengthmodifier(char c) {
     return c == 'h' || c == 'l' || c == 'L' || c == 'q' || c == 'j' || c == 'z' || c == 't';
 }
 
-// A spec of 8 or more bytes prints nothing. The number itself is always
-// passed as 64 bits, so length modifiers in the spec are dropped; any other
+// A conversion spec of 8 or more bytes prints nothing. The number itself is
+// always passed as 64 bits, so length modifiers are dropped; any other
 // character (a '*' would make the C library read a missing argument) makes
-// the spec unusable and it prints nothing either.
+// such a spec unusable and it prints nothing either.
 bool buildformat(const char* spec, uint32_t n, const char* conversion, char out[16]) {
     if (n >= 8) return false;
     int k = 0;
