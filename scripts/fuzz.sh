@@ -2,15 +2,16 @@
 # Builds the fuzz targets with clang and runs each for the given number of
 # seconds from its seed corpus, with parallel jobs sharing one working
 # corpus. Prints the executions of each target; exits 1 when any target
-# found something (its inputs are kept in build/fuzz/crashes/).
+# found something (its inputs are kept in the build folder's crashes/).
 # Usage: scripts/fuzz.sh [seconds-each] [jobs]
-#   jobs defaults to the number of processors, at most 8.
+#   jobs defaults to the number of processors, at most 8; the build folder
+#   is build/fuzz unless QX_FUZZ_BUILD names another.
 set -euo pipefail
 seconds="${1:-60}"
 cpus="$(nproc)"
 jobs="${2:-$(( cpus < 8 ? cpus : 8 ))}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build/fuzz"
+build="${QX_FUZZ_BUILD:-$root/build/fuzz}"
 targets=(fuzz_lzham_decode fuzz_mqo fuzz_zmd_read)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQX_FUZZ=ON -DQX_TESTS=OFF \
