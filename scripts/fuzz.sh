@@ -43,11 +43,11 @@ for name in "${targets[@]}"; do
         >"$logs/driver.log" 2>&1); then
     status=1
   fi
-  if grep -lE '^(==[0-9]+==ERROR|SUMMARY: )' "$logs"/fuzz-*.log >/dev/null 2>&1; then
+  if grep -lE '^(==[0-9]+== ?ERROR|SUMMARY: )' "$logs"/fuzz-*.log >/dev/null 2>&1; then
     status=1
-    for log in $(grep -lE '^(==[0-9]+==ERROR|SUMMARY: )' "$logs"/fuzz-*.log); do
+    for log in $(grep -lE '^(==[0-9]+== ?ERROR|SUMMARY: )' "$logs"/fuzz-*.log); do
       echo "$name: FINDING in $log (inputs in $crashes)"
-      grep -E '^(==[0-9]+==ERROR|SUMMARY: |artifact_prefix|Test unit written)' "$log" | head -n 8
+      grep -E '^(==[0-9]+== ?ERROR|SUMMARY: |artifact_prefix|Test unit written)' "$log" | head -n 8
     done
   fi
   executions="$(cat "$logs"/fuzz-*.log 2>/dev/null |
