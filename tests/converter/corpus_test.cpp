@@ -1,9 +1,17 @@
 // Every real model of the shared corpus converts: exit 0, a complete text
-// dump, and as many geometries in it as "object" lines in the log.
+// dump with as many geometries as "object" lines in the log, and a .zmd that
+// passes every check of the property reader (file block, record, both sizes,
+// both CRC-32 values, framing header, stream, block extents) and whose tree,
+// read back, gives the .zmd.txt byte for byte.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "foundation/qxfile.h"
+#include "reflection/qxproperties.h"
+#include "reflection/qxpropertiestext.h"
+#include "reflection/qxreadproperties.h"
+#include "scene/qxxglexport.h"
 #include "tests/converter/converterrun.h"
 
 namespace {
@@ -31,7 +39,19 @@ bool complete(const std::string& dump) {
     return depth == 0;
 }
 
-TEST(corpus, EveryModelConverts) {
+std::string dumpasread(const fs::path& zmd, qxpropertyfileinfo& info, qxreadstatus& status) {
+    qxslist<uint8_t> file;
+    if (!qxfile::readall(qxstring(zmd.c_str()), file)) return "(unreadable)";
+    qxxglscene_impexp scene;
+    status = qxparseproperties(file, {qxtypeof<qxxglscene_impexp>(), &scene}, qxstring(), &info);
+    qxstring text;
+    qxpropertiestext(text, {qxtypeof<qxxglscene_impexp>(), &scene});
+    qxslist<uint8_t> utf8;
+    text.toutf8(utf8, false);
+    return std::string(reinterpret_cast<const char*>(utf8.data), utf8.size());
+}
+
+TEST(corpus, EveryModelConvertsVerifiesAndReadsBack) {
     if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
     int models = 0;
     for (const auto& entry : fs::directory_iterator(corpus)) {
@@ -50,7 +70,15 @@ TEST(corpus, EveryModelConverts) {
         const size_t objects = countof(log, "\nobject ");
         EXPECT_EQ(countof(dump, "<[qxxglgeometry_impexp][element]"), objects);
         EXPECT_NE(log.find("  objects=" + std::to_string(objects) + "  materials="), std::string::npos);
-        EXPECT_TRUE(fs::is_regular_file(dir / "model.zmd"));
+
+        qxpropertyfileinfo info;
+        qxreadstatus status = qxreadstatus::unreadable;
+        const std::string readback = dumpasread(dir / "model.zmd", info, status);
+        EXPECT_EQ(status, qxreadstatus::ok) << qxreadstatustext(status);
+        EXPECT_EQ(info.mode, qxpropertymode_lzham);
+        EXPECT_TRUE(info.checksumcompressedok && info.checksumuncompressedok);
+        EXPECT_EQ(info.filesize, fs::file_size(dir / "model.zmd"));
+        EXPECT_TRUE(readback == dump) << "the text read back differs from model.zmd.txt";
     }
     EXPECT_GT(models, 0);
 }
