@@ -1,13 +1,22 @@
 // Feeds arbitrary bytes to the stream decoder, in one call or in small
-// streaming pieces, with settings taken from the first input byte.
+// streaming pieces, with settings taken from the first input byte. A stream
+// that decodes whole one way must decode the other way too, to the same
+// bytes and the same Adler-32.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "codec/lzham.h"
 
 namespace {
+
+// What one-call decoding may produce; longer output is left to streaming.
+constexpr size_t onecallcapacity = 256 << 10;
+// A valid stream may expand a lot; streaming stops looking after this.
+constexpr size_t streaminglimit = 64u << 20;
 
 lzham_decompress_params paramsfor(uint8_t selector) {
     lzham_decompress_params p;
@@ -21,16 +30,25 @@ lzham_decompress_params paramsfor(uint8_t selector) {
     return p;
 }
 
-void decodeinonecall(const lzham_decompress_params& p, const uint8_t* data, size_t size) {
-    static std::vector<uint8_t> out(256 << 10);
-    size_t outlen = out.size();
+struct decoded {
+    bool whole = false;
+    std::vector<uint8_t> bytes;  // kept up to onecallcapacity
     uint32_t adler = 0;
-    lzham_decompress_memory(&p, out.data(), &outlen, data, size, &adler);
+};
+
+decoded decodeinonecall(const lzham_decompress_params& p, const uint8_t* data, size_t size) {
+    static std::vector<uint8_t> out(onecallcapacity);
+    size_t outlen = out.size();
+    decoded d;
+    d.whole = lzham_decompress_memory(&p, out.data(), &outlen, data, size, &d.adler) == LZHAM_DECOMP_STATUS_SUCCESS;
+    if (d.whole) d.bytes.assign(out.begin(), out.begin() + static_cast<ptrdiff_t>(outlen));
+    return d;
 }
 
-void decodestreaming(const lzham_decompress_params& p, const uint8_t* data, size_t size) {
+decoded decodestreaming(const lzham_decompress_params& p, const uint8_t* data, size_t size) {
+    decoded d;
     lzham_decompress_state_ptr state = lzham_decompress_init(&p);
-    if (!state) return;
+    if (!state) return d;
     uint8_t out[977];
     size_t pos = 0;
     size_t produced = 0;
@@ -41,20 +59,36 @@ void decodestreaming(const lzham_decompress_params& p, const uint8_t* data, size
             lzham_decompress(state, data + pos, &inlen, out, &outlen, pos + inlen == size);
         pos += inlen;
         produced += outlen;
-        if (s >= LZHAM_DECOMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) break;
-        if (produced > (64u << 20)) break;  // a valid stream may expand a lot
+        if (d.bytes.size() + outlen <= onecallcapacity) d.bytes.insert(d.bytes.end(), out, out + outlen);
+        if (s >= LZHAM_DECOMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) {
+            d.whole = s == LZHAM_DECOMP_STATUS_SUCCESS && produced <= onecallcapacity;
+            break;
+        }
+        if (produced > streaminglimit) break;
     }
-    lzham_decompress_deinit(state);
+    d.adler = lzham_decompress_deinit(state);
+    return d;
+}
+
+[[noreturn]] void disagree(const char* what) {
+    std::fprintf(stderr, "fuzz_lzham_decode: one-call and streaming decoding disagree: %s\n", what);
+    std::abort();
+}
+
+void expectsame(const decoded& a, const decoded& b) {
+    if (!b.whole) disagree("only one of them decodes the stream whole");
+    if (a.bytes != b.bytes) disagree("the output differs");
+    if (a.adler != b.adler) disagree("the Adler-32 differs");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    lzham_decompress_params p = paramsfor(data[0]);
-    if (data[0] & 0x40)
-        decodestreaming(p, data + 1, size - 1);
-    else
-        decodeinonecall(p, data + 1, size - 1);
+    const lzham_decompress_params p = paramsfor(data[0]);
+    const bool streaming = data[0] & 0x40;
+    const decoded first = streaming ? decodestreaming(p, data + 1, size - 1) : decodeinonecall(p, data + 1, size - 1);
+    if (!first.whole) return 0;
+    expectsame(first, streaming ? decodeinonecall(p, data + 1, size - 1) : decodestreaming(p, data + 1, size - 1));
     return 0;
 }
