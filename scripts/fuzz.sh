@@ -5,14 +5,15 @@
 # found something (its inputs are kept in the build folder's crashes/).
 # Usage: scripts/fuzz.sh [seconds-each] [jobs]
 #   jobs defaults to the number of processors, at most 8; the build folder
-#   is build/fuzz unless QX_FUZZ_BUILD names another.
+#   is build/fuzz unless QX_FUZZ_BUILD names another; QX_FUZZ_TARGETS
+#   (names separated by spaces) runs only those targets.
 set -euo pipefail
 seconds="${1:-60}"
 cpus="$(nproc)"
 jobs="${2:-$(( cpus < 8 ? cpus : 8 ))}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QX_FUZZ_BUILD:-$root/build/fuzz}"
-targets=(fuzz_lzham_decode fuzz_mqo fuzz_zmd_read)
+read -r -a targets <<<"${QX_FUZZ_TARGETS:-fuzz_lzham_decode fuzz_mqo fuzz_zmd_read}"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQX_FUZZ=ON -DQX_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
