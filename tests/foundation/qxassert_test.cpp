@@ -1,0 +1,26 @@
+#include "foundation/qxassert.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int checkedhalf(int n) {
+    qxassert(n % 2 == 0);
+    return n / 2;
+}
+
+TEST(qxassert, PassesAHeldConditionThrough) { EXPECT_EQ(checkedhalf(8), 4); }
+
+#if defined(QX_ASSERTS)
+TEST(qxassertDeathTest, ABrokenConditionAbortsNamingIt) {
+    EXPECT_DEATH(checkedhalf(3), "qxassert_test.cpp:[0-9]+: check failed: n % 2 == 0");
+}
+#else
+TEST(qxassert, ABrokenConditionIsNotEvaluatedInRelease) {
+    int evaluated = 0;
+    qxassert(++evaluated == 0);
+    EXPECT_EQ(evaluated, 0);
+}
+#endif
+
+}  // namespace
