@@ -36,12 +36,12 @@
 #include "bench/mqogen.h"
 #include "codec/lzham.h"
 #include "converter/mqoconverter.h"
-#include "converter/qxstartuporder.h"
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxphasetimer.h"
 #include "reflection/qxcompress.h"
 #include "reflection/qxreadproperties.h"
+#include "scene/qxxglstartuporder.h"
 
 namespace {
 

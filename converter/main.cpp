@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "converter/mqoconverter.h"
-#include "converter/qxstartuporder.h"
 #include "foundation/qxfile.h"
+#include "scene/qxxglstartuporder.h"
 
 namespace {
 constexpr int exitconverted = 0;

@@ -2,13 +2,13 @@
 
 #include <utility>
 
+#include "converter/logsources.h"
+#include "foundation/qxassert.h"
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
 #include "scene/qxtexturevalue.h"
 
 namespace {
-
-constexpr qxhashedtext source = qxht("gurdo_mqo_to_zmd");
 
 // Probed in this order; the first name whose file has any content wins.
 const char* const defaultchannels[] = {"bump", "normal", "ambient", "specular", "reflection", "illumination", "light"};
@@ -34,7 +34,7 @@ bool candidateexists(const qxstring& stem) {
 
 void adddefaultchannelsof(qxxglmaterial_impexp& material) {
     const qxstring texture = material.texture_list.empty() ? qxstring() : material.texture_list[0].name;
-    qxlogf(source, qxht("material '%s':  texture='%s'\n"), material.name, texture);
+    qxlogf(convertersource, qxht("material '%s':  texture='%s'\n"), material.name, texture);
     if (material.texture_list.empty() || !endswith(texture, "_color")) return;
 
     const qxstring stem = texture.left(texture.length() - 6);
@@ -44,7 +44,7 @@ void adddefaultchannelsof(qxxglmaterial_impexp& material) {
         if (!candidateexists(candidate)) continue;
         // The texture is named after the file without folder and extension.
         const qxstring name = qxpath::title(candidate);
-        qxlogf(source, qxht("  add channel '%s'  texture='%s'\n"), channel, name);
+        qxlogf(convertersource, qxht("  add channel '%s'  texture='%s'\n"), channel, name);
         // A bump image stands for the normal map of the same stem.
         if (channel.equals("bump")) {
             bindtexturebyname(material, qxstring("normal"), qxstring::concat(stem, qxstring("_normal")));
@@ -57,15 +57,10 @@ void adddefaultchannelsof(qxxglmaterial_impexp& material) {
 }  // namespace
 
 void assignchannel(qxxglmaterial_impexp& material, const qxstring& channel, const qxtexturehandle& texture) {
+    qxassert(!texture.empty());
     for (qx_qxtexture_index_pair_impexp& binding : material.texture_list) {
         if (!(binding.channel == channel)) continue;
-        if (binding.texture.get() == texture.get()) return;
-        binding.channel = channel;
-        binding.name = texture.name();
-        binding.repeat_s = texture.wrap_s() == 0;
-        binding.repeat_t = texture.wrap_t() == 0;
-        binding.uvscaling = texture.uvscaling();
-        binding.texture = texture;
+        if (binding.texture.get() != texture.get()) binding = qx_qxtexture_index_pair_impexp(channel, texture);
         return;
     }
     material.texture_list.push(qx_qxtexture_index_pair_impexp(channel, texture));
@@ -79,7 +74,7 @@ void bindtexturebyname(qxxglmaterial_impexp& material, const qxstring& channel, 
 }
 
 void adddefaultchannels(qxxglscene_impexp& scene) {
-    qxlogf(source, qxht("automatically adding default channel names for %u materials:\n"),
+    qxlogf(convertersource, qxht("automatically adding default channel names for %u materials:\n"),
            static_cast<uint32_t>(scene.material_list.size()));
     for (qxxglmaterial_impexp* material : scene.material_list) adddefaultchannelsof(*material);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <numbers>
 
+#include "foundation/qxassert.h"
 #include "foundation/qxphasetimer.h"
 
 namespace {
@@ -26,6 +27,12 @@ double length(vec3 a) { return std::sqrt(dot(a, a)); }
 double reducetexcoord(float value) {
     const double wide = value;
     return wide > 1.0 ? wide - 1.0 : wide;
+}
+
+bool insidevertices(const qxslist<meshposition>& vertices, int32_t n, const int32_t* vertex) {
+    for (int32_t c = 0; c < n; ++c)
+        if (vertex[c] < 0 || static_cast<uint64_t>(vertex[c]) >= vertices.size()) return false;
+    return true;
 }
 
 void appendcorner(const qxslist<meshposition>& vertices, int32_t index, const double normal[3], const float* uvpair,
@@ -283,6 +290,9 @@ double cornerangle(const double* a, const double* b, const double* c) {
 
 void addface(const qxslist<meshposition>& vertices, int32_t n, const int32_t* vertex, int32_t material,
              const float* uv, qxslist<exportvertex>& corners, qxslist<int32_t>& facematerials) {
+    qxassert(n == 3 || n == 4);
+    qxassert(insidevertices(vertices, n, vertex));
+    qxassert(corners.size() == 3 * facematerials.size());
     if (n == 3) {
         static constexpr int pick[3] = {2, 1, 0};
         appendtriangle(vertices, vertex, uv, pick, corners);
@@ -298,6 +308,8 @@ void addface(const qxslist<meshposition>& vertices, int32_t n, const int32_t* ve
 }
 
 void smoothnormals(qxslist<exportvertex>& corners, double angle) {
+    qxassert(corners.size() % 3 == 0);  // the corner weights are taken within whole triangles
+    qxassert(corners.size() <= UINT32_MAX);
     qxphasescope phase(qxphase_smoothing);
     const double c = std::cos(angle);
     qxslist<uint32_t> order;
@@ -310,6 +322,7 @@ void smoothnormals(qxslist<exportvertex>& corners, double angle) {
 
 void bucketbymaterial(const qxslist<exportvertex>& corners, const qxslist<int32_t>& facematerials,
                       uint32_t materialcount, materialbuckets& buckets) {
+    qxassert(corners.size() == 3 * facematerials.size());
     const uint64_t triangles = facematerials.size();
     auto valid = [&](int32_t m) { return m >= 0 && static_cast<uint32_t>(m) < materialcount; };
     auto hastex = [&](uint64_t t) {
@@ -362,6 +375,7 @@ void bucketbymaterial(const qxslist<exportvertex>& corners, const qxslist<int32_
 
 cornerset materialcorners(const qxslist<exportvertex>& corners, const materialbuckets& buckets,
                           const materialrun& run) {
+    qxassert(run.begin <= run.end && run.end <= buckets.triangles.size());
     cornerset set;
     set.corners = corners.begin();
     set.triangles = buckets.triangles.begin() + run.begin;

@@ -33,6 +33,7 @@ struct meshposition {
 // Appends the triangles of one face with n = 3 or 4 corners: the corners
 // are taken in reverse, a quad is split along its V1-V3 diagonal. vertex
 // holds n indices that must lie inside vertices; uv holds n (u, v) pairs.
+// corners and facematerials grow together: three corners per material.
 void addface(const qxslist<meshposition>& vertices, int32_t n, const int32_t* vertex, int32_t material,
              const float* uv, qxslist<exportvertex>& corners, qxslist<int32_t>& facematerials);
 
@@ -45,7 +46,7 @@ double cornerangle(const double* a, const double* b, const double* c);
 
 // Rewrites the normal of every corner: corners at exactly equal positions
 // whose face normals lie within angle (radians) of each other share one
-// normal weighted by their corner angles.
+// normal weighted by their corner angles. corners hold whole triangles.
 void smoothnormals(qxslist<exportvertex>& corners, double angle);
 
 // The corners of one material: either all corners of a list, or the three
@@ -76,9 +77,11 @@ struct materialbuckets {
     uint64_t unassigned = 0;  // triangles whose material is not in the list
 };
 
-// One pass over the triangles, whatever the number of materials.
+// One pass over the triangles, whatever the number of materials;
+// facematerials holds one entry per triangle of corners.
 void bucketbymaterial(const qxslist<exportvertex>& corners, const qxslist<int32_t>& facematerials,
                       uint32_t materialcount, materialbuckets& buckets);
 
+// The corners of one of the buckets' runs.
 cornerset materialcorners(const qxslist<exportvertex>& corners, const materialbuckets& buckets,
                           const materialrun& run);

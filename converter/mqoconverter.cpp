@@ -1,88 +1,50 @@
+// The conversion's way in one place: open the model, pull what the reader
+// delivers (each material line into the scene, each finished object out as
+// geometries), add the default channels and write the two scene files.
 #include "converter/mqoconverter.h"
 
+#include "converter/logsources.h"
+#include "converter/materialchannels.h"
+#include "converter/mqobanner.h"
+#include "converter/mqoreader.h"
+#include "converter/sceneoutput.h"
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxmodule.h"
+#include "foundation/qxphasetimer.h"
+#include "scene/qxxglexport.h"
 
 namespace {
 
-constexpr qxhashedtext source = qxht("gurdo_mqo_to_zmd");
-
-// Banner lines are 80 characters: "//", the text padded with blanks to
-// column 79, and a line feed. Built by the compiler, hashes included.
-struct bannerline {
-    char text[82];
-    uint32_t length;
-};
-
-consteval bannerline framed(const char* content) {
-    bannerline line{};
-    uint32_t n = 0;
-    line.text[n++] = '/';
-    line.text[n++] = '/';
-    while (*content && n < 79) line.text[n++] = *content++;
-    while (n < 79) line.text[n++] = ' ';
-    line.text[n++] = '\n';
-    line.length = n;
-    return line;
+// The object is released inside its assembly phase as well.
+void assemble(mqoevent& event, qxxglscene_impexp& scene) {
+    qxphasescope phase(qxphase_assembly);
+    exportobject(*event.object, scene);
+    event.object.reset();
 }
 
-consteval bannerline rule(bool blankafter) {
-    bannerline line{};
-    uint32_t n = 0;
-    line.text[n++] = '/';
-    line.text[n++] = '/';
-    line.text[n++] = ' ';
-    while (n < 79) line.text[n++] = '-';
-    line.text[n++] = '\n';
-    if (blankafter) line.text[n++] = '\n';
-    line.length = n;
-    return line;
-}
-
-constexpr bannerline title = [] {
-    bannerline line{};
-    const char* text = "//              gurdo mqo to zmd file converter version 1.0.3\n";
-    while (text[line.length]) {
-        line.text[line.length] = text[line.length];
-        ++line.length;
+// Materials count from the moment their line is read: an object is grouped
+// against the materials read before its closing brace.
+void readmodel(mqoreader& reader, qxxglscene_impexp& scene) {
+    for (mqoevent event = mqoreadnext(reader); event.kind != mqoevent_end; event = mqoreadnext(reader)) {
+        if (event.kind == mqoevent_material) {
+            exportmaterial(event.material, scene);
+        } else {
+            assemble(event, scene);
+        }
     }
-    return line;
-}();
+}
 
-constexpr bannerline banner[18] = {
-    rule(false),
-    title,
-    framed(""),
-    framed("  gurdo_mqo_to_zmd, version 1.0.3"),
-    framed(""),
-    framed("  Converts a 3-D model in the Metasequoia MQO text format into a scene:"),
-    framed("  a compressed binary scene file (.zmd) and a readable text dump of the"),
-    framed("  same scene (.zmd.txt), both written to the current folder."),
-    framed(""),
-    framed("  Texture images beside the model that follow the naming convention are"),
-    framed("  bound to the material channels they name. Every step is reported on"),
-    framed("  the console and in the log file qx_mqo.log."),
-    framed(""),
-    framed("  Copyright (c) 2026 the gurdo_mqo_to_zmd authors."),
-    framed("  This program comes without any warranty; use it at your own risk."),
-    framed(""),
-    framed(""),
-    rule(true),
-};
-
-struct hashedbanner {
-    qxhashedtext lines[18];
-};
-
-constexpr hashedbanner bannerformats = [] {
-    hashedbanner out{};
-    for (int i = 0; i < 18; ++i) out.lines[i] = qxmakehashedtext(banner[i].text, banner[i].length);
-    return out;
-}();
-
-void logbanner() {
-    for (const qxhashedtext& line : bannerformats.lines) qxlogf(source, line);
+// After the last line: default channels, the scene files, the closing words.
+bool writeoutput(qxxglscene_impexp& scene, const qxstring& modelname, const qxstring& filename, double scale) {
+    qxphasescope phase(qxphase_none);  // not part of reading; its own steps are timed inside
+    adddefaultchannels(scene);
+    qxlogf(convertersource, qxht("writing zmd '%s' -> scale=%.2f  objects=%u  materials=%u\n"), filename, scale,
+           static_cast<uint32_t>(scene.geometry_list.size()), static_cast<uint32_t>(scene.material_list.size()));
+    const bool written = savescene(scene, qxstring::concat(modelname, qxstring(".zmd")),
+                                   qxstring::concat(modelname, qxstring(".zmd.txt")));
+    qxlogf(convertersource, qxht("\ndone exporting. press enter to close window\n"));
+    return written;
 }
 
 }  // namespace
@@ -92,14 +54,27 @@ mqoconverter::mqoconverter(const qxstring& modelname) {
     qxmodule::initall();
     qxlog::init(true);
     qxlog::setsourceprefix(false);
-    qxlogf(source, qxht("\n"));
-    logbanner();
+    qxlogf(convertersource, qxht("\n"));
+    mqologbanner();
 }
 
 void mqoconverter::logusage() {
-    qxlogf(source, qxht("ERROR:  no mqo input file specified.\n"));
-    qxlogf(source, qxht("  usage:\n"));
-    qxlogf(source, qxht("     gurdo_mqo_to_zmd modelname scale\n"));
-    qxlogf(source, qxht("     modelname = name of mqo model filename\n"));
-    qxlogf(source, qxht("     scale = a scale factor (1 metaseqoia unit is equal to 1m)\n"));
+    qxlogf(convertersource, qxht("ERROR:  no mqo input file specified.\n"));
+    qxlogf(convertersource, qxht("  usage:\n"));
+    qxlogf(convertersource, qxht("     gurdo_mqo_to_zmd modelname scale\n"));
+    qxlogf(convertersource, qxht("     modelname = name of mqo model filename\n"));
+    qxlogf(convertersource, qxht("     scale = a scale factor (1 metaseqoia unit is equal to 1m)\n"));
+}
+
+bool mqoconverter::convert(const qxstring& modelname, double scale) {
+    const qxstring filename = qxstring::concat(modelname, qxstring(".mqo"));
+    mqoreader reader;
+    if (!mqoreaderopen(reader, filename, scale)) {
+        qxlogerror(convertersource, qxht("(mqo file '%s' not found)\n"), filename);
+        return false;
+    }
+    qxxglscene_impexp scene;
+    qxphasescope reading(qxphase_read);  // the whole line loop; smoothing and assembly are left out inside
+    readmodel(reader, scene);
+    return writeoutput(scene, modelname, filename, scale);
 }

@@ -1,5 +1,5 @@
 // The MQO object being read: its vertices, the triangle corners built from
-// its faces, and what its closing brace needs to export it.
+// its faces, and what its export needs once its closing brace is read.
 #pragma once
 #include <cstdint>
 

@@ -1,56 +1,53 @@
-// The MQO reader. It does not parse the MQO grammar: it looks for a few
-// keywords anywhere in a line and reads the lines that follow them with
-// fixed scan patterns (converter/mqoscan.h). Materials go into the scene at
-// once; each object is collected and exported at its closing brace.
-#include <memory>
+#include "converter/mqoreader.h"
 
-#include "converter/materialchannels.h"
+#include <utility>
+
+#include "converter/logsources.h"
 #include "converter/meshbuild.h"
-#include "converter/mqoconverter.h"
-#include "converter/mqoobject.h"
-#include "converter/mqoscan.h"
-#include "converter/sceneoutput.h"
-#include "foundation/qxfile.h"
+#include "foundation/qxassert.h"
 #include "foundation/qxlog.h"
-#include "foundation/qxphasetimer.h"
-#include "scene/qxxglexport.h"
 
 namespace {
 
-constexpr qxhashedtext source = qxht("gurdo_mqo_to_zmd");
+// A file that ends inside a chunk stops the chunk there instead of yielding
+// empty lines up to the count, which a damaged count could make endless.
+void reportcutchunk(const char* chunk, int32_t count, int32_t taken) {
+    qxlogerror(convertersource, qxht("(mqo file ended inside a %s chunk: %u of %u lines missing)\n"), chunk,
+               static_cast<uint32_t>(count - taken), static_cast<uint32_t>(count));
+}
 
-struct mqoreader {
-    qxfile file;
-    qxxglscene_impexp scene;
-    double scale = 1.0;
-    std::unique_ptr<mqoobject> object;  // the open object, if any
-    // Face lines that leave out their indices keep those of the line before,
-    // across chunks and objects; -1 before the first face line.
-    mqofaceline face;
-};
-
-// Takes the counted lines of a chunk one by one. A file that ends inside
-// the chunk stops it there instead of yielding empty lines up to the count,
-// which a damaged count could make endless.
+// Takes the counted lines of a chunk one by one.
 template <typename Handle>
 void readcountedlines(mqoreader& reader, const char* chunk, int32_t count, Handle handle) {
     for (int32_t taken = 0; taken < count; ++taken) {
         if (reader.file.eof()) {
-            qxlogerror(source, qxht("(mqo file ended inside a %s chunk: %u of %u lines missing)\n"), chunk,
-                       static_cast<uint32_t>(count - taken), static_cast<uint32_t>(count));
+            reportcutchunk(chunk, count, taken);
             return;
         }
-        handle(reader.file.readline(), taken);
+        handle(reader.file.readline());
     }
 }
 
-void readmaterialchunk(mqoreader& reader, const qxstring& line) {
-    readcountedlines(reader, "material", mqoreadcount(line), [&](const qxstring& materialline, int32_t i) {
-        mqomaterialline m = mqoreadmaterialline(materialline);
-        qxlogf(source, qxht("%d: '%s' (%.2f,%.2f,%.2f) (t='%s')\n"), i, m.name, m.red, m.green, m.blue, m.texture);
-        qxxglmaterial_impexp* material = reader.scene.addmaterial(std::move(m.name));
-        if (!m.texture.empty()) bindtexturebyname(*material, qxstring("diffuse"), m.texture);
-    });
+bool inmaterialchunk(const mqoreader& reader) { return reader.materialtaken < reader.materialcount; }
+
+void startmaterialchunk(mqoreader& reader, const qxstring& line) {
+    reader.materialcount = mqoreadcount(line);
+    reader.materialtaken = 0;
+}
+
+// The chunk's next line as an event, logged as it is read.
+void readmaterialline(mqoreader& reader, mqoevent& event) {
+    if (reader.file.eof()) {
+        reportcutchunk("material", reader.materialcount, reader.materialtaken);
+        reader.materialcount = reader.materialtaken = 0;
+        return;
+    }
+    const int32_t i = reader.materialtaken++;
+    event.material = mqoreadmaterialline(reader.file.readline());
+    const mqomaterialline& m = event.material;
+    qxlogf(convertersource, qxht("%d: '%s' (%.2f,%.2f,%.2f) (t='%s')\n"), i, m.name, m.red, m.green, m.blue,
+           m.texture);
+    event.kind = mqoevent_material;
 }
 
 void startobject(mqoreader& reader, const qxstring& line) {
@@ -62,7 +59,7 @@ void readvertexchunk(mqoreader& reader, const qxstring& line) {
     mqoobject& object = *reader.object;
     object.vertices.clear();
     const double k = reader.scale * 0.01;
-    readcountedlines(reader, "vertex", mqoreadcount(line), [&](const qxstring& vertexline, int32_t) {
+    readcountedlines(reader, "vertex", mqoreadcount(line), [&](const qxstring& vertexline) {
         float xyz[3];
         mqoreadvertex(vertexline, xyz);
         // The modeller's y axis is the scene's third, its z the negated second.
@@ -82,7 +79,7 @@ void readfacechunk(mqoreader& reader, const qxstring& line) {
     object.corners.clear();
     object.facematerials.clear();
     object.skippedfaces = 0;
-    readcountedlines(reader, "face", mqoreadcount(line), [&](const qxstring& faceline, int32_t) {
+    readcountedlines(reader, "face", mqoreadcount(line), [&](const qxstring& faceline) {
         mqofaceline& face = reader.face;
         mqoreadface(faceline, face);
         if (face.n != 3 && face.n != 4) return;
@@ -94,42 +91,19 @@ void readfacechunk(mqoreader& reader, const qxstring& line) {
     });
 }
 
-// The closing brace: report what is lost, then one geometry per material
-// that the object's triangles use, in material order.
-void endobject(mqoreader& reader) {
-    qxphasescope phase(qxphase_assembly);
-    std::unique_ptr<mqoobject> finished = std::move(reader.object);
-    mqoobject& object = *finished;
-    if (object.skippedfaces > 0) {
-        qxlogerror(source, qxht("(object '%s': %u faces refer to missing vertices and were skipped)\n"), object.name,
-                   object.skippedfaces);
-    }
-    const uint32_t materialcount = static_cast<uint32_t>(reader.scene.material_list.size());
-    materialbuckets buckets;
-    bucketbymaterial(object.corners, object.facematerials, materialcount, buckets);
-    if (buckets.unassigned > 0) {
-        qxlogerror(source, qxht("(object '%s': %u triangles have no material and were not exported)\n"), object.name,
-                   static_cast<uint32_t>(buckets.unassigned));
-    }
-    if (object.corners.empty()) return;
-
-    smoothnormals(object.corners, object.facet);
-    uint32_t exported = 0;
-    for (const materialrun& run : buckets.runs) {
-        object.geometryname = geometryname(object.name, exported++);
-        exportgeometry(object.geometryname, materialcorners(object.corners, buckets, run), run.hastexcoords,
-                       run.material, reader.scene);
-    }
+void finishobject(mqoreader& reader, mqoevent& event) {
+    event.object = std::move(reader.object);
+    event.kind = mqoevent_object;
 }
 
 bool contains(const qxstring& line, const qxstring& keyword) { return line.find(keyword) >= 0; }
 
-void dispatch(mqoreader& reader, const qxstring& line) {
+void dispatch(mqoreader& reader, const qxstring& line, mqoevent& event) {
     static const qxstring material("Material "), object("Object "), facet("facet "), vertex("vertex "),
         face("face ");
     const bool open = reader.object != nullptr;
     if (contains(line, material)) {
-        readmaterialchunk(reader, line);
+        startmaterialchunk(reader, line);
     } else if (contains(line, object)) {
         startobject(reader, line);
     } else if (open && contains(line, facet)) {
@@ -139,36 +113,34 @@ void dispatch(mqoreader& reader, const qxstring& line) {
     } else if (open && contains(line, face)) {
         readfacechunk(reader, line);
     } else if (open && !line.empty() && line[0] == '}') {
-        endobject(reader);
+        finishobject(reader, event);
     }
 }
 
-// After the last line: default channels, the scene files, the closing words.
-bool writeoutput(mqoreader& reader, const qxstring& modelname, const qxstring& filename) {
-    qxphasescope phase(qxphase_none);  // not part of reading; its own steps are timed inside
-    adddefaultchannels(reader.scene);
-    qxlogf(source, qxht("writing zmd '%s' -> scale=%.2f  objects=%u  materials=%u\n"), filename, reader.scale,
-           static_cast<uint32_t>(reader.scene.geometry_list.size()),
-           static_cast<uint32_t>(reader.scene.material_list.size()));
-    const bool written = savescene(reader.scene, qxstring::concat(modelname, qxstring(".zmd")),
-                                   qxstring::concat(modelname, qxstring(".zmd.txt")));
-    qxlogf(source, qxht("\ndone exporting. press enter to close window\n"));
-    return written;
+void closereader(mqoreader& reader) {
+    reader.file.close();
+    reader.object.reset();  // an object still open at the end is not delivered
 }
 
 }  // namespace
 
-bool mqoconverter::convert(const qxstring& modelname, double scale) {
-    const qxstring filename = qxstring::concat(modelname, qxstring(".mqo"));
-    auto reader = std::make_unique<mqoreader>();
-    reader->scale = scale;
-    if (!reader->file.open(filename, qxfilemode_read)) {
-        qxlogerror(source, qxht("(mqo file '%s' not found)\n"), filename);
-        return false;
+bool mqoreaderopen(mqoreader& reader, const qxstring& filename, double scale) {
+    qxassert(!reader.file.isopen());
+    reader.scale = scale;
+    return reader.file.open(filename, qxfilemode_read);
+}
+
+mqoevent mqoreadnext(mqoreader& reader) {
+    mqoevent event;
+    while (event.kind == mqoevent_end) {
+        if (inmaterialchunk(reader)) {
+            readmaterialline(reader, event);
+        } else if (reader.file.eof()) {
+            closereader(reader);
+            break;
+        } else {
+            dispatch(reader, reader.file.readline(), event);
+        }
     }
-    qxphasescope reading(qxphase_read);
-    while (!reader->file.eof()) dispatch(*reader, reader->file.readline());
-    reader->file.close();
-    reader->object.reset();  // an object still open at the end is not exported
-    return writeoutput(*reader, modelname, filename);
+    return event;
 }

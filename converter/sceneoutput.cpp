@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <utility>
 
+#include "converter/logsources.h"
+#include "converter/materialchannels.h"
+#include "foundation/qxassert.h"
 #include "foundation/qxlog.h"
 #include "reflection/qxproperties.h"
 #include "reflection/qxpropertiestext.h"
 #include "reflection/qxpropertywriter.h"
 
 namespace {
-
-constexpr qxhashedtext source = qxht("gurdo_mqo_to_zmd");
-constexpr qxhashedtext exportersource = qxht("gurdo-exporter");
 
 enum patchattribute : uint32_t {
     attribute_position = exportslot_position,
@@ -81,8 +81,21 @@ void resolvematerialids(qxxglscene_impexp& scene) {
         for (qxxglpatch_impexp& patch : geometry.patch_list) patch.material_id = index.find(patch.material_ref);
 }
 
+// What the object loses, reported before any of its geometries.
+void reportskippedfaces(const mqoobject& object) {
+    if (object.skippedfaces == 0) return;
+    qxlogerror(convertersource, qxht("(object '%s': %u faces refer to missing vertices and were skipped)\n"),
+               object.name, object.skippedfaces);
+}
+
+void reportunassigned(const mqoobject& object, const materialbuckets& buckets) {
+    if (buckets.unassigned == 0) return;
+    qxlogerror(convertersource, qxht("(object '%s': %u triangles have no material and were not exported)\n"),
+               object.name, static_cast<uint32_t>(buckets.unassigned));
+}
+
 bool reportwrite(bool written, const qxstring& name) {
-    if (!written) qxlogerror(source, qxht("(could not write '%s')\n"), name);
+    if (!written) qxlogerror(convertersource, qxht("(could not write '%s')\n"), name);
     return written;
 }
 
@@ -96,7 +109,12 @@ qxstring geometryname(const qxstring& objectname, uint32_t exportedbefore) {
 void buildpatch(const cornerset& corners, const qxslist<uint32_t>& faceattributes,
                 const qxxglmaterial_impexp* material, bool normals, uint32_t texcoordmask, int32_t extrasize0,
                 int32_t extrasize1, uint64_t& faces, uint64_t& vertices, qxxglpatch_impexp& patch) {
+    qxassert(patch.vertex_list.empty() && patch.index_list.empty() && patch.face_attrib_list.empty());
+    qxassert(patch.vertex_format_size == 0);
+    qxassert(texcoordmask < 16);
+    qxassert(extrasize0 <= 4 && extrasize1 <= 4);
     const uint64_t n = corners.size();
+    qxassert(n <= UINT32_MAX);
     patch.index_list.resize(n);
     for (uint64_t i = 0; i < n; ++i) patch.index_list[i] = static_cast<uint32_t>(i);
     patch.num_vertices = static_cast<uint32_t>(n);
@@ -116,8 +134,9 @@ void buildpatch(const cornerset& corners, const qxslist<uint32_t>& faceattribute
 
 void exportgeometry(const qxstring& name, const cornerset& corners, bool hastexcoords, uint32_t material,
                     qxxglscene_impexp& scene) {
+    qxassert(material < scene.material_list.size());
     const uint32_t id = static_cast<uint32_t>(scene.geometry_list.size());
-    qxlogf(source, qxht("object %02d: (name=%s)"), id, name);
+    qxlogf(convertersource, qxht("object %02d: (name=%s)"), id, name);
 
     qxxglpatch_impexp patch;
     uint64_t faces = 0, vertices = 0;
@@ -131,7 +150,30 @@ void exportgeometry(const qxstring& name, const cornerset& corners, bool hastexc
         // The scene keeps the patch itself; nothing else holds it.
         geometry.patch_list.push(std::move(patch));
     }
-    qxlogf(source, qxht("  verts=%u  faces=%u\n"), vertexcount, facecount);
+    qxlogf(convertersource, qxht("  verts=%u  faces=%u\n"), vertexcount, facecount);
+}
+
+void exportmaterial(mqomaterialline& line, qxxglscene_impexp& scene) {
+    qxxglmaterial_impexp* material = scene.addmaterial(std::move(line.name));
+    if (!line.texture.empty()) bindtexturebyname(*material, qxstring("diffuse"), line.texture);
+}
+
+void exportobject(mqoobject& object, qxxglscene_impexp& scene) {
+    qxassert(object.corners.size() == 3 * object.facematerials.size());
+    reportskippedfaces(object);
+    materialbuckets buckets;
+    bucketbymaterial(object.corners, object.facematerials, static_cast<uint32_t>(scene.material_list.size()),
+                     buckets);
+    reportunassigned(object, buckets);
+    if (object.corners.empty()) return;
+
+    smoothnormals(object.corners, object.facet);
+    uint32_t exported = 0;
+    for (const materialrun& run : buckets.runs) {
+        object.geometryname = geometryname(object.name, exported++);
+        exportgeometry(object.geometryname, materialcorners(object.corners, buckets, run), run.hastexcoords,
+                       run.material, scene);
+    }
 }
 
 bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstring& textname) {

@@ -1,11 +1,14 @@
-// Scene assembly and output: one object's corners of one material become a
-// geometry with one patch (a flat vertex buffer, a sequential index list
-// and its vertex format); the finished scene is written as a text dump and
-// as the compressed binary scene file.
+// Scene assembly and output: a material line becomes an export material;
+// a finished object becomes one geometry per material its triangles use,
+// each with one patch (a flat vertex buffer, a sequential index list and
+// its vertex format); the finished scene is written as a text dump and as
+// the compressed binary scene file.
 #pragma once
 #include <cstdint>
 
 #include "converter/meshbuild.h"
+#include "converter/mqoobject.h"
+#include "converter/mqoscan.h"
 #include "foundation/qxslist.h"
 #include "foundation/qxstring.h"
 #include "scene/qxxglexport.h"
@@ -27,6 +30,19 @@ void buildpatch(const cornerset& corners, const qxslist<uint32_t>& faceattribute
 // (which must be in the scene's list), logging its "object" line.
 void exportgeometry(const qxstring& name, const cornerset& corners, bool hastexcoords, uint32_t material,
                     qxxglscene_impexp& scene);
+
+// Appends the material named by the line to the scene's list; a texture
+// named by the line is bound to the channel "diffuse". The line's name is
+// moved into the material.
+void exportmaterial(mqomaterialline& line, qxxglscene_impexp& scene);
+
+// The object whose closing brace was read: logs the faces it lost to
+// missing vertices and the triangles without a material in the scene's
+// list, smooths its normals within its facet angle and exports one geometry
+// per material its triangles use, in material order (geometryname names
+// them). An object without triangles exports nothing. The object's corners
+// are smoothed in place.
+void exportobject(mqoobject& object, qxxglscene_impexp& scene);
 
 // Resolves every patch's material to its index in the material list (-1
 // when it is not there), then writes the text dump (unless textname is

@@ -4,11 +4,8 @@
 #include "reflection/qxtyperegistration.h"
 
 qxtexturechannel qx_qxtexture_index_pair::uninitializedchannel() {
-    qxtexturechannel c;
-    c.index = 0;
-    c.longname = qxstring("QX_TEXTURE_0");
-    c.kind = 0;
-    c.group = 2;
+    // Row 0 under a short name that no row has, so no lookup ever yields it.
+    qxtexturechannel c = qxtexturechannel_make(qxtexturechannel_0);
     c.shortnamehash = qxhashof("uninitialized");
     c.shortname = qxstring("uninitialized");
     return c;

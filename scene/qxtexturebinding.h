@@ -16,7 +16,7 @@ struct qx_qxtexture_index_pair {
     bool repeat_t = false;
     float uvscaling = 1.0f;
 
-    // Not a row of the table: index 0 with the short name "uninitialized".
+    // Not a row of the table: row 0 with the short name "uninitialized".
     static qxtexturechannel uninitializedchannel();
 
     qxstring getchannel();

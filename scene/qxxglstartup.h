@@ -1,6 +1,6 @@
 // The scene's part of the static start-up: each function is one step of the
-// program's start-up table and brings the scene's process-wide objects into
-// being before main.
+// programs' start-up table (scene/qxxglstartuporder.cpp) and brings the
+// scene's process-wide objects into being before main.
 #pragma once
 
 namespace qxxglstartup {

@@ -7,20 +7,17 @@
 #include <string>
 
 #include "foundation/qxlog.h"
-#include "scene/qxxglstartup.h"
+#include "scene/qxxglstartuporder.h"
 #include "tools/gurdo_zmd_args.h"
 #include "tools/gurdo_zmd_commands.h"
 #include "tools/gurdo_zmd_keyfile.h"
 
 namespace {
 
-// The process-wide objects the scene types rely on, in the order the
-// converter builds them, so they are torn down in the reverse at exit.
+// The process-wide objects came into being before main, from the start-up
+// table the converter runs as well.
 void startup() {
-    qxxglstartup::textureregistry();
-    qxxglstartup::runtimetypes();
-    qxxglstartup::animationtypes();
-    qxxglstartup::exporttypes();
+    qxstartuporder();  // keeps the table linked in
     // The reader explains each rejected file in a log line; this program
     // says the same on the console, and leaves no log file behind.
     qxlog::setfilename(qxstring());

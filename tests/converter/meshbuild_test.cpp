@@ -265,4 +265,19 @@ TEST(meshbuild, TrianglesGroupedByMaterial) {
     }
 }
 
+#if defined(QX_ASSERTS)
+TEST(meshbuildDeathTest, BrokenContractsAreCaught) {
+    const auto v = positions({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    mesh m;
+    EXPECT_DEATH(face(v, m, {0, 1, 3}), "check failed: insidevertices");
+    EXPECT_DEATH(face(v, m, {0, 1}), "check failed: n == 3 \\|\\| n == 4");
+    face(v, m, {0, 1, 2});
+    m.materials.push(0);  // one material more than triangles
+    materialbuckets buckets;
+    EXPECT_DEATH(bucketbymaterial(m.corners, m.materials, 1, buckets), "check failed: corners.size");
+    const materialrun past{0, 0, 5, false};
+    EXPECT_DEATH(materialcorners(m.corners, buckets, past), "check failed: run.begin <= run.end");
+}
+#endif
+
 }  // namespace

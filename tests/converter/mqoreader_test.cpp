@@ -1,8 +1,11 @@
-// The MQO reader, through the real program on small models: what it logs
-// and what the text dump holds.
+// The MQO reader: the events it delivers, and through the real program on
+// small models, what it logs and what the text dump holds.
+#include "converter/mqoreader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/converter/converterrun.h"
 
@@ -44,6 +47,48 @@ converted convertfixture(const std::string& name, const std::string& mqo, const 
     c.log = logtext(c.run.console);
     c.dump = readfile(c.folder / "model.zmd.txt");
     return c;
+}
+
+std::string narrow(const qxstring& s) {
+    std::string out;
+    for (uint64_t i = 0; i < s.length(); ++i) out += s[i] < 128 ? char(s[i]) : '?';
+    return out;
+}
+
+// Every event of one read as a line of text: "material <name> <texture>",
+// "object <name> <triangles>" or "end".
+std::vector<std::string> events(const std::string& name, const std::string& mqo) {
+    const fs::path file = scratch("reader_events_" + name) / "model.mqo";
+    writefile(file, mqo);
+    mqoreader reader;
+    if (!mqoreaderopen(reader, qxstring(file.c_str()), 100)) return {"not opened"};
+    std::vector<std::string> out;
+    for (;;) {
+        const mqoevent event = mqoreadnext(reader);
+        if (event.kind == mqoevent_material)
+            out.push_back("material " + narrow(event.material.name) + " " + narrow(event.material.texture));
+        if (event.kind == mqoevent_object)
+            out.push_back("object " + narrow(event.object->name) + " " +
+                          std::to_string(event.object->facematerials.size()));
+        if (event.kind == mqoevent_end) break;
+    }
+    out.push_back(mqoreadnext(reader).kind == mqoevent_end ? "end" : "more after the end");
+    return out;
+}
+
+TEST(mqoreader, EventsComeInFileOrder) {
+    const std::string triangle = squarevertices + faces("\t\t3 V(0 1 2) M(0)\n", 1);
+    const auto seen = events("order", header + twomaterials + object("first", triangle + faces("\t\t4 V(0 1 2 3) M(1)\n", 1)) +
+                                          materials("\t\"c\" col(1 1 1 1)\n", 1) +
+                                          object("dropped", triangle, false) + object("second", triangle) +
+                                          object("open at end", triangle, false));
+    EXPECT_EQ(seen, (std::vector<std::string>{"material a ", "material b wood_color", "object first 2", "material c ",
+                                              "object second 1", "end"}));
+    // A material chunk cut short delivers the lines there are.
+    EXPECT_EQ(events("cut", header + "Material 3 {\n\t\"a\" col(1 1 1 1)\n"),
+              (std::vector<std::string>{"material a ", "material  ", "end"}));
+    mqoreader missing;
+    EXPECT_FALSE(mqoreaderopen(missing, qxstring(fs::path(scratch("reader_events_missing") / "none.mqo").c_str()), 1));
 }
 
 TEST(mqoreader, MaterialsAndOneGeometryPerUsedMaterial) {

@@ -169,9 +169,8 @@ TEST(mqoscan, CountsFacetAndVertices) {
     EXPECT_EQ(mqoreadcount(text("face x")), 0);
     EXPECT_EQ(mqoreadcount(text("face -3")), -3);
 
-    const float degrees = 59.5f;
-    const float factor = 0.017453292f;
-    EXPECT_EQ(mqoreadfacet(text("\tfacet 59.5")), degrees * factor);
+    // 59.5 degrees in radians, multiplied in 32 bits: 1.03847086.
+    EXPECT_EQ(mqoreadfacet(text("\tfacet 59.5")), 0x1.09d93ap+0f);
     EXPECT_EQ(mqoreadfacet(text("\tfacet")), 0.0f);
 
     float xyz[3];

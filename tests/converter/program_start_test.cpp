@@ -15,8 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "converter/qxstartuporder.h"
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -101,29 +99,34 @@ const std::string prefix = "        #.##:" + std::string(25, ' ');
 
 std::string line(const std::string& text) { return prefix + text + "\n"; }
 
-// A banner line: "//", the text padded with blanks to column 79.
-std::string framed(const std::string& text) { return line("//" + text + std::string(77 - text.size(), ' ')); }
+// The 18 banner lines as the program shows them, each padded to 79 columns
+// but the title.
+const char* const bannerlines[] = {
+    "// ----------------------------------------------------------------------------",
+    "//              gurdo mqo to zmd file converter version 1.0.3",
+    "//                                                                             ",
+    "//  gurdo_mqo_to_zmd, version 1.0.3                                            ",
+    "//                                                                             ",
+    "//  Converts a 3-D model in the Metasequoia MQO text format into a scene:      ",
+    "//  a compressed binary scene file (.zmd) and a readable text dump of the      ",
+    "//  same scene (.zmd.txt), both written to the current folder.                 ",
+    "//                                                                             ",
+    "//  Texture images beside the model that follow the naming convention are      ",
+    "//  bound to the material channels they name. Every step is reported on        ",
+    "//  the console and in the log file qx_mqo.log.                                ",
+    "//                                                                             ",
+    "//  Copyright (c) 2026 the gurdo_mqo_to_zmd authors.                           ",
+    "//  This program comes without any warranty; use it at your own risk.          ",
+    "//                                                                             ",
+    "//                                                                             ",
+    "// ----------------------------------------------------------------------------",
+};
 
-const std::string rule = "// " + std::string(76, '-');
-
+// The opening blank line, the banner and the empty line below it.
 std::string banner() {
-    return line("") + line(rule) + line("//              gurdo mqo to zmd file converter version 1.0.3") +
-           framed("") +
-           framed("  gurdo_mqo_to_zmd, version 1.0.3") +
-           framed("") +
-           framed("  Converts a 3-D model in the Metasequoia MQO text format into a scene:") +
-           framed("  a compressed binary scene file (.zmd) and a readable text dump of the") +
-           framed("  same scene (.zmd.txt), both written to the current folder.") +
-           framed("") +
-           framed("  Texture images beside the model that follow the naming convention are") +
-           framed("  bound to the material channels they name. Every step is reported on") +
-           framed("  the console and in the log file qx_mqo.log.") +
-           framed("") +
-           framed("  Copyright (c) 2026 the gurdo_mqo_to_zmd authors.") +
-           framed("  This program comes without any warranty; use it at your own risk.") +
-           framed("") +
-           framed("") +
-           line(rule) + line("");
+    std::string out = line("");
+    for (const char* text : bannerlines) out += line(text);
+    return out + line("");
 }
 
 class programstart : public testing::Test {
@@ -189,17 +192,6 @@ TEST_F(programstart, NameBytesOver127ShowAsQuestionMarks) {
     const runresult r = run(folder, {"d\xC3\xA9j\xC3\xA0.old.mqo"});
     EXPECT_EQ(masktimes(r.console), banner() + line("ERROR:  (mqo file 'd??j??.old.mqo' not found)"));
     EXPECT_EQ(r.exitcode, 1);
-}
-
-TEST(startuporder, FoundationStepsRunInTheProgramsOrder) {
-    qxstartuporder();
-    std::vector<std::string> trace;
-    for (const char* name : qxstartup::trace()) trace.emplace_back(name);
-    auto at = [&](const char* name) { return std::find(trace.begin(), trace.end(), name) - trace.begin(); };
-    ASSERT_LT(at("qxrandom"), static_cast<long>(trace.size()));
-    EXPECT_LT(at("qxrandom"), at("qxlog"));
-    EXPECT_LT(at("qxlog"), at("qxsystimer"));
-    EXPECT_LT(at("qxsystimer"), static_cast<long>(trace.size()));
 }
 
 }  // namespace

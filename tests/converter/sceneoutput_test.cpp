@@ -1,5 +1,6 @@
-// Scene assembly: geometry names, the patch and its vertex format, the
-// geometry's log line, and saving with material ids.
+// Scene assembly: materials from their lines, an object's geometries and
+// what it loses, geometry names, the patch and its vertex format, the
+// geometry's log line, saving with material ids, and the checked contracts.
 #include "converter/sceneoutput.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,55 @@ TEST(sceneoutput, ExportedGeometryAndItsLogLine) {
     EXPECT_EQ(scene.geometry_list[0].patch_list[0].material_ref, scene.material_list[1]);
 }
 
+TEST(sceneoutput, MaterialLinesBecomeMaterialsWithTheirDiffuseTexture) {
+    qxxglscene_impexp scene;
+    mqomaterialline textured{qxstring("wood"), 1, 1, 1, 1, qxstring("wood_color")};
+    mqomaterialline plain{qxstring("plain"), 1, 1, 1, 1, qxstring()};
+    exportmaterial(textured, scene);
+    exportmaterial(plain, scene);
+    ASSERT_EQ(scene.material_list.size(), 2u);
+    EXPECT_EQ(narrow(scene.material_list[0]->name), "wood");
+    ASSERT_EQ(scene.material_list[0]->texture_list.size(), 1u);
+    EXPECT_EQ(narrow(scene.material_list[0]->texture_list[0].channel), "diffuse");
+    EXPECT_EQ(narrow(scene.material_list[0]->texture_list[0].name), "wood_color");
+    EXPECT_TRUE(scene.material_list[1]->texture_list.empty());
+}
+
+// An object of one triangle per listed material index, on the unit square.
+mqoobject objectwith(const char* name, std::initializer_list<int32_t> materials, uint32_t skippedfaces) {
+    mqoobject object;
+    object.name = qxstring(name);
+    object.skippedfaces = skippedfaces;
+    for (const meshposition& p : {meshposition{0, 0, 0}, meshposition{1, 0, 0}, meshposition{0, 1, 0}})
+        object.vertices.push(p);
+    const int32_t vertex[3] = {0, 1, 2};
+    const float uv[6] = {};
+    for (int32_t m : materials) addface(object.vertices, 3, vertex, m, uv, object.corners, object.facematerials);
+    return object;
+}
+
+TEST(sceneoutput, ObjectReportsItsLossesThenOneGeometryPerMaterialInOrder) {
+    qxxglscene_impexp scene;
+    scene.addmaterial(qxstring("a"));
+    scene.addmaterial(qxstring("b"));
+    mqoobject object = objectwith("o", {1, -1, 0, 1, 2}, 4);
+    const std::string log = logtext(loggedby([&] { exportobject(object, scene); }));
+    EXPECT_EQ(log,
+              "ERROR:  (object 'o': 4 faces refer to missing vertices and were skipped)\n"
+              "ERROR:  (object 'o': 2 triangles have no material and were not exported)\n"
+              "object 00: (name=o) (notex)  verts=3  faces=1\n"
+              "object 01: (name=o01) (notex)  verts=6  faces=2\n");
+    ASSERT_EQ(scene.geometry_list.size(), 2u);
+    EXPECT_EQ(scene.geometry_list[0].patch_list[0].material_ref, scene.material_list[0]);
+    EXPECT_EQ(scene.geometry_list[1].patch_list[0].material_ref, scene.material_list[1]);
+
+    // Without triangles only the losses are told.
+    mqoobject empty = objectwith("e", {}, 2);
+    EXPECT_EQ(logtext(loggedby([&] { exportobject(empty, scene); })),
+              "ERROR:  (object 'e': 2 faces refer to missing vertices and were skipped)\n");
+    EXPECT_EQ(scene.geometry_list.size(), 2u);
+}
+
 TEST(sceneoutput, SaveResolvesMaterialIdsAndWritesBothFiles) {
     const fs::path folder = scratch("sceneoutput_save");
     qxxglscene_impexp scene;
@@ -184,5 +234,24 @@ TEST(sceneoutput, SaveResolvesMaterialIdsAndWritesBothFiles) {
     EXPECT_NE(log.find("ERROR:  (could not write '" + (folder / "x.zmd.txt").string() + "')\n"), std::string::npos);
     EXPECT_NE(log.find("ERROR:  (could not write '" + (folder / "x.zmd").string() + "')\n"), std::string::npos);
 }
+
+#if defined(QX_ASSERTS)
+TEST(sceneoutputDeathTest, BrokenContractsAreCaught) {
+    qxxglscene_impexp scene;
+    scene.addmaterial(qxstring("only"));
+    const qxslist<exportvertex> corners = numberedcorners(3);
+    EXPECT_DEATH(exportgeometry(qxstring("g"), all(corners), false, 1, scene), "material < scene.material_list");
+
+    qxxglpatch_impexp used;
+    used.index_list.push(0);
+    uint64_t faces = 0, vertices = 0;
+    EXPECT_DEATH(buildpatch(all(corners), qxslist<uint32_t>(), nullptr, true, 1, 0, 0, faces, vertices, used),
+                 "check failed: patch.vertex_list.empty");
+
+    mqoobject object = objectwith("o", {0}, 0);
+    object.facematerials.push(0);  // a material without its triangle
+    EXPECT_DEATH(exportobject(object, scene), "check failed: object.corners.size");
+}
+#endif
 
 }  // namespace

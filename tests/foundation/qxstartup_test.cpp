@@ -1,5 +1,6 @@
-// The foundation's start-up steps in the program's order, and the modules
-// they bring: registration, initialisation order and their log lines.
+// The start-up sequence runner, and the modules the foundation's steps
+// bring: registration, initialisation order and their log lines. The
+// programs' own order is checked with their table (tests/scene).
 #include <gtest/gtest.h>
 
 #include <string>

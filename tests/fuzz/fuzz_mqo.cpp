@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "converter/mqoconverter.h"
-#include "converter/qxstartuporder.h"
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxstring.h"
 #include "reflection/qxpropertiestext.h"
 #include "reflection/qxreadproperties.h"
 #include "scene/qxxglexport.h"
+#include "scene/qxxglstartuporder.h"
 
 namespace {
 

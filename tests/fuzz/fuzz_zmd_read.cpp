@@ -27,7 +27,7 @@
 #include "scene/qxxglanimation.h"
 #include "scene/qxxglexport.h"
 #include "scene/qxxglruntime.h"
-#include "scene/qxxglstartup.h"
+#include "scene/qxxglstartuporder.h"
 #include "tests/fuzz/fuzz_zmd_key.h"
 
 namespace {
@@ -207,11 +207,7 @@ void readrepaired(const qxslist<uint8_t>& file, const qxstring& key) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The scene types' process-wide objects, in the programs' order.
-    qxxglstartup::textureregistry();
-    qxxglstartup::runtimetypes();
-    qxxglstartup::animationtypes();
-    qxxglstartup::exporttypes();
+    qxstartuporder();  // the programs' start-up already ran; this keeps it linked in
     // Rejections are logged; keep that in memory only.
     qxlog::setfilename(qxstring());
     qxlog::init(false);

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "converter/mqoconverter.h"
-#include "converter/qxstartuporder.h"
 #include "foundation/qxalloc.h"
 #include "foundation/qxlog.h"
 #include "reflection/qxproperties.h"
@@ -19,6 +18,7 @@
 #include "scene/qxxglanimation.h"
 #include "scene/qxxglexport.h"
 #include "scene/qxxglruntime.h"
+#include "scene/qxxglstartuporder.h"
 #include "tests/fuzz/fuzz_zmd_key.h"
 
 namespace {

@@ -77,6 +77,24 @@ TEST(qxtexturechannels, FortyRowsFollowTheNamingAndNumberingRules) {
     }
 }
 
+TEST(qxtexturechannels, MadeRowsEqualTheTablesRows) {
+    const qxtexturechannel diffuse = qxtexturechannel_make(qxtexturechannel_diffuse);
+    EXPECT_EQ(diffuse.index, 12u);
+    EXPECT_EQ(narrowed(diffuse.longname), "QX_TEXTURE_DIFFUSE");
+    EXPECT_EQ(narrowed(diffuse.shortname), "diffuse");
+    const qxslist<qxtexturechannel>& table = qxtexturechannels();
+    for (uint32_t i = 0; i < qxtexturechannelcount; ++i) {
+        SCOPED_TRACE(i);
+        const qxtexturechannel made = qxtexturechannel_make(qxtexturechannelrow(i));
+        EXPECT_EQ(made.index, table[i].index);
+        EXPECT_EQ(made.longname, table[i].longname);
+        EXPECT_EQ(made.kind, table[i].kind);
+        EXPECT_EQ(made.group, table[i].group);
+        EXPECT_EQ(made.shortnamehash, table[i].shortnamehash);
+        EXPECT_EQ(made.shortname, table[i].shortname);
+    }
+}
+
 TEST(qxtexturechannels, BuiltOnce) {
     EXPECT_EQ(&qxtexturechannels(), &qxtexturechannels());
 }

@@ -1,16 +1,16 @@
-// The program's start-up sequence, as linked into the converter: the scene's
+// The programs' start-up sequence, as linked into both of them: the scene's
 // steps run before main, at their places among the foundation's.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "converter/qxstartuporder.h"
 #include "foundation/qxstartup.h"
+#include "scene/qxxglstartuporder.h"
 
 namespace {
 
-TEST(qxxglstartup, SceneStepsRunBeforeMainInTheirPlaces) {
+TEST(qxxglstartup, StepsRunBeforeMainInTheTablesOrder) {
     qxstartuporder();  // keeps the sequence linked in
     std::vector<std::string> trace;
     for (const char* name : qxstartup::trace()) trace.emplace_back(name);
