@@ -8,7 +8,6 @@ struct preview_vec3 {
     float x = 0, y = 0, z = 0;
 };
 
-inline preview_vec3 preview_vec(float x, float y, float z) { return {x, y, z}; }
 inline preview_vec3 operator+(preview_vec3 a, preview_vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline preview_vec3 operator-(preview_vec3 a, preview_vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline preview_vec3 operator-(preview_vec3 a) { return {-a.x, -a.y, -a.z}; }
