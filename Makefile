@@ -6,38 +6,42 @@ CMAKE_FLAGS ?=
 .PHONY: run test test-sanitize test-tsan bench fuzz deps clean
 
 deps:
-	@scripts/deps.sh
+	@scripts/deps.sh run test bench fuzz
 
-run: deps
+run:
+	@scripts/deps.sh run
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQX_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build build/release -j $(JOBS)
 	@scripts/run_example.sh build/release
 
-test: deps
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+test:
+	@scripts/deps.sh test
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TEST_JOBS=$(JOBS) $(CMAKE_FLAGS) >/dev/null
 	cmake --build build/test -j $(JOBS)
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
 
-test-sanitize: deps
-	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+test-sanitize:
+	@scripts/deps.sh test
+	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_TEST_JOBS=$(JOBS) $(CMAKE_FLAGS) >/dev/null
 	cmake --build build/sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build/sanitize --output-on-failure -j $(JOBS)
 
-test-tsan: deps
-	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DQX_TSAN=ON $(CMAKE_FLAGS) >/dev/null
+test-tsan:
+	@scripts/deps.sh test
+	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DQX_TSAN=ON -DQX_TEST_JOBS=$(JOBS) $(CMAKE_FLAGS) >/dev/null
 	cmake --build build/tsan -j $(JOBS)
 	ctest --test-dir build/tsan --output-on-failure -j $(JOBS) -L tsan
 
 bench:
-	@scripts/deps.sh --bench
+	@scripts/deps.sh bench
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQX_TESTS=OFF -DQX_BENCH=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build build/bench -j $(JOBS)
 	@scripts/bench.sh build/bench
 
 fuzz:
-	@scripts/deps.sh --fuzz
-	@scripts/fuzz.sh $(or $(SECONDS_EACH),60)
+	@scripts/deps.sh fuzz
+	@CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) scripts/fuzz.sh $(or $(SECONDS_EACH),60)
 
 clean:
 	rm -rf build

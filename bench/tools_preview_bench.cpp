@@ -14,9 +14,9 @@
 
 #include "reflection/qxreadproperties.h"
 #include "scene/qxxglexport.h"
-#include "tools/qxpng.h"
-#include "tools/qxpreview_render.h"
-#include "tools/qxpreview_scenemesh.h"
+#include "tools/preview_png.h"
+#include "tools/preview_render.h"
+#include "tools/zmd_scenemesh.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 struct model {
     std::string name;
-    qxpreview_mesh mesh;
+    preview_mesh mesh;
 };
 
 fs::path converterprogram() {
@@ -56,8 +56,8 @@ bool loadmodel(const fs::path& mqo, const fs::path& work, model& out) {
         qxreadstatus::ok) {
         return false;
     }
-    qxpreview_scenecounts counts;
-    out = {name, qxpreview_meshfromscene(scene, counts)};
+    zmd_scenecounts counts;
+    out = {name, zmd_meshfromscene(scene, counts)};
     return true;
 }
 
@@ -95,8 +95,8 @@ const model* named(const char* name) {
     return nullptr;
 }
 
-qxpreview_settings fullhd() {
-    qxpreview_settings s;
+preview_settings fullhd() {
+    preview_settings s;
     s.width = 1920;
     s.height = 1080;
     return s;
@@ -108,11 +108,11 @@ void render(benchmark::State& state, const model* m, bool encode) {
         return;
     }
     state.SetLabel(m->name + ", " + std::to_string(m->mesh.triangles.size()) + " triangles");
-    const qxpreview_settings settings = fullhd();
+    const preview_settings settings = fullhd();
     std::vector<uint8_t> png;
     for (auto _ : state) {
-        qxpreview_image image = qxpreview_render(m->mesh, settings, "caption");
-        if (encode) qxpng_encode(image, png);
+        preview_image image = preview_render(m->mesh, settings, "caption");
+        if (encode) preview_encodepng(image, png);
         benchmark::DoNotOptimize(image.pixels.data());
         benchmark::DoNotOptimize(png.data());
     }

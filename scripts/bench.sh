@@ -15,7 +15,9 @@ set -euo pipefail
 build=${1:-build/bench}
 bin="$build/bench"
 repo=$(cd "$(dirname "$0")/.." && pwd)
-shared=${QX_SHARED_DIR:-$repo/../shared}
+# The shared vectors where the build was told they are (QX_SHARED_DIR).
+shared=$(sed -n 's/^QX_SHARED_DIR:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+shared=${shared:-$repo/../shared}
 vectors="$shared/lzham-vectors"
 work=$(mktemp -d "${TMPDIR:-/tmp}/qx_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

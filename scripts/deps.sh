@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages the build needs are present. As root it
-# installs what is missing; as another user it prints the line to run.
+# Makes sure the Debian packages that the named make commands need are
+# present. As root it installs what is missing; as another user it prints
+# the line to run and stops.
+# Usage: scripts/deps.sh [run|test|bench|fuzz]...   (no command: run)
 set -euo pipefail
-need=(build-essential cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpng-dev)
-if [ "${1:-}" = "--fuzz" ]; then need+=(clang libclang-rt-14-dev); fi
-if [ "${1:-}" = "--bench" ]; then need+=(xz-utils zstd gzip); fi
+need=(build-essential cmake make zlib1g-dev libpng-dev)
+for command in "${@:-run}"; do
+  case "$command" in
+    run) ;;
+    test) need+=(libgtest-dev) ;;
+    bench) need+=(libbenchmark-dev xz-utils zstd gzip) ;;
+    fuzz) need+=(clang libclang-rt-14-dev) ;;
+    *) echo "deps.sh: unknown command $command (run, test, bench or fuzz)" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

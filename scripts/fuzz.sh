@@ -6,7 +6,8 @@
 # Usage: scripts/fuzz.sh [seconds-each] [jobs]
 #   jobs defaults to the number of processors, at most 8; the build folder
 #   is build/fuzz unless QX_FUZZ_BUILD names another; QX_FUZZ_TARGETS
-#   (names separated by spaces) runs only those targets.
+#   (names separated by spaces) runs only those targets; the build runs
+#   CMAKE_BUILD_PARALLEL_LEVEL jobs, by default one per processor.
 set -euo pipefail
 seconds="${1:-60}"
 cpus="$(nproc)"
@@ -17,7 +18,7 @@ read -r -a targets <<<"${QX_FUZZ_TARGETS:-fuzz_lzham_decode fuzz_mqo fuzz_zmd_re
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQX_FUZZ=ON -DQX_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$cpus" --target "${targets[@]}"
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$cpus}" --target "${targets[@]}"
 
 # The converter's target writes its model and scene files on every run:
 # keep its scratch folder in memory where the system offers that.

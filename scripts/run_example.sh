@@ -9,7 +9,7 @@ cp "$root"/examples/* "$work"/ 2>/dev/null || true
 cd "$work"
 status=0
 "$root/$build/converter/gurdo_mqo_to_zmd" example 100 || status=$?
-if [ -x "$root/$build/tools/gurdo_zmd" ] && [ -f example.zmd ]; then
+if [ -f example.zmd ]; then
   echo
   "$root/$build/tools/gurdo_zmd" preview example.zmd -o "$work/example.png" || status=$?
 fi

@@ -8,9 +8,9 @@
 
 #include "foundation/qxlog.h"
 #include "scene/qxxglstartuporder.h"
-#include "tools/gurdo_zmd_args.h"
-#include "tools/gurdo_zmd_commands.h"
-#include "tools/gurdo_zmd_keyfile.h"
+#include "tools/zmd_args.h"
+#include "tools/zmd_commands.h"
+#include "tools/zmd_keyfile.h"
 
 namespace {
 
@@ -23,39 +23,39 @@ void startup() {
     qxlog::setfilename(qxstring());
 }
 
-int run(const gurdozmd_args& args, const qxstring& key) {
+int run(const zmd_args& args, const qxstring& key) {
     switch (args.command) {
-    case gurdozmd_command::info: return gurdozmd_info(args, key);
-    case gurdozmd_command::verify: return gurdozmd_verify(args, key);
-    case gurdozmd_command::dump: return gurdozmd_dump(args, key);
-    case gurdozmd_command::preview: return gurdozmd_preview(args, key);
-    case gurdozmd_command::help:
-    case gurdozmd_command::version: break;
+    case zmd_command::info: return zmd_info(args, key);
+    case zmd_command::verify: return zmd_verify(args, key);
+    case zmd_command::dump: return zmd_dump(args, key);
+    case zmd_command::preview: return zmd_preview(args, key);
+    case zmd_command::help:
+    case zmd_command::version: break;
     }
-    return gurdozmd_exitusage;
+    return zmd_exitusage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    gurdozmd_args args;
+    zmd_args args;
     std::string error;
-    if (!gurdozmd_parseargs(argc, argv, args, error)) {
-        std::fprintf(stderr, "gurdo_zmd: %s\n%s", error.c_str(), gurdozmd_usage());
-        return gurdozmd_exitusage;
+    if (!zmd_parseargs(argc, argv, args, error)) {
+        std::fprintf(stderr, "gurdo_zmd: %s\n%s", error.c_str(), zmd_usage());
+        return zmd_exitusage;
     }
-    if (args.command == gurdozmd_command::help) {
-        std::fputs(gurdozmd_usage(), stdout);
-        return gurdozmd_exitok;
+    if (args.command == zmd_command::help) {
+        std::fputs(zmd_usage(), stdout);
+        return zmd_exitok;
     }
-    if (args.command == gurdozmd_command::version) {
+    if (args.command == zmd_command::version) {
         std::printf("gurdo_zmd %s\n", QX_VERSION);
-        return gurdozmd_exitok;
+        return zmd_exitok;
     }
     qxstring key;
-    if (args.keyfile && !gurdozmd_readkeyfile(args.keyfile, key, error)) {
+    if (args.keyfile && !zmd_readkeyfile(args.keyfile, key, error)) {
         std::fprintf(stderr, "gurdo_zmd: %s\n", error.c_str());
-        return gurdozmd_exitdamaged;
+        return zmd_exitdamaged;
     }
     startup();
     return run(args, key);

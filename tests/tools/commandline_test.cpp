@@ -6,38 +6,38 @@
 #include <string>
 #include <vector>
 
-#include "tools/gurdo_zmd_args.h"
+#include "tools/zmd_args.h"
 
 namespace {
 
-bool parse(std::initializer_list<const char*> words, gurdozmd_args& args, std::string& error) {
+bool parse(std::initializer_list<const char*> words, zmd_args& args, std::string& error) {
     std::vector<const char*> argv{"gurdo_zmd"};
     argv.insert(argv.end(), words);
-    return gurdozmd_parseargs(static_cast<int>(argv.size()), argv.data(), args, error);
+    return zmd_parseargs(static_cast<int>(argv.size()), argv.data(), args, error);
 }
 
 }  // namespace
 
 TEST(CommandLine, AcceptsEachCommandWithItsOptions) {
-    gurdozmd_args args;
+    zmd_args args;
     std::string error;
     ASSERT_TRUE(parse({"info", "a.zmd", "b.zmd", "--key-file", "k.txt"}, args, error)) << error;
-    EXPECT_EQ(args.command, gurdozmd_command::info);
+    EXPECT_EQ(args.command, zmd_command::info);
     ASSERT_EQ(args.files.size(), 2u);
     EXPECT_STREQ(args.keyfile, "k.txt");
 
     ASSERT_TRUE(parse({"verify", "a.zmd"}, args, error)) << error;
-    EXPECT_EQ(args.command, gurdozmd_command::verify);
+    EXPECT_EQ(args.command, zmd_command::verify);
     EXPECT_EQ(args.keyfile, nullptr);
 
     ASSERT_TRUE(parse({"dump", "-o", "out.txt", "a.zmd"}, args, error)) << error;
-    EXPECT_EQ(args.command, gurdozmd_command::dump);
+    EXPECT_EQ(args.command, zmd_command::dump);
     EXPECT_STREQ(args.output, "out.txt");
 
     ASSERT_TRUE(parse({"preview", "a.zmd"}, args, error)) << error;
     EXPECT_EQ(args.preview.width, 800);
     EXPECT_EQ(args.preview.height, 600);
-    EXPECT_EQ(args.preview.view, qxpreview_view::iso);
+    EXPECT_EQ(args.preview.view, preview_view::iso);
     EXPECT_FALSE(args.preview.flat);
     EXPECT_EQ(args.output, nullptr);
 
@@ -46,7 +46,7 @@ TEST(CommandLine, AcceptsEachCommandWithItsOptions) {
         << error;
     EXPECT_EQ(args.preview.width, 1920);
     EXPECT_EQ(args.preview.height, 1080);
-    EXPECT_EQ(args.preview.view, qxpreview_view::top);
+    EXPECT_EQ(args.preview.view, preview_view::top);
     EXPECT_TRUE(args.preview.flat);
     EXPECT_STREQ(args.output, "p.png");
 
@@ -59,14 +59,14 @@ TEST(CommandLine, AcceptsEachCommandWithItsOptions) {
 }
 
 TEST(CommandLine, HelpAndVersionWinWherever) {
-    gurdozmd_args args;
+    zmd_args args;
     std::string error;
     ASSERT_TRUE(parse({"preview", "--size", "bad", "--help"}, args, error));
-    EXPECT_EQ(args.command, gurdozmd_command::help);
+    EXPECT_EQ(args.command, zmd_command::help);
     ASSERT_TRUE(parse({"--version"}, args, error));
-    EXPECT_EQ(args.command, gurdozmd_command::version);
+    EXPECT_EQ(args.command, zmd_command::version);
     ASSERT_TRUE(parse({"-h"}, args, error));
-    EXPECT_EQ(args.command, gurdozmd_command::help);
+    EXPECT_EQ(args.command, zmd_command::help);
 }
 
 TEST(CommandLine, RejectsUsageErrors) {
@@ -98,9 +98,9 @@ TEST(CommandLine, RejectsUsageErrors) {
         std::string joined;
         for (const char* w : words) joined += std::string(w) + " ";
         SCOPED_TRACE(joined);
-        gurdozmd_args args;
+        zmd_args args;
         std::string error;
-        EXPECT_FALSE(gurdozmd_parseargs(static_cast<int>(argv.size()), argv.data(), args, error));
+        EXPECT_FALSE(zmd_parseargs(static_cast<int>(argv.size()), argv.data(), args, error));
         EXPECT_FALSE(error.empty());
     }
 }

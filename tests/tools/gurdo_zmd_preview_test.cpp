@@ -9,47 +9,47 @@
 
 #include "gurdo_zmd_testing.h"
 #include "reflection/qxreadproperties.h"
-#include "tools/qxpng.h"
-#include "tools/qxpreview_render.h"
-#include "tools/qxpreview_scenemesh.h"
-#include "tools/qxpreview_shade.h"
+#include "tools/preview_png.h"
+#include "tools/preview_render.h"
+#include "tools/zmd_scenemesh.h"
+#include "tools/preview_shade.h"
 
 using namespace gurdotest;
 
 namespace {
 
 struct colourless {
-    bool operator()(qxpreview_rgb a, qxpreview_rgb b) const {
+    bool operator()(preview_rgb a, preview_rgb b) const {
         return std::tie(a.r, a.g, a.b) < std::tie(b.r, b.g, b.b);
     }
 };
-using colourset = std::set<qxpreview_rgb, colourless>;
+using colourset = std::set<preview_rgb, colourless>;
 
 // The triangles the program draws, read back through the library.
-qxpreview_mesh meshof(const std::string& zmd) {
+preview_mesh meshof(const std::string& zmd) {
     qxxglscene_impexp scene;
     EXPECT_EQ(qxreadproperties(qxstring(zmd.c_str()), {qxtypeof<qxxglscene_impexp>(), &scene}, qxstring()),
               qxreadstatus::ok);
-    qxpreview_scenecounts counts;
-    return qxpreview_meshfromscene(scene, counts);
+    zmd_scenecounts counts;
+    return zmd_meshfromscene(scene, counts);
 }
 
-qxpreview_image preview(const std::string& zmd, const std::string& options) {
+preview_image preview(const std::string& zmd, const std::string& options) {
     const std::string png = zmd + ".test.png";
     const runresult r = run(quote(inspector) + " preview " + quote(zmd) + " -o " + quote(png) + " " + options);
     EXPECT_EQ(r.exitcode, 0) << r.output;
-    qxpreview_image image;
-    EXPECT_TRUE(qxpng_readfile(png.c_str(), image)) << png;
+    preview_image image;
+    EXPECT_TRUE(preview_readpng(png.c_str(), image)) << png;
     return image;
 }
 
 // Every colour the scene's pixels take.
-colourset scenecolours(const qxpreview_image& image) {
-    const qxpreview_viewport vp = qxpreview_layoutfor(image.width, image.height).scene;
+colourset scenecolours(const preview_image& image) {
+    const preview_viewport vp = preview_layoutfor(image.width, image.height).scene;
     colourset colours;
     for (int32_t y = vp.y; y < vp.y + vp.height; ++y) {
         for (int32_t x = vp.x; x < vp.x + vp.width; ++x) {
-            if (!(image.at(x, y) == qxpreview_background)) colours.insert(image.at(x, y));
+            if (!(image.at(x, y) == preview_background)) colours.insert(image.at(x, y));
         }
     }
     return colours;
@@ -57,25 +57,25 @@ colourset scenecolours(const qxpreview_image& image) {
 
 // The cube's three faces towards the iso eye, lit as the renderer lights a
 // flat face seen from its front (or, with backface, from behind).
-colourset isofacecolours(const qxpreview_camera& cam, bool backface) {
-    const qxpreview_vec3 light = qxpreview_lightdirection(cam);
+colourset isofacecolours(const preview_camera& cam, bool backface) {
+    const preview_vec3 light = preview_lightdirection(cam);
     colourset colours;
-    for (qxpreview_vec3 n : {qxpreview_vec3{0, 0, 1}, qxpreview_vec3{0, -1, 0}, qxpreview_vec3{1, 0, 0}}) {
-        colours.insert(qxpreview_shade(qxpreview_materialcolour(0), qxpreview_intensity(n, light), backface));
+    for (preview_vec3 n : {preview_vec3{0, 0, 1}, preview_vec3{0, -1, 0}, preview_vec3{1, 0, 0}}) {
+        colours.insert(preview_shade(preview_materialcolour(0), preview_intensity(n, light), backface));
     }
     return colours;
 }
 
 // Signed distance in pixels from (px, py) into the projected triangle
 // (negative outside).
-float inside(const qxpreview_camera& cam, const qxpreview_triangle& t, float px, float py) {
-    qxpreview_screenpoint p[3];
-    for (int i = 0; i < 3; ++i) p[i] = qxpreview_project(cam, t.position[i]);
+float inside(const preview_camera& cam, const preview_triangle& t, float px, float py) {
+    preview_screenpoint p[3];
+    for (int i = 0; i < 3; ++i) p[i] = preview_project(cam, t.position[i]);
     const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
     if (area == 0) return -1e9f;
     float d = 1e9f;
     for (int i = 0; i < 3; ++i) {
-        const qxpreview_screenpoint a = p[i], b = p[(i + 1) % 3];
+        const preview_screenpoint a = p[i], b = p[(i + 1) % 3];
         const float len = std::hypot(b.x - a.x, b.y - a.y);
         const float e = ((b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x)) / len;
         d = std::min(d, area > 0 ? e : -e);
@@ -85,16 +85,16 @@ float inside(const qxpreview_camera& cam, const qxpreview_triangle& t, float px,
 
 // Pixels well inside the projected scene are drawn, pixels well outside
 // it are background, and the caption band is untouched by the scene.
-void expectsilhouette(const qxpreview_image& image, const qxpreview_mesh& mesh, const qxpreview_camera& cam) {
-    const qxpreview_viewport vp = qxpreview_layoutfor(image.width, image.height).scene;
+void expectsilhouette(const preview_image& image, const preview_mesh& mesh, const preview_camera& cam) {
+    const preview_viewport vp = preview_layoutfor(image.width, image.height).scene;
     int wronginside = 0, wrongoutside = 0, insidecount = 0;
     for (int32_t y = vp.y; y < vp.y + vp.height; ++y) {
         for (int32_t x = vp.x; x < vp.x + vp.width; ++x) {
             float best = -1e9f;
-            for (const qxpreview_triangle& t : mesh.triangles) {
+            for (const preview_triangle& t : mesh.triangles) {
                 best = std::max(best, inside(cam, t, x + 0.5f, y + 0.5f));
             }
-            const bool background = image.at(x, y) == qxpreview_background;
+            const bool background = image.at(x, y) == preview_background;
             if (best > 1.0f) {
                 ++insidecount;
                 wronginside += background;
@@ -121,21 +121,21 @@ TEST_F(GurdoZmdPreview, SmoothingAngleShowsInTheShading) {
     ASSERT_FALSE(hard.empty());
     ASSERT_FALSE(soft.empty());
 
-    qxpreview_settings settings;
+    preview_settings settings;
     settings.width = 640;
     settings.height = 480;
-    const qxpreview_mesh mesh = meshof(hard);
+    const preview_mesh mesh = meshof(hard);
     ASSERT_EQ(mesh.triangles.size(), 12u);
-    const qxpreview_camera cam = qxpreview_cameraforscene(mesh, settings);
+    const preview_camera cam = preview_cameraforscene(mesh, settings);
 
-    const qxpreview_image flat = preview(hard, "--size 640x480");
+    const preview_image flat = preview(hard, "--size 640x480");
     ASSERT_EQ(flat.width, 640);
     ASSERT_EQ(flat.height, 480);
     // Each visible face one colour all over: exactly the three face shades.
     EXPECT_EQ(scenecolours(flat), isofacecolours(cam, false));
     expectsilhouette(flat, mesh, cam);
 
-    const qxpreview_image smooth = preview(soft, "--size 640x480");
+    const preview_image smooth = preview(soft, "--size 640x480");
     ASSERT_EQ(smooth.width, 640);
     ASSERT_EQ(smooth.height, 480);
     // Corner normals along the diagonals: the shade changes across faces.
@@ -150,11 +150,11 @@ TEST_F(GurdoZmdPreview, InwardFacesShowTheBackFaceShade) {
     const std::string outwards = convert(dir, "outwards", cubemqo(59.5));
     const std::string inwards = convert(dir, "inwards", cubemqo(59.5, true));
     ASSERT_FALSE(inwards.empty());
-    qxpreview_settings settings;
-    const qxpreview_camera cam = qxpreview_cameraforscene(meshof(inwards), settings);
+    preview_settings settings;
+    const preview_camera cam = preview_cameraforscene(meshof(inwards), settings);
 
     const colourset front = isofacecolours(cam, false), back = isofacecolours(cam, true);
-    for (qxpreview_rgb c : back) EXPECT_EQ(front.count(c), 0u);
+    for (preview_rgb c : back) EXPECT_EQ(front.count(c), 0u);
     EXPECT_EQ(scenecolours(preview(inwards, "")), back);
     EXPECT_EQ(scenecolours(preview(outwards, "")), front);
 }
@@ -164,8 +164,8 @@ TEST_F(GurdoZmdPreview, DefaultsToFilePngAt800x600) {
     const runresult r = run(quote(inspector) + " preview " + quote(zmd));
     ASSERT_EQ(r.exitcode, 0) << r.output;
     EXPECT_EQ(r.output, dir + "/cube.png\n");
-    qxpreview_image image;
-    ASSERT_TRUE(qxpng_readfile((dir + "/cube.png").c_str(), image));
+    preview_image image;
+    ASSERT_TRUE(preview_readpng((dir + "/cube.png").c_str(), image));
     EXPECT_EQ(image.width, 800);
     EXPECT_EQ(image.height, 600);
     for (const char* view : {"front", "back", "left", "right", "top", "iso"}) {
@@ -176,12 +176,12 @@ TEST_F(GurdoZmdPreview, DefaultsToFilePngAt800x600) {
 TEST_F(GurdoZmdPreview, EmptySceneGivesCaptionAndNote) {
     const std::string zmd = convert(dir, "empty", "Metasequoia Document\nFormat Text Ver 1.0\nEof\n");
     ASSERT_FALSE(zmd.empty());
-    const qxpreview_image image = preview(zmd, "");
-    const qxpreview_layout layout = qxpreview_layoutfor(image.width, image.height);
+    const preview_image image = preview(zmd, "");
+    const preview_layout layout = preview_layoutfor(image.width, image.height);
     int captiontext = 0, notetext = 0;
     for (int32_t y = 0; y < image.height; ++y) {
         for (int32_t x = 0; x < image.width; ++x) {
-            if (image.at(x, y) == qxpreview_textcolour) ++(y < layout.captionheight ? captiontext : notetext);
+            if (image.at(x, y) == preview_textcolour) ++(y < layout.captionheight ? captiontext : notetext);
         }
     }
     EXPECT_GT(captiontext, 100);

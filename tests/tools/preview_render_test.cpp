@@ -6,31 +6,31 @@
 #include <limits>
 #include <set>
 
-#include "tools/qxpng.h"
-#include "tools/qxpreview_render.h"
-#include "tools/qxpreview_shade.h"
+#include "tools/preview_png.h"
+#include "tools/preview_render.h"
+#include "tools/preview_shade.h"
 
 namespace {
 
 // Unit cube around the origin; face k gets material k, in the order
 // -X, +X, -Y, +Y, -Z, +Z, each wound counter-clockwise seen from outside.
-qxpreview_mesh cube() {
+preview_mesh cube() {
     struct face {
-        qxpreview_vec3 normal, u, v;
+        preview_vec3 normal, u, v;
     };
     const face faces[6] = {
         {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
         {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}},
         {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
     };
-    qxpreview_mesh mesh;
+    preview_mesh mesh;
     for (int k = 0; k < 6; ++k) {
         const face& f = faces[k];
-        const qxpreview_vec3 c = f.normal * 0.5f;
-        const qxpreview_vec3 q[4] = {c - f.u * 0.5f - f.v * 0.5f, c + f.u * 0.5f - f.v * 0.5f,
+        const preview_vec3 c = f.normal * 0.5f;
+        const preview_vec3 q[4] = {c - f.u * 0.5f - f.v * 0.5f, c + f.u * 0.5f - f.v * 0.5f,
                                      c + f.u * 0.5f + f.v * 0.5f, c - f.u * 0.5f + f.v * 0.5f};
         for (const int* t : {(const int[]){0, 1, 2}, (const int[]){0, 2, 3}}) {
-            qxpreview_triangle tri;
+            preview_triangle tri;
             for (int i = 0; i < 3; ++i) {
                 tri.position[i] = q[t[i]];
                 tri.normal[i] = f.normal;
@@ -43,15 +43,15 @@ qxpreview_mesh cube() {
     return mesh;
 }
 
-bool ismaterial(qxpreview_rgb c, int32_t material) {
+bool ismaterial(preview_rgb c, int32_t material) {
     // Any lit shade of the material: a positive multiple of its colour.
-    const qxpreview_colour m = qxpreview_materialcolour(material);
+    const preview_colour m = preview_materialcolour(material);
     const float k = c.r / (255.0f * m.r);
     return k > 0.05f && std::fabs(c.g - 255.0f * m.g * k) < 2.5f && std::fabs(c.b - 255.0f * m.b * k) < 2.5f;
 }
 
-qxpreview_rgb centre(const qxpreview_image& image) {
-    const qxpreview_layout layout = qxpreview_layoutfor(image.width, image.height);
+preview_rgb centre(const preview_image& image) {
+    const preview_layout layout = preview_layoutfor(image.width, image.height);
     return image.at(layout.scene.x + layout.scene.width / 2, layout.scene.y + layout.scene.height / 2);
 }
 
@@ -64,14 +64,14 @@ TEST(PreviewRender, EachViewLooksAtItsSideOfTheScene) {
     } cases[] = {{"front", 2}, {"back", 3}, {"left", 0}, {"right", 1}, {"top", 5}, {"iso", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        qxpreview_settings settings;
-        ASSERT_TRUE(qxpreview_parseview(c.name, settings.view));
+        preview_settings settings;
+        ASSERT_TRUE(preview_parseview(c.name, settings.view));
         settings.width = 320;
         settings.height = 240;
-        const qxpreview_image image = qxpreview_render(cube(), settings, "cube");
+        const preview_image image = preview_render(cube(), settings, "cube");
         ASSERT_EQ(image.width, 320);
         ASSERT_EQ(image.height, 240);
-        if (settings.view == qxpreview_view::iso) {
+        if (settings.view == preview_view::iso) {
             // The three faces towards (+X, -Y, +Z) meet near the centre;
             // each must show somewhere.
             std::set<int32_t> seen;
@@ -87,30 +87,30 @@ TEST(PreviewRender, EachViewLooksAtItsSideOfTheScene) {
             EXPECT_TRUE(ismaterial(centre(image), c.facing));
         }
     }
-    qxpreview_view view;
-    EXPECT_FALSE(qxpreview_parseview("side", view));
-    EXPECT_FALSE(qxpreview_parseview("", view));
+    preview_view view;
+    EXPECT_FALSE(preview_parseview("side", view));
+    EXPECT_FALSE(preview_parseview("", view));
 }
 
 TEST(PreviewRender, FramingKeepsTheWholeSceneInsideTheViewport) {
     // A long thin bar seen from every side: nothing may touch the edges of
     // the viewport, and it must fill a fair part of it.
-    qxpreview_mesh bar = cube();
-    for (qxpreview_triangle& t : bar.triangles) {
-        for (qxpreview_vec3& p : t.position) p = {p.x * 40.0f + 300.0f, p.y * 2.0f, p.z - 7.0f};
+    preview_mesh bar = cube();
+    for (preview_triangle& t : bar.triangles) {
+        for (preview_vec3& p : t.position) p = {p.x * 40.0f + 300.0f, p.y * 2.0f, p.z - 7.0f};
     }
     for (const char* name : {"front", "back", "left", "right", "top", "iso"}) {
         SCOPED_TRACE(name);
-        qxpreview_settings settings;
-        ASSERT_TRUE(qxpreview_parseview(name, settings.view));
+        preview_settings settings;
+        ASSERT_TRUE(preview_parseview(name, settings.view));
         settings.width = 300;
         settings.height = 200;
-        const qxpreview_image image = qxpreview_render(bar, settings, "");
-        const qxpreview_viewport vp = qxpreview_layoutfor(image.width, image.height).scene;
+        const preview_image image = preview_render(bar, settings, "");
+        const preview_viewport vp = preview_layoutfor(image.width, image.height).scene;
         int32_t minx = image.width, maxx = -1, miny = image.height, maxy = -1;
         for (int32_t y = vp.y; y < vp.y + vp.height; ++y) {
             for (int32_t x = vp.x; x < vp.x + vp.width; ++x) {
-                if (image.at(x, y) == qxpreview_background) continue;
+                if (image.at(x, y) == preview_background) continue;
                 minx = std::min(minx, x), maxx = std::max(maxx, x);
                 miny = std::min(miny, y), maxy = std::max(maxy, y);
             }
@@ -125,16 +125,16 @@ TEST(PreviewRender, FramingKeepsTheWholeSceneInsideTheViewport) {
 }
 
 TEST(PreviewRender, EmptySceneShowsCaptionAndNote) {
-    qxpreview_settings settings;
-    const qxpreview_image image = qxpreview_render(qxpreview_mesh{}, settings, "empty.zmd  geometries 0  triangles 0");
+    preview_settings settings;
+    const preview_image image = preview_render(preview_mesh{}, settings, "empty.zmd  geometries 0  triangles 0");
     ASSERT_EQ(image.width, 800);
     ASSERT_EQ(image.height, 600);
-    const qxpreview_layout layout = qxpreview_layoutfor(800, 600);
+    const preview_layout layout = preview_layoutfor(800, 600);
     ASSERT_GT(layout.captionheight, 0);
     auto textpixels = [&](int32_t y0, int32_t y1) {
         int n = 0;
         for (int32_t y = y0; y < y1; ++y) {
-            for (int32_t x = 0; x < image.width; ++x) n += image.at(x, y) == qxpreview_textcolour;
+            for (int32_t x = 0; x < image.width; ++x) n += image.at(x, y) == preview_textcolour;
         }
         return n;
     };
@@ -143,10 +143,10 @@ TEST(PreviewRender, EmptySceneShowsCaptionAndNote) {
 }
 
 TEST(PreviewRender, HostileTrianglesAreSkippedNotDrawnWild) {
-    qxpreview_mesh mesh = cube();
+    preview_mesh mesh = cube();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    qxpreview_triangle bad;
+    preview_triangle bad;
     bad.position[0] = {nan, 0, 0};
     mesh.triangles.push_back(bad);
     bad.position[0] = {inf, -inf, 0};
@@ -158,20 +158,20 @@ TEST(PreviewRender, HostileTrianglesAreSkippedNotDrawnWild) {
     bad.hasnormals = true;
     mesh.triangles.push_back(bad);
 
-    qxpreview_settings settings;
+    preview_settings settings;
     settings.width = 200;
     settings.height = 150;
-    const qxpreview_image withbad = qxpreview_render(mesh, settings, "");
+    const preview_image withbad = preview_render(mesh, settings, "");
     mesh.triangles.resize(12);
-    EXPECT_EQ(withbad.pixels, qxpreview_render(mesh, settings, "").pixels);
+    EXPECT_EQ(withbad.pixels, preview_render(mesh, settings, "").pixels);
 }
 
 TEST(PreviewRender, TinyPicturesStillRender) {
     for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 50}, std::pair{50, 2}, std::pair{17, 13}}) {
-        qxpreview_settings settings;
+        preview_settings settings;
         settings.width = w;
         settings.height = h;
-        const qxpreview_image image = qxpreview_render(cube(), settings, "a caption far too long to fit");
+        const preview_image image = preview_render(cube(), settings, "a caption far too long to fit");
         EXPECT_EQ(image.width, w);
         EXPECT_EQ(image.height, h);
         EXPECT_EQ(image.pixels.size(), static_cast<size_t>(w * h * 3));
@@ -179,19 +179,19 @@ TEST(PreviewRender, TinyPicturesStillRender) {
 }
 
 TEST(PreviewPng, RoundTripKeepsEveryPixel) {
-    qxpreview_settings settings;
+    preview_settings settings;
     settings.width = 123;
     settings.height = 77;
-    const qxpreview_image image = qxpreview_render(cube(), settings, "png");
+    const preview_image image = preview_render(cube(), settings, "png");
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(qxpng_encode(image, bytes));
-    qxpreview_image back;
-    ASSERT_TRUE(qxpng_decode(bytes, back));
+    ASSERT_TRUE(preview_encodepng(image, bytes));
+    preview_image back;
+    ASSERT_TRUE(preview_decodepng(bytes, back));
     EXPECT_EQ(back.width, image.width);
     EXPECT_EQ(back.height, image.height);
     EXPECT_EQ(back.pixels, image.pixels);
 
     bytes.resize(bytes.size() / 2);
-    EXPECT_FALSE(qxpng_decode(bytes, back));
-    EXPECT_FALSE(qxpng_encode(qxpreview_image{}, bytes));
+    EXPECT_FALSE(preview_decodepng(bytes, back));
+    EXPECT_FALSE(preview_encodepng(preview_image{}, bytes));
 }

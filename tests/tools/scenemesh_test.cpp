@@ -3,7 +3,7 @@
 // flat; malformed patches from a file are left out, never read past.
 #include <gtest/gtest.h>
 
-#include "tools/qxpreview_scenemesh.h"
+#include "tools/zmd_scenemesh.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ TEST(SceneMesh, GathersEveryPatchOfEveryGeometry) {
     second.patch_list.push(trianglepatch(3));
     second.patch_list.push(trianglepatch(-1));
 
-    qxpreview_scenecounts counts;
-    const qxpreview_mesh mesh = qxpreview_meshfromscene(scene, counts);
+    zmd_scenecounts counts;
+    const preview_mesh mesh = zmd_meshfromscene(scene, counts);
     EXPECT_EQ(counts.geometries, 2u);
     EXPECT_EQ(counts.patches, 3u);
     EXPECT_EQ(counts.triangles, 3u);
@@ -48,7 +48,7 @@ TEST(SceneMesh, GathersEveryPatchOfEveryGeometry) {
     ASSERT_EQ(mesh.triangles.size(), 3u);
     EXPECT_EQ(mesh.triangles[1].material, 3);
     EXPECT_EQ(mesh.triangles[2].material, -1);
-    const qxpreview_triangle& t = mesh.triangles[0];
+    const preview_triangle& t = mesh.triangles[0];
     EXPECT_TRUE(t.hasnormals);
     EXPECT_EQ(t.position[1].x, 1.0f);
     EXPECT_EQ(t.position[2].y, 1.0f);
@@ -62,8 +62,8 @@ TEST(SceneMesh, PatchWithoutNormalsIsDrawnFlat) {
         p.vertex_attrib_size[1] = size;
         p.vertex_attrib_offset[1] = offset;
         scene.geometry_list.add().patch_list.push(std::move(p));
-        qxpreview_scenecounts counts;
-        const qxpreview_mesh mesh = qxpreview_meshfromscene(scene, counts);
+        zmd_scenecounts counts;
+        const preview_mesh mesh = zmd_meshfromscene(scene, counts);
         ASSERT_EQ(mesh.triangles.size(), 1u);
         EXPECT_FALSE(mesh.triangles[0].hasnormals);
         EXPECT_EQ(counts.flatpatches, 1u);
@@ -93,8 +93,8 @@ TEST(SceneMesh, MalformedPatchesAreLeftOut) {
         qxxglpatch_impexp p = trianglepatch(0);
         d.apply(p);
         scene.geometry_list.add().patch_list.push(std::move(p));
-        qxpreview_scenecounts counts;
-        const qxpreview_mesh mesh = qxpreview_meshfromscene(scene, counts);
+        zmd_scenecounts counts;
+        const preview_mesh mesh = zmd_meshfromscene(scene, counts);
         EXPECT_EQ(counts.skippedpatches, d.skippedpatches);
         EXPECT_EQ(counts.skippedtriangles, d.skippedtriangles);
         EXPECT_EQ(counts.triangles, d.triangles);

@@ -1,0 +1,176 @@
+#include "tools/zmd_args.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Large enough for any poster, small enough that a typo cannot ask for
+// gigabytes of pixels (each pixel costs 7 bytes with its depth).
+constexpr long maxside = 16384;
+constexpr long long maxpixels = 64ll << 20;
+
+bool parsecommand(const char* word, zmd_command& command) {
+    static const struct {
+        const char* name;
+        zmd_command command;
+    } commands[] = {{"info", zmd_command::info},
+                    {"verify", zmd_command::verify},
+                    {"dump", zmd_command::dump},
+                    {"preview", zmd_command::preview}};
+    for (const auto& c : commands) {
+        if (std::strcmp(word, c.name) == 0) {
+            command = c.command;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parseside(const char* text, const char* end, int32_t& side) {
+    if (text == end || *text < '0' || *text > '9') return false;
+    char* stop = nullptr;
+    const long value = std::strtol(text, &stop, 10);
+    if (stop != end || value < 1 || value > maxside) return false;
+    side = static_cast<int32_t>(value);
+    return true;
+}
+
+// "WxH", both sides 1 to maxside, at most maxpixels in all.
+bool parsesize(const char* text, int32_t& width, int32_t& height) {
+    const char* x = std::strchr(text, 'x');
+    if (!x) return false;
+    return parseside(text, x, width) && parseside(x + 1, x + std::strlen(x), height) &&
+           static_cast<long long>(width) * height <= maxpixels;
+}
+
+bool takesoutput(zmd_command c) { return c == zmd_command::dump || c == zmd_command::preview; }
+
+struct parser {
+    int argc;
+    const char* const* argv;
+    int next = 1;
+    zmd_args& args;
+    std::string& error;
+
+    bool fail(const std::string& message) {
+        error = message;
+        return false;
+    }
+
+    bool value(const char* option, const char*& out) {
+        if (next >= argc) return fail(std::string("option ") + option + " needs a value");
+        out = argv[next++];
+        return true;
+    }
+
+    bool option(const char* arg) {
+        const zmd_command c = args.command;
+        if (std::strcmp(arg, "--key-file") == 0) {
+            if (args.keyfile) return fail("--key-file given twice");
+            return value(arg, args.keyfile);
+        }
+        if (std::strcmp(arg, "-o") == 0 && takesoutput(c)) {
+            if (args.output) return fail("-o given twice");
+            return value(arg, args.output);
+        }
+        if (c != zmd_command::preview) return fail(std::string("unknown option ") + arg);
+        if (std::strcmp(arg, "--flat") == 0) {
+            args.preview.flat = true;
+            return true;
+        }
+        const char* text = nullptr;
+        if (std::strcmp(arg, "--size") == 0) {
+            if (!value(arg, text)) return false;
+            if (!parsesize(text, args.preview.width, args.preview.height)) {
+                return fail(std::string("--size wants WxH, sides 1 to 16384, at most 64 megapixels; not ") + text);
+            }
+            return true;
+        }
+        if (std::strcmp(arg, "--view") == 0) {
+            if (!value(arg, text)) return false;
+            if (!preview_parseview(text, args.preview.view)) {
+                return fail(std::string("--view wants front, back, left, right, top or iso, not ") + text);
+            }
+            return true;
+        }
+        return fail(std::string("unknown option ") + arg);
+    }
+
+    bool filecount() {
+        const size_t n = args.files.size();
+        switch (args.command) {
+        case zmd_command::info:
+        case zmd_command::verify:
+            if (n == 0) return fail("no file given");
+            return true;
+        case zmd_command::dump:
+        case zmd_command::preview:
+            if (n != 1) return fail(n == 0 ? "no file given" : "one file only");
+            return true;
+        case zmd_command::help:
+        case zmd_command::version: break;
+        }
+        return true;
+    }
+
+    bool run() {
+        // --help and --version win wherever they stand, so a long command
+        // line can be checked by appending --help.
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--") == 0) break;
+            if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+                args.command = zmd_command::help;
+                return true;
+            }
+            if (std::strcmp(argv[i], "--version") == 0) {
+                args.command = zmd_command::version;
+                return true;
+            }
+        }
+        if (argc < 2) return fail("no command given");
+        if (!parsecommand(argv[next], args.command)) return fail(std::string("unknown command ") + argv[next]);
+        ++next;
+        bool optionsdone = false;
+        while (next < argc) {
+            const char* arg = argv[next++];
+            if (!optionsdone && std::strcmp(arg, "--") == 0) {
+                optionsdone = true;
+            } else if (!optionsdone && arg[0] == '-' && arg[1] != '\0') {
+                if (!option(arg)) return false;
+            } else {
+                args.files.push_back(arg);
+            }
+        }
+        return filecount();
+    }
+};
+
+}  // namespace
+
+bool zmd_parseargs(int argc, const char* const* argv, zmd_args& args, std::string& error) {
+    args = zmd_args{};
+    parser p{argc, argv, 1, args, error};
+    return p.run();
+}
+
+const char* zmd_usage() {
+    return "usage: gurdo_zmd COMMAND [OPTIONS] FILE.zmd...\n"
+           "\n"
+           "commands:\n"
+           "  info FILE.zmd...     mode, sizes, checksums and the scene's contents\n"
+           "  verify FILE.zmd...   one line per file; exit 0 only when every file is whole\n"
+           "  dump FILE.zmd        the text property form, as the converter's .zmd.txt\n"
+           "  preview FILE.zmd     a PNG picture of the scene\n"
+           "\n"
+           "options:\n"
+           "  -o OUT               dump: write to OUT instead of standard output\n"
+           "                       preview: the picture's name (default FILE.png)\n"
+           "  --size WxH           preview: picture size (default 800x600)\n"
+           "  --view VIEW          preview: front, back, left, right, top or iso (default iso)\n"
+           "  --flat               preview: light faces by their face normals\n"
+           "  --key-file PATH      read the key of encrypted files from PATH\n"
+           "  --help, --version\n"
+           "\n"
+           "exit codes: 0 ok, 1 damaged or unreadable file, 2 usage error\n";
+}

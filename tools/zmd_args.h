@@ -1,0 +1,22 @@
+// The command line of gurdo_zmd. Parsing only: nothing here opens a file.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/preview_render.h"
+
+enum class zmd_command { help, version, info, verify, dump, preview };
+
+struct zmd_args {
+    zmd_command command = zmd_command::help;
+    std::vector<const char*> files;
+    const char* output = nullptr;   // -o; dump and preview
+    const char* keyfile = nullptr;  // --key-file; the key itself never comes from the command line
+    preview_settings preview;     // --size, --view, --flat
+};
+
+// False on a usage error, with the reason in error (one line, no newline).
+bool zmd_parseargs(int argc, const char* const* argv, zmd_args& args, std::string& error);
+
+// The --help text.
+const char* zmd_usage();

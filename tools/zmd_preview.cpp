@@ -1,0 +1,67 @@
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "scene/qxxglexport.h"
+#include "tools/zmd_commands.h"
+#include "tools/preview_png.h"
+#include "tools/preview_render.h"
+#include "tools/zmd_scenemesh.h"
+
+namespace {
+
+// FILE.zmd gives FILE.png beside it; another name gets ".png" appended.
+std::string defaultoutput(const char* input) {
+    std::string name = input;
+    const size_t n = name.size();
+    if (n > 4 && name.compare(n - 4, 4, ".zmd") == 0 && name[n - 5] != '/') name.resize(n - 4);
+    return name + ".png";
+}
+
+std::string caption(const char* path, const zmd_scenecounts& counts) {
+    char text[256];
+    std::snprintf(text, sizeof text, "  geometries %" PRIu64 "  triangles %" PRIu64, counts.geometries,
+                  counts.triangles);
+    return zmd_basename(path) + std::string(text);
+}
+
+void reportskipped(const char* path, const zmd_scenecounts& counts) {
+    if (counts.skippedpatches) {
+        std::fprintf(stderr, "gurdo_zmd: %s: %" PRIu64 " patches without a usable position attribute left out\n",
+                     path, counts.skippedpatches);
+    }
+    if (counts.skippedtriangles) {
+        std::fprintf(stderr, "gurdo_zmd: %s: %" PRIu64 " triangles with indices past their patch left out\n", path,
+                     counts.skippedtriangles);
+    }
+}
+
+}  // namespace
+
+int zmd_preview(const zmd_args& args, const qxstring& key) {
+    const char* path = args.files[0];
+    zmd_loaded loaded;
+    zmd_load(path, key, loaded);
+    if (!loaded.whole()) {
+        std::fprintf(stderr, "gurdo_zmd: %s: %s\n", path, zmd_statusline(loaded).c_str());
+        return zmd_exitdamaged;
+    }
+    if (loaded.roottype != qxtypeof<qxxglscene_impexp>()) {
+        std::fprintf(stderr, "gurdo_zmd: %s: the root is not an export scene; nothing to draw\n", path);
+        return zmd_exitdamaged;
+    }
+    zmd_scenecounts counts;
+    const preview_mesh mesh =
+        zmd_meshfromscene(*static_cast<const qxxglscene_impexp*>(loaded.root), counts);
+    reportskipped(path, counts);
+
+    const preview_image image = preview_render(mesh, args.preview, caption(path, counts).c_str());
+    const std::string output = args.output ? std::string(args.output) : defaultoutput(path);
+    if (!preview_writepng(output.c_str(), image)) {
+        std::fprintf(stderr, "gurdo_zmd: cannot write %s\n", output.c_str());
+        return zmd_exitdamaged;
+    }
+    std::printf("%s\n", output.c_str());
+    return zmd_exitok;
+}
