@@ -745,7 +745,8 @@ lzham_decompress_status_t decompressor_run(decompressor& d, const uint8_t* in, s
     if ((in_avail > 0 && in == nullptr) || (out_avail > 0 && out == nullptr)) {
         return LZHAM_DECOMP_STATUS_INVALID_PARAMETER;
     }
-    if (d.unbuffered && !attach_unbuffered_output(d, out, out_avail)) {
+    // A finished stream writes nothing, whatever buffer comes with the call.
+    if (d.unbuffered && d.phase != decoder_phase::done && !attach_unbuffered_output(d, out, out_avail)) {
         return LZHAM_DECOMP_STATUS_INVALID_PARAMETER;
     }
     decoder_window& w = d.window;
