@@ -144,10 +144,11 @@ typedef void* (*lzham_realloc_func)(void* p, size_t size, size_t* pActual_size, 
                                     void* pUser_data);
 typedef size_t (*lzham_msize_func)(void* p, void* pUser_data);
 
-// Every later allocation of the codec's states and buffers goes through
-// `pRealloc`; nulls bring back the C library's heap. Memory is always freed
-// through the callback that allocated it. Call it while no other thread is
-// starting or ending a codec state.
+// From now on the codec's state records, windows and output queues are
+// allocated through `pRealloc` (the encoder's internal working tables still
+// come from the C++ heap); nulls bring back the C library's heap. Memory is
+// always freed through the callback that allocated it. `pMSize` is not
+// needed and may be null.
 void lzham_set_memory_callbacks(lzham_realloc_func pRealloc, lzham_msize_func pMSize, void* pUser_data);
 
 // ---- Compression --------------------------------------------------------------
