@@ -33,14 +33,16 @@ struct arith_decoder {
 };
 
 // Decodes one bit, taking a renormalisation byte from the reader's buffer
-// (which holds it: at least 8 bits are buffered). Renormalises lazily, right before the bit. One byte always suffices: a
-// decode leaves at least 31/2048 of a range that was at least 2^24.
+// (which holds it: at least 8 bits are buffered). Renormalises lazily, right
+// before the bit. One byte always suffices: a decode leaves at least 31/2048
+// of a range that was at least 2^24.
 LZHAM_ALWAYS_INLINE uint32_t decode_bit(bit_reader& r, arith_decoder& a, bit_model& p0)
 {
     if (a.range < arith_top) {
         LZHAM_CHECK(r.count >= 8);
         a.value = (a.value << 8) | bitreader_get_buffered(r, 8);
         a.range <<= 8;
+        LZHAM_CHECK(a.range >= arith_top);
     }
     const uint32_t split = arith_split(a.range, p0);
     if (a.value < split) {
