@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codec/lzham_check.h"
+
 namespace lzham {
 
 struct bit_reader {
@@ -41,9 +43,10 @@ inline void bitreader_refill_slow(bit_reader& r)
     }
 }
 
-// Tops the buffer up to at least 56 valid bits; needs 8 bytes before `end`.
+// Tops the buffer up to at least 56 valid bits from 8 bytes before `end`.
 inline void bitreader_refill_fast(bit_reader& r)
 {
+    LZHAM_CHECK(r.end - r.next >= 8);
     // Bits of the word beyond the whole bytes counted are the stream's own
     // next bits, so OR-ing them in again later changes nothing.
     r.buf |= load_be64(r.next) >> r.count;
@@ -68,19 +71,25 @@ inline void bitreader_ensure(bit_reader& r, uint32_t bits)
     }
 }
 
-// The next 16 bits without consuming them; needs count >= 16.
-inline uint32_t bitreader_peek16(const bit_reader& r) { return static_cast<uint32_t>(r.buf >> 48); }
+// The next 16 bits without consuming them.
+inline uint32_t bitreader_peek16(const bit_reader& r)
+{
+    LZHAM_CHECK(r.count >= 16);
+    return static_cast<uint32_t>(r.buf >> 48);
+}
 
 inline void bitreader_skip(bit_reader& r, uint32_t bits)
 {
+    LZHAM_CHECK(bits <= r.count);
     r.buf <<= bits;
     r.count -= bits;
 }
 
-// Reads `bits` (0..32) bits without a refill: the caller made sure that
-// `count` covers them. Branch-free for 0 bits too.
+// Reads `bits` (0..32) bits without a refill, from bits the buffer already
+// holds. Branch-free for 0 bits too.
 inline uint32_t bitreader_get_buffered(bit_reader& r, uint32_t bits)
 {
+    LZHAM_CHECK(bits <= 32 && bits <= r.count);
     const uint32_t v = static_cast<uint32_t>((r.buf >> 1) >> (63 - bits));
     r.buf <<= bits;
     r.count -= bits;
@@ -90,6 +99,7 @@ inline uint32_t bitreader_get_buffered(bit_reader& r, uint32_t bits)
 // Reads `bits` (0..32) bits, most significant first.
 inline uint32_t bitreader_get(bit_reader& r, uint32_t bits)
 {
+    LZHAM_CHECK(bits <= 32);
     if (bits == 0) {
         return 0;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "codec/lzham_adler32.h"
 #include "codec/lzham_compress_framing.h"
@@ -173,7 +174,7 @@ size_t take_input(compressor& c, const uint8_t* in, size_t size)
     if (take > 0) {
         c.window.insert(c.window.end(), in, in + take);
         c.adler = adler32_update(c.adler, in, take);
-        c.input_since_flush = true;
+        c.queued_flush = LZHAM_NO_FLUSH;
     }
     return take;
 }
@@ -220,25 +221,29 @@ void flush_stream(compressor& c, lzham_flush_t flush)
     const uint32_t type = sync_flush_type(flush);
     append_sync_block(c.out, type);
     lz_models_apply_flush(c.models, type);
-    c.input_since_flush = false;
+    c.queued_flush = flush;
 }
 
-bool is_known_flush_type(lzham_flush_t flush)
+// Values other than the four flushes end the stream.
+lzham_flush_t flush_request(lzham_flush_t flush)
 {
-    switch (flush) {
+    switch (static_cast<uint32_t>(flush)) {
     case LZHAM_NO_FLUSH:
     case LZHAM_SYNC_FLUSH:
     case LZHAM_FULL_FLUSH:
-    case LZHAM_FINISH:
     case LZHAM_TABLE_FLUSH:
-        return true;
+        return flush;
+    default:
+        return LZHAM_FINISH;
     }
-    return flush == 1;  // zlib's partial flush, taken as a sync flush
 }
 
 // One call of the streaming interface: hand out queued bytes, take input,
 // compress whole blocks, and act on the flush request once the input is used
-// up. Stops when the caller's output is full.
+// up. Stops when the caller's output is full. Each flush request writes its
+// sync block (even right after another flush, as the decoder hands out
+// nothing at a table flush), but a call that only hands out the rest of an
+// earlier call's flush writes none.
 lzham_compress_status_t compress_step(compressor& c, const uint8_t* in, size_t* in_size, uint8_t* out,
                                       size_t* out_size, lzham_flush_t flush)
 {
@@ -247,6 +252,7 @@ lzham_compress_status_t compress_step(compressor& c, const uint8_t* in, size_t* 
     size_t consumed = 0;
     size_t produced = 0;
     lzham_compress_status_t status = LZHAM_COMP_STATUS_NEEDS_MORE_INPUT;
+    bool flushed = has_output(c) && c.queued_flush == flush;
     start_stream(c);
     for (;;) {
         produced += give_output(c, out + produced, out_room - produced);
@@ -258,7 +264,9 @@ lzham_compress_status_t compress_step(compressor& c, const uint8_t* in, size_t* 
             status = LZHAM_COMP_STATUS_SUCCESS;
             break;
         }
-        consumed += take_input(c, in + consumed, in_avail - consumed);
+        const size_t taken = take_input(c, in + consumed, in_avail - consumed);
+        consumed += taken;
+        flushed = flushed && taken == 0;
         const bool input_used_up = consumed == in_avail;
         // A block waits until the next one is in too, so that the helper
         // thread can find the next one's matches meanwhile.
@@ -273,8 +281,9 @@ lzham_compress_status_t compress_step(compressor& c, const uint8_t* in, size_t* 
             finish_stream(c);
             continue;
         }
-        if (flush != LZHAM_NO_FLUSH && c.input_since_flush) {
+        if (flush != LZHAM_NO_FLUSH && !flushed) {
             flush_stream(c, flush);
+            flushed = true;
             continue;
         }
         break;
@@ -303,6 +312,49 @@ void start_compressor(compressor& c, const compress_settings& settings, const ui
     }
 }
 
+// Back to the start of a new stream with the same settings and seed; the
+// buffers keep their memory.
+void restart_compressor(compressor& c)
+{
+    worker_wait(c.worker);
+    c.window.clear();
+    c.block_start = 0;
+    c.current_matches = 0;
+    c.prefetched_size = 0;
+    c.recent = {};
+    c.adler = adler32_initial;
+    c.out.clear();
+    c.out_read = 0;
+    c.started = false;
+    c.finishing = false;
+    c.finished = false;
+    c.queued_flush = LZHAM_NO_FLUSH;
+    const codec_vector<uint8_t> seed = std::move(c.seed);
+    c.seed.clear();
+    start_compressor(c, c.settings, seed.data(), static_cast<uint32_t>(seed.size()));
+}
+
+lzham_compress_status_t invalid_call(size_t* in_size, size_t* out_size)
+{
+    if (in_size != nullptr) {
+        *in_size = 0;
+    }
+    if (out_size != nullptr) {
+        *out_size = 0;
+    }
+    return LZHAM_COMP_STATUS_INVALID_PARAMETER;
+}
+
+// Negative: as many as practical, the processors besides the caller's.
+uint32_t helper_thread_count(int32_t requested)
+{
+    if (requested < 0) {
+        const uint32_t processors = std::thread::hardware_concurrency();
+        return std::min<uint32_t>(processors > 0 ? processors - 1 : 0, LZHAM_MAX_HELPER_THREADS);
+    }
+    return std::min<uint32_t>(static_cast<uint32_t>(requested), LZHAM_MAX_HELPER_THREADS);
+}
+
 }  // namespace
 
 bool compress_settings_from_params(const lzham_compress_params& params, compress_settings& out)
@@ -317,9 +369,6 @@ bool compress_settings_from_params(const lzham_compress_params& params, compress
     if (static_cast<uint32_t>(params.m_level) >= LZHAM_TOTAL_COMP_LEVELS) {
         return false;
     }
-    if (params.m_max_helper_threads < -1 || params.m_max_helper_threads > LZHAM_MAX_HELPER_THREADS) {
-        return false;
-    }
     if (params.m_num_seed_bytes > (1u << params.m_dict_size_log2) ||
         (params.m_num_seed_bytes > 0 && params.m_pSeed_bytes == nullptr)) {
         return false;
@@ -327,10 +376,7 @@ bool compress_settings_from_params(const lzham_compress_params& params, compress
     out.dict_log2 = params.m_dict_size_log2;
     out.level = static_cast<uint32_t>(params.m_level);
     out.flags = params.m_compress_flags;
-    out.helper_threads = params.m_max_helper_threads < 0 ? 1 : static_cast<uint32_t>(params.m_max_helper_threads);
-    out.table_update_rate = params.m_table_update_rate;
-    out.table_max_update_interval = params.m_table_max_update_interval;
-    out.table_update_interval_slow_rate = params.m_table_update_interval_slow_rate;
+    out.helper_threads = helper_thread_count(params.m_max_helper_threads);
     out.block_size = 1u << std::min(max_block_log2, params.m_dict_size_log2 - 3);
     out.tables = table_update_settings_from_params(params.m_table_update_rate, params.m_table_max_update_interval,
                                                    params.m_table_update_interval_slow_rate);
@@ -343,6 +389,8 @@ using lzham::compressor;
 
 extern "C" {
 
+lzham_uint32 lzham_get_version(void) { return LZHAM_DLL_VERSION; }
+
 lzham_compress_state_ptr lzham_compress_init(const lzham_compress_params* pParams)
 {
     if (pParams == nullptr) {
@@ -352,7 +400,7 @@ lzham_compress_state_ptr lzham_compress_init(const lzham_compress_params* pParam
     if (!lzham::compress_settings_from_params(*pParams, settings)) {
         return nullptr;
     }
-    auto* c = new (std::nothrow) compressor;
+    auto* c = lzham::codec_new<compressor>();
     if (c == nullptr) {
         return nullptr;
     }
@@ -361,26 +409,37 @@ lzham_compress_state_ptr lzham_compress_init(const lzham_compress_params* pParam
     return c;
 }
 
-lzham_compress_status_t lzham_compress2(lzham_compress_state_ptr pState, const uint8_t* pIn_buf,
-                                        size_t* pIn_buf_size, uint8_t* pOut_buf, size_t* pOut_buf_size,
+lzham_compress_state_ptr lzham_compress_reinit(lzham_compress_state_ptr pState)
+{
+    auto* c = static_cast<compressor*>(pState);
+    if (c != nullptr) {
+        lzham::restart_compressor(*c);
+    }
+    return c;
+}
+
+lzham_compress_status_t lzham_compress2(lzham_compress_state_ptr pState, const lzham_uint8* pIn_buf,
+                                        size_t* pIn_buf_size, lzham_uint8* pOut_buf, size_t* pOut_buf_size,
                                         lzham_flush_t flush_type)
 {
     auto* c = static_cast<compressor*>(pState);
     if (c == nullptr || pIn_buf_size == nullptr || pOut_buf_size == nullptr ||
-        (*pIn_buf_size > 0 && pIn_buf == nullptr) || (*pOut_buf_size > 0 && pOut_buf == nullptr) ||
-        !lzham::is_known_flush_type(flush_type)) {
-        if (pIn_buf_size != nullptr) {
-            *pIn_buf_size = 0;
-        }
-        if (pOut_buf_size != nullptr) {
-            *pOut_buf_size = 0;
-        }
-        return LZHAM_COMP_STATUS_INVALID_PARAMETER;
+        (*pIn_buf_size > 0 && pIn_buf == nullptr) || *pOut_buf_size == 0 || pOut_buf == nullptr) {
+        return lzham::invalid_call(pIn_buf_size, pOut_buf_size);
     }
-    return lzham::compress_step(*c, pIn_buf, pIn_buf_size, pOut_buf, pOut_buf_size, flush_type);
+    return lzham::compress_step(*c, pIn_buf, pIn_buf_size, pOut_buf, pOut_buf_size,
+                                lzham::flush_request(flush_type));
 }
 
-uint32_t lzham_compress_deinit(lzham_compress_state_ptr pState)
+lzham_compress_status_t lzham_compress(lzham_compress_state_ptr pState, const lzham_uint8* pIn_buf,
+                                       size_t* pIn_buf_size, lzham_uint8* pOut_buf, size_t* pOut_buf_size,
+                                       lzham_bool no_more_input_bytes_flag)
+{
+    return lzham_compress2(pState, pIn_buf, pIn_buf_size, pOut_buf, pOut_buf_size,
+                           no_more_input_bytes_flag ? LZHAM_FINISH : LZHAM_NO_FLUSH);
+}
+
+lzham_uint32 lzham_compress_deinit(lzham_compress_state_ptr pState)
 {
     auto* c = static_cast<compressor*>(pState);
     if (c == nullptr) {
@@ -388,8 +447,42 @@ uint32_t lzham_compress_deinit(lzham_compress_state_ptr pState)
     }
     const uint32_t adler = c->adler;
     lzham::worker_stop(c->worker);
-    delete c;
+    lzham::codec_delete(c);
     return adler;
+}
+
+// The record's size is not checked here, as a one-call user may not fill it.
+lzham_compress_status_t lzham_compress_memory(const lzham_compress_params* pParams, lzham_uint8* pDst_buf,
+                                              size_t* pDst_len, const lzham_uint8* pSrc_buf, size_t src_len,
+                                              lzham_uint32* pAdler32)
+{
+    if (pParams == nullptr || pDst_len == nullptr || (*pDst_len > 0 && pDst_buf == nullptr) ||
+        (src_len > 0 && pSrc_buf == nullptr)) {
+        return lzham::invalid_call(nullptr, pDst_len);
+    }
+    lzham_compress_params params = *pParams;
+    params.m_struct_size = sizeof(lzham_compress_params);
+    lzham::compress_settings settings;
+    if (!lzham::compress_settings_from_params(params, settings)) {
+        return lzham::invalid_call(nullptr, pDst_len);
+    }
+    auto* c = lzham::codec_new<compressor>();
+    if (c == nullptr) {
+        *pDst_len = 0;
+        return LZHAM_COMP_STATUS_FAILED_INITIALIZING;
+    }
+    lzham::start_compressor(*c, settings, static_cast<const uint8_t*>(params.m_pSeed_bytes),
+                            params.m_num_seed_bytes);
+    size_t in_size = src_len;
+    lzham_compress_status_t status = lzham::compress_step(*c, pSrc_buf, &in_size, pDst_buf, pDst_len, LZHAM_FINISH);
+    if (status == LZHAM_COMP_STATUS_HAS_MORE_OUTPUT) {
+        status = LZHAM_COMP_STATUS_OUTPUT_BUF_TOO_SMALL;
+    }
+    const uint32_t adler = lzham_compress_deinit(c);
+    if (pAdler32 != nullptr) {
+        *pAdler32 = adler;
+    }
+    return status;
 }
 
 }  // extern "C"

@@ -12,9 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "codec/lzham.h"
+#include "codec/lzham_alloc.h"
 #include "codec/lzham_compress_block.h"
 #include "codec/lzham_compress_rate_reset.h"
 #include "codec/lzham_compress_worker.h"
@@ -28,19 +28,16 @@ struct compress_settings {
     uint32_t level = 0;
     uint32_t flags = 0;
     uint32_t helper_threads = 0;
-    uint32_t table_update_rate = 0;
-    uint32_t table_max_update_interval = 0;
-    uint32_t table_update_interval_slow_rate = 0;
     uint32_t block_size = 0;
     table_update_settings tables;
 };
 
 struct compressor {
     compress_settings settings;
-    std::vector<uint8_t> seed;
+    codec_vector<uint8_t> seed;
 
     // [0, block_start) is history, [block_start, size) input not yet compressed.
-    std::vector<uint8_t> window;
+    codec_vector<uint8_t> window;
     uint32_t block_start = 0;
 
     lz_models models;
@@ -53,13 +50,14 @@ struct compressor {
     recent_blocks recent;
 
     uint32_t adler = 1;
-    std::vector<uint8_t> out;  // bytes not yet handed to the caller
+    codec_vector<uint8_t> out;  // bytes not yet handed to the caller
     size_t out_read = 0;
 
     bool started = false;      // the stream header is queued
     bool finishing = false;    // all input is in
     bool finished = false;     // the end block is queued
-    bool input_since_flush = false;
+    // The flush whose sync block was queued last, when no input came after it.
+    lzham_flush_t queued_flush = LZHAM_NO_FLUSH;
 };
 
 // Checks the parameters as the public entry point does; false when invalid.

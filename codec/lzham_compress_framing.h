@@ -4,21 +4,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "codec/lzham_alloc.h"
 
 namespace lzham {
 
 // Bytes of a raw block's header in the stream.
 inline constexpr size_t raw_block_header_size = 5;
 
-void append_stream_header(std::vector<uint8_t>& out, uint32_t dict_log2, uint32_t level, bool has_seed,
+void append_stream_header(codec_vector<uint8_t>& out, uint32_t dict_log2, uint32_t level, bool has_seed,
                           uint32_t seed_adler);
 
-// `size` is 1 .. 2^24.
-void append_raw_block(std::vector<uint8_t>& out, const uint8_t* data, size_t size);
+void append_raw_block(codec_vector<uint8_t>& out, const uint8_t* data, size_t size);
 
-void append_sync_block(std::vector<uint8_t>& out, uint32_t flush_type);
+void append_sync_block(codec_vector<uint8_t>& out, uint32_t flush_type);
 
-void append_end_block(std::vector<uint8_t>& out, uint32_t adler);
+void append_end_block(codec_vector<uint8_t>& out, uint32_t adler);
 
 }  // namespace lzham

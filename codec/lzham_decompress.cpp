@@ -6,6 +6,7 @@
 
 #include "codec/lzham_adler32.h"
 #include "codec/lzham_bitreader.h"
+#include "codec/lzham_check.h"
 #include "codec/lzham_decompress_window.h"
 #include "codec/lzham_zlib_header.h"
 
@@ -22,6 +23,7 @@ enum class run_stop {
 };
 
 #define LZHAM_ALWAYS_INLINE inline __attribute__((always_inline))
+#define LZHAM_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
 
 // ---- Symbol level ----------------------------------------------------------
 
@@ -30,14 +32,17 @@ struct arith_decoder {
     uint32_t range;
 };
 
-// Decodes one bit from the reader's buffer, which must hold at least 8 bits.
-// Renormalises lazily, right before the bit. One byte always suffices: a
-// decode leaves at least 31/2048 of a range that was at least 2^24.
+// Decodes one bit, taking a renormalisation byte from the reader's buffer
+// (which holds it: at least 8 bits are buffered). Renormalises lazily, right
+// before the bit. One byte always suffices: a decode leaves at least 31/2048
+// of a range that was at least 2^24.
 LZHAM_ALWAYS_INLINE uint32_t decode_bit(bit_reader& r, arith_decoder& a, bit_model& p0)
 {
     if (a.range < arith_top) {
+        LZHAM_CHECK(r.count >= 8);
         a.value = (a.value << 8) | bitreader_get_buffered(r, 8);
         a.range <<= 8;
+        LZHAM_CHECK(a.range >= arith_top);
     }
     const uint32_t split = arith_split(a.range, p0);
     if (a.value < split) {
@@ -51,11 +56,44 @@ LZHAM_ALWAYS_INLINE uint32_t decode_bit(bit_reader& r, arith_decoder& a, bit_mod
     return 1;
 }
 
-LZHAM_ALWAYS_INLINE uint32_t decode_symbol_buffered(bit_reader& r, huffman_model& m, huffman_decoder& dec)
+// Symbols an item read while it may still be undone, counted in their tables
+// only once it is taken. An item reads each table at most once, so counting
+// late decodes the item the same.
+struct deferred_counts {
+    std::array<huffman_model*, 3> model;
+    std::array<huffman_decoder*, 3> decoder;
+    std::array<uint32_t, 3> symbol;
+    uint32_t size = 0;
+};
+
+void count_symbol(huffman_model& m, huffman_decoder& dec, uint32_t symbol)
 {
-    const uint32_t symbol = huffman_decode_buffered(r, dec);
     if (huffman_model_count(m, symbol)) [[unlikely]] {
         huffman_decoder_build(dec, m);
+    }
+}
+
+void count_deferred(deferred_counts& later)
+{
+    for (uint32_t i = 0; i < later.size; ++i) {
+        count_symbol(*later.model[i], *later.decoder[i], later.symbol[i]);
+    }
+    later.size = 0;
+}
+
+template <bool Tail>
+LZHAM_ALWAYS_INLINE uint32_t decode_symbol_buffered(bit_reader& r, huffman_model& m, huffman_decoder& dec,
+                                                    deferred_counts& later)
+{
+    const uint32_t symbol = huffman_decode_buffered(r, dec);
+    if constexpr (Tail) {
+        LZHAM_CHECK(later.size < later.symbol.size());
+        later.model[later.size] = &m;
+        later.decoder[later.size] = &dec;
+        later.symbol[later.size] = symbol;
+        ++later.size;
+    } else {
+        count_symbol(m, dec, symbol);
     }
     return symbol;
 }
@@ -92,13 +130,15 @@ constexpr std::array<slot_coding, max_position_slots> slot_codings = make_slot_c
 // The most a distance takes: 21 plain bits and a DISTLSB code.
 constexpr uint32_t max_distance_bits = max_distance_extra_bits - distlsb_bits + huffman_max_code_len;
 
-// Needs max_distance_bits buffered bits.
-LZHAM_ALWAYS_INLINE uint32_t decode_distance(bit_reader& r, lz_models& m, lz_decoders& dec, uint32_t slot)
+template <bool Tail>
+LZHAM_ALWAYS_INLINE uint32_t decode_distance(bit_reader& r, lz_models& m, lz_decoders& dec, uint32_t slot,
+                                             deferred_counts& later)
 {
+    LZHAM_CHECK(r.count >= max_distance_bits);
     const slot_coding coding = slot_codings[slot];
     uint32_t x = bitreader_get_buffered(r, coding.plain_bits);
     if (coding.uses_distlsb != 0) {
-        x = (x << distlsb_bits) + decode_symbol_buffered(r, m.distlsb, dec.distlsb);
+        x = (x << distlsb_bits) + decode_symbol_buffered<Tail>(r, m.distlsb, dec.distlsb, later);
     }
     return position_slots.base[slot] + x;
 }
@@ -168,11 +208,27 @@ void sum_unsummed_output(decompressor& d)
 
 // ---- Block headers ----------------------------------------------------------
 
-run_stop read_zlib_header(decompressor& d, bit_reader& r)
+// On the last bytes of a call's input (`tail`) a step may have read past
+// them: then it is undone, back to `start`, to be taken again with more input.
+// Each step asks this after its reads and before it acts on what it read.
+bool step_incomplete(bool tail, bit_reader& r, const bit_reader& start)
 {
+    if (!tail || !bitreader_overran(r)) {
+        return false;
+    }
+    r = start;
+    return true;
+}
+
+run_stop read_zlib_header(decompressor& d, bit_reader& r, bool tail)
+{
+    const bit_reader start = r;
     zlib_header h;
     h.cmf = static_cast<uint8_t>(bitreader_get(r, 8));
     h.flg = static_cast<uint8_t>(bitreader_get(r, 8));
+    if (step_incomplete(tail, r, start)) {
+        return run_stop::need_input;
+    }
     if (!zlib_header_valid(h)) {
         return fail(d, LZHAM_DECOMP_STATUS_FAILED_BAD_ZLIB_HEADER);
     }
@@ -181,6 +237,9 @@ run_stop read_zlib_header(decompressor& d, bit_reader& r)
             return fail(d, LZHAM_DECOMP_STATUS_FAILED_NEED_SEED_BYTES);
         }
         const uint32_t seed_adler = bitreader_get(r, 32);
+        if (step_incomplete(tail, r, start)) {
+            return run_stop::need_input;
+        }
         if (seed_adler != d.seed_adler) {
             return fail(d, LZHAM_DECOMP_STATUS_FAILED_BAD_SEED_BYTES);
         }
@@ -189,31 +248,45 @@ run_stop read_zlib_header(decompressor& d, bit_reader& r)
     return run_stop::go_on;
 }
 
-run_stop read_block_header(decompressor& d, bit_reader& r)
+run_stop read_block_header(decompressor& d, bit_reader& r, bool tail)
 {
+    const bit_reader start = r;
     switch (bitreader_get(r, block_type_bits)) {
     case block_sync: {
         const uint32_t flush = bitreader_get(r, flush_type_bits);
         bitreader_align(r);
         const uint32_t zeros = bitreader_get(r, 16);
         const uint32_t ones = bitreader_get(r, 16);
+        if (step_incomplete(tail, r, start)) {
+            return run_stop::need_input;
+        }
         if (zeros != sync_word_zero || ones != sync_word_ones) {
             return fail(d, LZHAM_DECOMP_STATUS_FAILED_BAD_SYNC_BLOCK);
         }
         apply_flush(d, flush);
         break;
     }
-    case block_compressed:
-        d.arith_value = bitreader_get(r, 32);
+    case block_compressed: {
+        const uint32_t arith_value = bitreader_get(r, 32);
+        const uint32_t flush = bitreader_get(r, flush_type_bits);
+        if (step_incomplete(tail, r, start)) {
+            return run_stop::need_input;
+        }
+        d.arith_value = arith_value;
         d.arith_range = arith_initial_range;
-        apply_flush(d, bitreader_get(r, flush_type_bits));
+        apply_flush(d, flush);
         match_history_reset(d.history);
         d.state = 0;
         d.phase = decoder_phase::compressed_items;
         break;
+    }
     case block_raw: {
         const uint32_t length_minus_1 = bitreader_get(r, raw_length_bits);
-        if (bitreader_get(r, raw_check_bits) != raw_length_check(length_minus_1)) {
+        const uint32_t check = bitreader_get(r, raw_check_bits);
+        if (step_incomplete(tail, r, start)) {
+            return run_stop::need_input;
+        }
+        if (check != raw_length_check(length_minus_1)) {
             return fail(d, LZHAM_DECOMP_STATUS_FAILED_BAD_RAW_BLOCK);
         }
         bitreader_align(r);
@@ -223,7 +296,11 @@ run_stop read_block_header(decompressor& d, bit_reader& r)
     }
     default: {  // end of stream
         bitreader_align(r);
-        d.stored_adler = bitreader_get(r, 32);
+        const uint32_t stored_adler = bitreader_get(r, 32);
+        if (step_incomplete(tail, r, start)) {
+            return run_stop::need_input;
+        }
+        d.stored_adler = stored_adler;
         sum_unsummed_output(d);
         if (computes_adler(d) && d.adler != d.stored_adler) {
             return fail(d, LZHAM_DECOMP_STATUS_FAILED_ADLER32);
@@ -284,9 +361,24 @@ run_stop continue_ring_match(decompressor& d)
     return d.match_remaining > 0 ? run_stop::output_full : run_stop::go_on;
 }
 
+// The item's starting point, to undo an item that ran past the input.
+struct item_start {
+    bit_reader reader;
+    arith_decoder arith;
+    uint32_t state;
+    match_history reps;
+    lz_bit_models bits;
+};
+
 // Decodes items until the end of the block or a reason to stop. Everything
 // the loop touches per item lives in locals and is stored back on the way out.
-template <bool Ring>
+//
+// Tail: the input has fewer bytes left than a step may need, and more input
+// may follow. Each item is then taken only if it lies whole in the input;
+// its table counts wait until then, and it is undone if it read past the end
+// (nothing is written before that is known). Otherwise, on the last bytes of
+// the input, the loop returns go_on to be called again in tail mode.
+template <bool Ring, bool Tail>
 run_stop decode_items(decompressor& d, bit_reader& reader, bool final, size_t want)
 {
     // A copy whose address never leaves this function, so that the reader
@@ -304,15 +396,35 @@ run_stop decode_items(decompressor& d, bit_reader& reader, bool final, size_t wa
     arith_decoder a{d.arith_value, d.arith_range};
     uint32_t state = d.state;
     match_history reps = d.history;
-    run_stop stop = run_stop::need_input;
+    run_stop stop = run_stop::go_on;
+    deferred_counts later;
+    item_start start;
+
+    // Called where an item has read all it needs and before it acts on it.
+    auto incomplete = [&]() LZHAM_ALWAYS_INLINE_LAMBDA {
+        if constexpr (Tail) {
+            if (bitreader_overran(r)) {
+                r = start.reader;
+                a = start.arith;
+                state = start.state;
+                reps = start.reps;
+                m.bits = start.bits;
+                later.size = 0;
+                stop = run_stop::need_input;
+                return true;
+            }
+            count_deferred(later);
+        }
+        return false;
+    };
 
     for (;;) {
         // Every path below needs at most 56 bits before its next refill.
-        if (r.end - r.next >= static_cast<ptrdiff_t>(decoder_step_input)) [[likely]] {
+        if (!Tail && r.end - r.next >= static_cast<ptrdiff_t>(decoder_step_input)) [[likely]] {
             bitreader_refill_fast(r);
         } else {
-            if (!final && bitreader_bytes_left(r) < decoder_step_input) {
-                break;
+            if (!Tail && !final && bitreader_bytes_left(r) < decoder_step_input) {
+                break;  // on in tail mode
             }
             if (final && bitreader_overran(r)) {
                 stop = fail(d, LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES);
@@ -326,13 +438,19 @@ run_stop decode_items(decompressor& d, bit_reader& reader, bool final, size_t wa
                 break;
             }
         }
+        if constexpr (Tail) {
+            start = {r, a, state, reps, m.bits};
+        }
         if (decode_bit(r, a, m.bits.is_match[state]) == 0) {
             uint32_t c;
             if (state < first_match_state) {
-                c = decode_symbol_buffered(r, m.lit, dec.lit);
+                c = decode_symbol_buffered<Tail>(r, m.lit, dec.lit, later);
             } else {
                 const size_t from = Ring ? (pos - reps.rep[0]) & mask : pos - reps.rep[0];
-                c = decode_symbol_buffered(r, m.dlit, dec.dlit) ^ out[from];
+                c = decode_symbol_buffered<Tail>(r, m.dlit, dec.dlit, later) ^ out[from];
+            }
+            if (incomplete()) {
+                break;
             }
             if (!Ring && pos == size) [[unlikely]] {
                 stop = fail(d, LZHAM_DECOMP_STATUS_FAILED_DEST_BUF_TOO_SMALL);
@@ -351,12 +469,17 @@ run_stop decode_items(decompressor& d, bit_reader& reader, bool final, size_t wa
         uint32_t len;
         const uint32_t large = is_match_state(state) ? 1 : 0;
         if (decode_bit(r, a, m.bits.is_rep[state]) == 0) {
-            const uint32_t symbol = decode_symbol_buffered(r, m.main, dec.main);
+            const uint32_t symbol = decode_symbol_buffered<Tail>(r, m.main, dec.main, later);
             if (symbol < main_symbol_first_match) [[unlikely]] {
+                if (symbol == main_symbol_end_of_block) {
+                    bitreader_align(r);
+                }
+                if (incomplete()) {
+                    break;
+                }
                 match_history_reset(reps);
                 state = 0;
                 if (symbol == main_symbol_end_of_block) {
-                    bitreader_align(r);
                     d.phase = decoder_phase::block_start;
                     stop = run_stop::go_on;
                     break;
@@ -367,25 +490,25 @@ run_stop decode_items(decompressor& d, bit_reader& reader, bool final, size_t wa
             if (len_class < len_class_large) {
                 len = len_class + min_match_len;
             } else {
-                const uint32_t e = decode_symbol_buffered(r, m.largelen[large], dec.largelen[large]);
+                const uint32_t e = decode_symbol_buffered<Tail>(r, m.largelen[large], dec.largelen[large], later);
                 len = e + min_large_match_len;
                 if (e == largelen_huge_symbol) [[unlikely]] {
                     len = decode_huge_length(r);
                 }
             }
             bitreader_ensure(r, max_distance_bits);
-            match_history_push(reps, decode_distance(r, m, dec, main_symbol_slot(symbol)));
+            match_history_push(reps, decode_distance<Tail>(r, m, dec, main_symbol_slot(symbol), later));
             state = state_after_full_match(state);
         } else if (decode_bit(r, a, m.bits.is_rep0[state]) != 0) {
             if (decode_bit(r, a, m.bits.is_rep0_single[state]) != 0) {
                 len = 1;
                 state = state_after_rep0_single(state);
             } else {
-                len = rep_length(r, decode_symbol_buffered(r, m.replen[large], dec.replen[large]));
+                len = rep_length(r, decode_symbol_buffered<Tail>(r, m.replen[large], dec.replen[large], later));
                 state = state_after_rep(state);
             }
         } else {
-            len = rep_length(r, decode_symbol_buffered(r, m.replen[large], dec.replen[large]));
+            len = rep_length(r, decode_symbol_buffered<Tail>(r, m.replen[large], dec.replen[large], later));
             bitreader_ensure(r, 16);
             if (decode_bit(r, a, m.bits.is_rep1[state]) != 0) {
                 match_history_use(reps, 1);
@@ -395,6 +518,9 @@ run_stop decode_items(decompressor& d, bit_reader& reader, bool final, size_t wa
                 match_history_use(reps, 3);
             }
             state = state_after_rep(state);
+        }
+        if (incomplete()) {
+            break;
         }
 
         const uint32_t dist = reps.rep[0];
@@ -476,16 +602,16 @@ run_stop run_steps(decompressor& d, bit_reader& r, bool final, size_t want)
         if (d.phase == decoder_phase::raw_data) {
             stop = copy_raw_data<Ring>(d, r, final);
         } else {
-            if (!final && bitreader_bytes_left(r) < decoder_step_input) {
-                return run_stop::need_input;
-            }
+            const bool tail = !final && bitreader_bytes_left(r) < decoder_step_input;
             if (final && bitreader_overran(r)) {
                 return fail(d, LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES);
             }
             switch (d.phase) {
-            case decoder_phase::zlib_header: stop = read_zlib_header(d, r); break;
-            case decoder_phase::block_start: stop = read_block_header(d, r); break;
-            default: stop = decode_items<Ring>(d, r, final, want); break;
+            case decoder_phase::zlib_header: stop = read_zlib_header(d, r, tail); break;
+            case decoder_phase::block_start: stop = read_block_header(d, r, tail); break;
+            default:
+                stop = tail ? decode_items<Ring, true>(d, r, final, want) : decode_items<Ring, false>(d, r, final, want);
+                break;
             }
         }
         if (stop == run_stop::failed && bitreader_overran(r)) {
@@ -514,6 +640,27 @@ lzham_decompress_status_t decompressor_init(decompressor& d, const lzham_decompr
         (has_seed && unbuffered)) {
         return LZHAM_DECOMP_STATUS_INVALID_PARAMETER;
     }
+
+    // A ring from an earlier stream is kept (also through unbuffered
+    // streams) and used when it is large enough.
+    decoder_window& w = d.window;
+    std::unique_ptr<uint8_t[], codec_free_deleter> ring = std::move(w.ring);
+    size_t ring_capacity = w.ring_capacity;
+    if (!unbuffered && ring_capacity < dict_size) {
+        // Left uninitialised: no distance may reach beyond the bytes written.
+        std::unique_ptr<uint8_t[], codec_free_deleter> larger(static_cast<uint8_t*>(codec_alloc(dict_size)));
+        if (!larger) {
+            w.ring = std::move(ring);
+            return LZHAM_DECOMP_STATUS_FAILED_INITIALIZING;
+        }
+        ring = std::move(larger);
+        ring_capacity = dict_size;
+    }
+    d.~decompressor();
+    new (&d) decompressor();
+    w.ring = std::move(ring);
+    w.ring_capacity = ring_capacity;
+
     d.dict_log2 = params.m_dict_size_log2;
     d.flags = params.m_decompress_flags;
     d.unbuffered = unbuffered;
@@ -532,12 +679,6 @@ lzham_decompress_status_t decompressor_init(decompressor& d, const lzham_decompr
     build_all_decoders(d);
 
     if (!unbuffered) {
-        decoder_window& w = d.window;
-        // Left uninitialised: no distance may reach beyond the bytes written.
-        w.ring.reset(new (std::nothrow) uint8_t[dict_size]);
-        if (!w.ring) {
-            return LZHAM_DECOMP_STATUS_FAILED_INITIALIZING;
-        }
         w.data = w.ring.get();
         w.size = dict_size;
         if (has_seed) {
@@ -570,18 +711,24 @@ void deliver_ring_output(decompressor& d, uint8_t* out, size_t out_avail, size_t
     }
 }
 
-// Points the flat window at the caller's buffer; false if the buffer does
-// not continue the one of the earlier calls.
+// Points the flat window at the caller's buffer. Every call passes the
+// first call's buffer again, whole, or else its rest (the pointer advanced
+// by the bytes produced so far); false for anything else.
 bool attach_unbuffered_output(decompressor& d, uint8_t* out, size_t out_avail)
 {
-    if (d.unbuffered_base == nullptr && d.total_out == 0) {
+    if (d.unbuffered_base == nullptr) {
         d.unbuffered_base = out;
+        d.unbuffered_size = out_avail;
     }
-    if (out != d.unbuffered_base + d.total_out) {
+    const size_t produced = static_cast<size_t>(d.total_out);
+    if (out == d.unbuffered_base && out_avail == d.unbuffered_size) {
+        d.window.size = out_avail;
+    } else if (out == d.unbuffered_base + produced) {
+        d.window.size = produced + out_avail;
+    } else {
         return false;
     }
     d.window.data = d.unbuffered_base;
-    d.window.size = static_cast<size_t>(d.total_out) + out_avail;
     return true;
 }
 
@@ -600,7 +747,8 @@ lzham_decompress_status_t decompressor_run(decompressor& d, const uint8_t* in, s
     if ((in_avail > 0 && in == nullptr) || (out_avail > 0 && out == nullptr)) {
         return LZHAM_DECOMP_STATUS_INVALID_PARAMETER;
     }
-    if (d.unbuffered && !attach_unbuffered_output(d, out, out_avail)) {
+    // A finished stream writes nothing, whatever buffer comes with the call.
+    if (d.unbuffered && d.phase != decoder_phase::done && !attach_unbuffered_output(d, out, out_avail)) {
         return LZHAM_DECOMP_STATUS_INVALID_PARAMETER;
     }
     decoder_window& w = d.window;

@@ -9,9 +9,12 @@
 //     output; the decoder writes straight into it.
 //
 // Input may arrive in pieces of any size. The decoder works in steps (a block
-// header or one LZ item); a step only starts when enough input is at hand for
-// any step, or when the caller said the input is complete. Fewer bytes than
-// that are kept in a small carry-over buffer until the next call.
+// header or one LZ item). While enough input is at hand for any step it runs
+// them straight; on the last few bytes of a call's input (unless the caller
+// said the input is complete) a step is taken only if the bytes hold it
+// whole, and undone otherwise, so that everything before a flush point is
+// handed out. Bytes of an unfinished step are kept in a small carry-over
+// buffer until the next call.
 #pragma once
 
 #include <array>
@@ -20,6 +23,7 @@
 #include <memory>
 
 #include "codec/lzham.h"
+#include "codec/lzham_alloc.h"
 #include "codec/lzham_huffman_decoder.h"
 #include "codec/lzham_model.h"
 
@@ -52,7 +56,8 @@ struct decoder_window {
     size_t pos = 0;        // where the next byte goes
     uint64_t history = 0;  // bytes a distance may reach back (seed + output, at most size in a ring)
     size_t pending = 0;    // ring: decoded bytes not yet handed to the caller
-    std::unique_ptr<uint8_t[]> ring;
+    std::unique_ptr<uint8_t[], codec_free_deleter> ring;
+    size_t ring_capacity = 0;
 };
 
 struct decompressor {
@@ -87,7 +92,9 @@ struct decompressor {
     size_t carry_from_call = 0;
 
     decoder_window window;
-    uint8_t* unbuffered_base = nullptr;  // the caller's buffer in unbuffered mode
+    // Unbuffered mode: the caller's buffer as the first call gave it.
+    uint8_t* unbuffered_base = nullptr;
+    size_t unbuffered_size = 0;
     uint64_t total_out = 0;
     uint64_t adler_done = 0;  // output bytes already summed
     uint32_t adler = 1;
@@ -97,8 +104,9 @@ struct decompressor {
     lzham_decompress_status_t failure = LZHAM_DECOMP_STATUS_NOT_FINISHED;  // sticky once >= first failure code
 };
 
-// Checks the parameters and sets up `d`; returns a status other than
-// NOT_FINISHED when the parameters are invalid.
+// Checks the parameters and sets up `d` for a new stream, keeping its ring
+// when that is large enough; returns a status other than NOT_FINISHED (and
+// leaves `d` as it was) when the parameters are invalid or memory runs out.
 lzham_decompress_status_t decompressor_init(decompressor& d, const lzham_decompress_params& params);
 
 // One call of the streaming API (sizes in, consumed/produced out).

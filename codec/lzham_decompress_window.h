@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codec/lzham_check.h"
+
 namespace lzham {
 
 // Copies `len` bytes from `dist` bytes back, overlapping as LZ copies do (a
 // distance below the length repeats the pattern). Writes exactly `len` bytes.
 inline void copy_match_exact(uint8_t* dst, size_t dist, size_t len)
 {
+    LZHAM_CHECK(dist >= 1);
     const uint8_t* src = dst - dist;
     if (dist >= len) {
         std::memcpy(dst, src, len);
@@ -56,6 +59,8 @@ inline constexpr size_t copy_match_overwrite_slack = 16;
 // Match copy inside a ring of `size` (a power of two) bytes.
 inline void copy_match_ring(uint8_t* ring, size_t size, size_t pos, size_t dist, size_t len)
 {
+    LZHAM_CHECK(size != 0 && (size & (size - 1)) == 0 && pos < size);
+    LZHAM_CHECK(dist >= 1 && dist < size);
     const size_t mask = size - 1;
     if (dist <= pos && pos + len <= size) {
         copy_match_exact(ring + pos, dist, len);

@@ -21,6 +21,7 @@ constexpr rate_setting rate_settings[20] = {
 constexpr uint32_t default_rate = 8;
 constexpr uint32_t max_rate = 20;
 constexpr uint32_t default_setting = 64;  // M or S given as 0
+constexpr uint32_t override_mask = 0xFFFF;
 constexpr uint32_t min_growth = 32;
 constexpr uint32_t min_interval_symbols = 24;
 constexpr uint32_t interval_symbol_slack = 6;
@@ -106,10 +107,14 @@ table_update_settings table_update_settings_from_params(uint32_t table_update_ra
                                                         uint32_t max_update_interval_override,
                                                         uint32_t slow_rate_override)
 {
+    // The overrides are 16-bit settings: what lies above is dropped, and a
+    // value that is 0 then gets the rule of 0.
+    const uint32_t max_update_interval = max_update_interval_override & override_mask;
+    const uint32_t slow_rate = slow_rate_override & override_mask;
     table_update_settings s;
-    if (max_update_interval_override != 0 || slow_rate_override != 0) {
-        s.max_update_interval = max_update_interval_override;
-        s.slow_rate = slow_rate_override;
+    if (max_update_interval != 0 || slow_rate != 0) {
+        s.max_update_interval = max_update_interval;
+        s.slow_rate = slow_rate;
         return s;
     }
     uint32_t rate = table_update_rate == 0 ? default_rate : std::min(table_update_rate, max_rate);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "codec/lzham_bitreader.h"
+#include "codec/lzham_check.h"
 #include "codec/lzham_huffman.h"
 
 namespace lzham {
@@ -36,11 +37,12 @@ void huffman_decoder_build(huffman_decoder& d, const huffman_model& m);
 // Codes longer than the look-up table: returns symbol << 8 | length.
 uint32_t huffman_decode_long(const huffman_decoder& d, uint32_t peek16);
 
-// Decodes one symbol from at least 16 buffered bits; the caller counts it
-// in the model. The codes are complete, so every bit pattern decodes to some
-// symbol.
+// Decodes one symbol from the buffered bits (at least 16 of them); the
+// caller counts it in the model. The codes are complete, so every bit
+// pattern decodes to some symbol.
 inline uint32_t huffman_decode_buffered(bit_reader& r, const huffman_decoder& d)
 {
+    LZHAM_CHECK(r.count >= huffman_max_code_len);
     uint32_t entry = d.lookup[r.buf >> d.lookup_shift];
     if ((entry & 0xFF) == 0) [[unlikely]] {
         entry = huffman_decode_long(d, bitreader_peek16(r));

@@ -81,7 +81,6 @@ TEST(LzhamCompressParams, RejectsInvalidParameters)
         {"dict log2 14", [](lzham_compress_params& p) { p.m_dict_size_log2 = 14; }},
         {"dict log2 30", [](lzham_compress_params& p) { p.m_dict_size_log2 = 30; }},
         {"level 5", [](lzham_compress_params& p) { p.m_level = static_cast<lzham_compress_level>(5); }},
-        {"65 helper threads", [](lzham_compress_params& p) { p.m_max_helper_threads = 65; }},
         {"seed count without bytes", [](lzham_compress_params& p) { p.m_num_seed_bytes = 4; }},
         {"seed larger than the dictionary",
          [](lzham_compress_params& p) {
@@ -123,10 +122,12 @@ TEST(LzhamCompressParams, Compress2RejectsBadArguments)
               LZHAM_COMP_STATUS_INVALID_PARAMETER);
     EXPECT_EQ(in_size, 0u);
     EXPECT_EQ(out_size, 0u);
-    in_size = 0;
-    out_size = 16;
-    EXPECT_EQ(lzham_compress2(s, nullptr, &in_size, out, &out_size, static_cast<lzham_flush_t>(7)),
-              LZHAM_COMP_STATUS_INVALID_PARAMETER);
+    // No output room at all: refused, and the input stays untouched.
+    const uint8_t in[3] = {1, 2, 3};
+    in_size = sizeof in;
+    out_size = 0;
+    EXPECT_EQ(lzham_compress2(s, in, &in_size, out, &out_size, LZHAM_NO_FLUSH), LZHAM_COMP_STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(in_size, 0u);
     lzham_compress_deinit(s);
 }
 

@@ -484,59 +484,92 @@ TEST(DecompressApi, StatusesWhileStreaming)
     EXPECT_EQ(lzham_decompress_deinit(s), lzham::adler32_update(1, expected.data(), expected.size()));
 }
 
-// All input given without the end flag: the decoder holds back what may be
-// an incomplete step and finishes once told that nothing more comes.
-TEST(DecompressApi, EndOfInputMayComeWithAnEmptyCall)
+// Without the end flag every step that the input holds whole is taken: the
+// whole stream finishes, and a stream short of its last byte hands out all
+// its data and waits for the end block.
+TEST(DecompressApi, InputWithoutTheEndFlagTakesEveryWholeStep)
 {
     stream_writer w(15);
     w.begin_compressed();
     mixed_items(w, 8);
     w.end_compressed();
     w.end_block();
+    const bytes& stream = w.bytes();
     lzham_decompress_params p = plain_params(15);
-    lzham_decompress_state_ptr s = lzham_decompress_init(&p);
     bytes out(w.output().size());
-    size_t in_size = w.bytes().size();
+
+    lzham_decompress_state_ptr s = lzham_decompress_init(&p);
+    size_t in_size = stream.size();
     size_t out_size = out.size();
-    EXPECT_EQ(lzham_decompress(s, w.bytes().data(), &in_size, out.data(), &out_size, false),
-              LZHAM_DECOMP_STATUS_NEEDS_MORE_INPUT);
-    EXPECT_EQ(in_size, w.bytes().size());
-    size_t none = 0;
-    size_t room = out.size() - out_size;
-    EXPECT_EQ(lzham_decompress(s, nullptr, &none, out.data() + out_size, &room, true), LZHAM_DECOMP_STATUS_SUCCESS);
-    EXPECT_EQ(out_size + room, out.size());
+    EXPECT_EQ(lzham_decompress(s, stream.data(), &in_size, out.data(), &out_size, false),
+              LZHAM_DECOMP_STATUS_SUCCESS);
+    EXPECT_EQ(in_size, stream.size());
+    EXPECT_EQ(out_size, out.size());
     EXPECT_EQ(out, w.output());
+    size_t none = 0;
+    size_t room = 0;
+    EXPECT_EQ(lzham_decompress(s, nullptr, &none, nullptr, &room, true), LZHAM_DECOMP_STATUS_SUCCESS);
+    lzham_decompress_deinit(s);
+
+    s = lzham_decompress_init(&p);
+    std::fill(out.begin(), out.end(), 0);
+    in_size = stream.size() - 1;
+    out_size = out.size();
+    EXPECT_EQ(lzham_decompress(s, stream.data(), &in_size, out.data(), &out_size, false),
+              LZHAM_DECOMP_STATUS_NEEDS_MORE_INPUT);
+    EXPECT_EQ(in_size, stream.size() - 1);
+    EXPECT_EQ(out_size, out.size());
+    EXPECT_EQ(out, w.output());
+    size_t last = 1;
+    room = 0;
+    EXPECT_EQ(lzham_decompress(s, stream.data() + in_size, &last, nullptr, &room, true), LZHAM_DECOMP_STATUS_SUCCESS);
     lzham_decompress_deinit(s);
 }
 
-TEST(DecompressApi, UnbufferedOutputMustContinueTheFirstBuffer)
+// Unbuffered decoding over several calls: each call passes the first call's
+// buffer again, whole, or its rest; anything else is refused. The returned
+// size always counts the bytes of that call.
+TEST(DecompressApi, UnbufferedOutputIsTheFirstBufferAgainOrItsRest)
 {
     const bytes first = wordy(60, 1);
     stream_writer w(15);
     w.raw_block(first);
     w.raw_block(text("second"));
     w.end_block();
-    lzham_decompress_params p = plain_params(15, 8, LZHAM_DECOMP_FLAG_OUTPUT_UNBUFFERED);
-    lzham_decompress_state_ptr s = lzham_decompress_init(&p);
-    bytes out(100);
-    size_t in_size = 50;  // header and 45 bytes of the first raw block
-    size_t out_size = out.size();
-    EXPECT_EQ(lzham_decompress(s, w.bytes().data(), &in_size, out.data(), &out_size, false),
-              LZHAM_DECOMP_STATUS_NEEDS_MORE_INPUT);
-    EXPECT_EQ(in_size, 50u);
-    EXPECT_EQ(out_size, 45u);
-    size_t rest = w.bytes().size() - in_size;
-    size_t room = out.size();
-    EXPECT_EQ(lzham_decompress(s, w.bytes().data() + in_size, &rest, out.data(), &room, true),
-              LZHAM_DECOMP_STATUS_INVALID_PARAMETER);
-    rest = w.bytes().size() - in_size;
-    room = out.size() - 45;
-    EXPECT_EQ(lzham_decompress(s, w.bytes().data() + in_size, &rest, out.data() + 45, &room, true),
-              LZHAM_DECOMP_STATUS_SUCCESS);
-    EXPECT_EQ(room, 21u);
-    out.resize(66);
-    EXPECT_EQ(out, w.output());
-    lzham_decompress_deinit(s);
+    struct call_case {
+        const char* what;
+        size_t offset;  // of the second call's output pointer
+        size_t room;    // of the second call
+        lzham_decompress_status_t status;
+    };
+    const call_case cases[] = {
+        {"the same buffer", 0, 100, LZHAM_DECOMP_STATUS_SUCCESS},
+        {"its rest", 45, 55, LZHAM_DECOMP_STATUS_SUCCESS},
+        {"the same buffer, smaller", 0, 99, LZHAM_DECOMP_STATUS_INVALID_PARAMETER},
+        {"a moved pointer", 10, 90, LZHAM_DECOMP_STATUS_INVALID_PARAMETER},
+    };
+    for (const call_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lzham_decompress_params p = plain_params(15, 8, LZHAM_DECOMP_FLAG_OUTPUT_UNBUFFERED);
+        lzham_decompress_state_ptr s = lzham_decompress_init(&p);
+        bytes out(100);
+        size_t in_size = 50;  // header and 45 bytes of the first raw block
+        size_t out_size = out.size();
+        EXPECT_EQ(lzham_decompress(s, w.bytes().data(), &in_size, out.data(), &out_size, false),
+                  LZHAM_DECOMP_STATUS_NEEDS_MORE_INPUT);
+        EXPECT_EQ(in_size, 50u);
+        EXPECT_EQ(out_size, 45u);
+        size_t rest = w.bytes().size() - in_size;
+        size_t room = c.room;
+        EXPECT_EQ(lzham_decompress(s, w.bytes().data() + in_size, &rest, out.data() + c.offset, &room, true),
+                  c.status);
+        if (c.status == LZHAM_DECOMP_STATUS_SUCCESS) {
+            EXPECT_EQ(room, 21u);
+            out.resize(66);
+            EXPECT_EQ(out, w.output());
+        }
+        lzham_decompress_deinit(s);
+    }
 }
 
 }  // namespace
