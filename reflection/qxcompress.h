@@ -1,6 +1,7 @@
 // qxcompress: the compression front end of the binary property files.
 // Method 1 is our LZHAM-format codec behind a 64-byte framing header of our
-// own; method 0 is deflate (a zlib stream, no extra header).
+// own (laid out in reflection/qxblocklayout.h); method 0 is deflate (a zlib
+// stream, no extra header).
 #pragma once
 #include <cstdint>
 

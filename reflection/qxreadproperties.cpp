@@ -297,6 +297,7 @@ failure inspect(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfil
 }
 
 failure fill(const uint8_t* block, uint64_t size, qxtyped_pointer root) {
+    qxassert(block || size == 0);
     uint64_t roottype = 0;
     failure f = checkrootblock(block, size, roottype);
     if (failed(f)) return f;
