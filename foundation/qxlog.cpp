@@ -51,22 +51,23 @@ bool islengthmodifier(char c) {
     return c == 'h' || c == 'l' || c == 'L' || c == 'q' || c == 'j' || c == 'z' || c == 't';
 }
 
-// A conversion spec of 8 or more bytes prints nothing. The number itself is
-// always passed as 64 bits, so length modifiers are dropped; any other
-// character (a '*' would make the C library read a missing argument) makes
-// such a spec unusable and it prints nothing either.
-bool buildformat(const char* spec, uint32_t n, const char* conversion, char out[16]) {
+// A conversion of 8 or more bytes before its letter ('%' included) prints
+// nothing. The number itself is always passed as 64 bits, so length
+// modifiers are dropped and letters ("lld", "llu" or "f") end the format;
+// any other character (a '*' would make the C library read a missing
+// argument) makes such a conversion unusable and it prints nothing either.
+bool buildformat(const char* conversion, uint32_t n, const char* letters, char out[16]) {
     if (n >= 8) return false;
     int k = 0;
     out[k++] = '%';
-    const bool integer = conversion[0] != 'f';
+    const bool integer = letters[0] != 'f';
     for (uint32_t i = 1; i < n; ++i) {
-        if (islengthmodifier(spec[i])) continue;
-        if (integer && spec[i] == '#') continue;  // no alternate form for decimals
-        if (!isformatflagordigit(spec[i])) return false;
-        out[k++] = spec[i];
+        if (islengthmodifier(conversion[i])) continue;
+        if (integer && conversion[i] == '#') continue;  // no alternate form for decimals
+        if (!isformatflagordigit(conversion[i])) return false;
+        out[k++] = conversion[i];
     }
-    while (*conversion) out[k++] = *conversion++;
+    while (*letters) out[k++] = *letters++;
     out[k] = 0;
     return true;
 }
@@ -78,30 +79,30 @@ void appendbytes(qxstring& out, const char* bytes, int n) {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-void appendsigned(qxstring& out, const char* spec, uint32_t n, int64_t value) {
+void appendsigned(qxstring& out, const char* conversion, uint32_t n, int64_t value) {
     char format[16], buffer[64];
-    if (!buildformat(spec, n, "lld", format)) return;
+    if (!buildformat(conversion, n, "lld", format)) return;
     appendbytes(out, buffer, std::snprintf(buffer, sizeof buffer, format, static_cast<long long>(value)));
 }
 
-void appendunsigned(qxstring& out, const char* spec, uint32_t n, uint64_t value) {
+void appendunsigned(qxstring& out, const char* conversion, uint32_t n, uint64_t value) {
     char format[16], buffer[64];
-    if (!buildformat(spec, n, "llu", format)) return;
+    if (!buildformat(conversion, n, "llu", format)) return;
     appendbytes(out, buffer, std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned long long>(value)));
 }
 
-void appendfixed(qxstring& out, const char* spec, uint32_t n, double value) {
+void appendfixed(qxstring& out, const char* conversion, uint32_t n, double value) {
     char format[16], buffer[64];
-    if (!buildformat(spec, n, "f", format)) return;
+    if (!buildformat(conversion, n, "f", format)) return;
     appendbytes(out, buffer, std::snprintf(buffer, sizeof buffer, format, value));
 }
 #pragma GCC diagnostic pop
 
-void appendvector(qxstring& out, const char* spec, uint32_t n, const double* v, int components) {
+void appendvector(qxstring& out, const char* conversion, uint32_t n, const double* v, int components) {
     out.appendunit('(');
     for (int i = 0; i < components; ++i) {
         if (i) out.appendunit(' ');
-        appendfixed(out, spec, n, v[i]);
+        appendfixed(out, conversion, n, v[i]);
     }
     out.appendunit(')');
 }
@@ -113,28 +114,28 @@ const T* pointerin(const qxlogslot& slot) {
 
 // Prints by the slot's tag, not by the conversion letter. Pointer tags with
 // a null pointer print nothing.
-void appendargument(qxstring& out, const char* spec, uint32_t n, const qxlogslot& slot) {
+void appendargument(qxstring& out, const char* conversion, uint32_t n, const qxlogslot& slot) {
     switch (slot.tag) {
         case qxlogarg_int64:
-            appendsigned(out, spec, n, static_cast<int64_t>(slot.value));
+            appendsigned(out, conversion, n, static_cast<int64_t>(slot.value));
             break;
         case qxlogarg_uint64:
-            appendunsigned(out, spec, n, slot.value);
+            appendunsigned(out, conversion, n, slot.value);
             break;
         case qxlogarg_uint8:
-            appendsigned(out, spec, n, static_cast<uint8_t>(slot.value));
+            appendsigned(out, conversion, n, static_cast<uint8_t>(slot.value));
             break;
         case qxlogarg_float32:
-            if (auto* f = pointerin<float>(slot)) appendfixed(out, spec, n, *f);
+            if (auto* f = pointerin<float>(slot)) appendfixed(out, conversion, n, *f);
             break;
         case qxlogarg_float64:
-            if (auto* d = pointerin<double>(slot)) appendfixed(out, spec, n, *d);
+            if (auto* d = pointerin<double>(slot)) appendfixed(out, conversion, n, *d);
             break;
         case qxlogarg_vector2_float64:
         case qxlogarg_vector3_float64:
         case qxlogarg_vector4_float64:
             if (auto* v = pointerin<double>(slot))
-                appendvector(out, spec, n, v, static_cast<int>(slot.tag - qxlogarg_vector2_float64) + 2);
+                appendvector(out, conversion, n, v, static_cast<int>(slot.tag - qxlogarg_vector2_float64) + 2);
             break;
         case qxlogarg_text:
             if (auto* t = pointerin<qxtextref>(slot); t && t->text) out.appendtext(t->text, t->length);

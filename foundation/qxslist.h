@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/qxalloc.h"
+#include "foundation/qxassert.h"
 
 // Element types that may be moved byte for byte are reallocated in place;
 // everything else (strings, records holding lists) is move-constructed into
@@ -53,13 +54,22 @@ struct qxslist {
 
     uint64_t size() const { return count; }
     bool empty() const { return count == 0; }
-    T& operator[](uint64_t i) { return data[i]; }
-    const T& operator[](uint64_t i) const { return data[i]; }
+    T& operator[](uint64_t i) {
+        qxassert(i < count);
+        return data[i];
+    }
+    const T& operator[](uint64_t i) const {
+        qxassert(i < count);
+        return data[i];
+    }
     T* begin() { return data; }
     T* end() { return data + count; }
     const T* begin() const { return data; }
     const T* end() const { return data + count; }
-    T& back() { return data[count - 1]; }
+    T& back() {
+        qxassert(count > 0);
+        return data[count - 1];
+    }
 
     // Appends one element in its default state.
     T& add() {
@@ -178,8 +188,14 @@ template <typename T, uint64_t N>
 struct qxarray {
     T values[N];
     static constexpr uint64_t size() { return N; }
-    T& operator[](uint64_t i) { return values[i]; }
-    const T& operator[](uint64_t i) const { return values[i]; }
+    T& operator[](uint64_t i) {
+        qxassert(i < N);
+        return values[i];
+    }
+    const T& operator[](uint64_t i) const {
+        qxassert(i < N);
+        return values[i];
+    }
     T* begin() { return values; }
     T* end() { return values + N; }
     const T* begin() const { return values; }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/qxassert.h"
 #include "foundation/qxhash.h"
 #include "foundation/qxslist.h"
 
@@ -39,9 +40,18 @@ public:
     bool empty() const { return length_ == 0; }
     bool onheap() const { return units_ != inline_; }
     const uint16_t* units() const { return units_; }
-    uint16_t operator[](uint64_t i) const { return units_[i]; }
-    uint16_t& operator[](uint64_t i) { return units_[i]; }
-    uint16_t last() const { return units_[length_ - 1]; }
+    uint16_t operator[](uint64_t i) const {
+        qxassert(i < length_);
+        return units_[i];
+    }
+    uint16_t& operator[](uint64_t i) {
+        qxassert(i < length_);
+        return units_[i];
+    }
+    uint16_t last() const {
+        qxassert(length_ > 0);
+        return units_[length_ - 1];
+    }
 
     bool operator==(const qxstring& other) const;
     bool equals(const char* text) const;  // against zero-terminated ASCII

@@ -1,5 +1,6 @@
 #include "reflection/qxbasictypes.h"
 
+#include "foundation/qxbytes.h"
 #include "reflection/qxtyperegistration.h"
 
 namespace {
@@ -114,7 +115,9 @@ void qxvaluecodec<qxmatrix4d>::readtext(qxmatrix4d& value, const qxstring& text)
 
 void qxvaluecodec<qxstring>::writebinary(qxslist<uint8_t>& out, const qxstring& value) {
     const uint64_t n = value.length();
-    out.append(reinterpret_cast<const uint8_t*>(&n), 8);
+    uint8_t count[8];
+    qxstorele64(count, n);
+    out.append(count, 8);
     for (uint64_t i = 0; i < n; ++i) out.push(value[i] < 256 ? static_cast<uint8_t>(value[i]) : uint8_t('?'));
     const uint64_t padding = (8 - n % 8) % 8;
     for (uint64_t i = 0; i < padding; ++i) out.push(0);
@@ -122,8 +125,7 @@ void qxvaluecodec<qxstring>::writebinary(qxslist<uint8_t>& out, const qxstring& 
 
 bool qxvaluecodec<qxstring>::readbinary(qxstring& value, const uint8_t* data, uint64_t size, uint64_t& used) {
     if (size < 8) return false;
-    uint64_t n;
-    std::memcpy(&n, data, 8);
+    const uint64_t n = qxloadle64(data);
     if (n > size - 8) return false;
     qxstring text;
     text.reserve(n);

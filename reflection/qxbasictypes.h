@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/qxbytes.h"
 #include "foundation/qxslist.h"
 #include "foundation/qxstring.h"
 #include "reflection/qxnumbertext.h"
@@ -93,7 +94,13 @@ struct qxvaluecodec {
 template <typename V>
 inline constexpr bool qxisbasicvalue = qxvaluecodec<V>::basic;
 
-// Values whose encoding is their little-endian memory image.
+// Values encoded as their memory image: integers and floats, and records of
+// floats, in the host's layout. That is the file's little-endian order only
+// on a little-endian host; a big-endian port must encode each scalar (each
+// component of a vector, quaternion or matrix) with the qxstorele/qxloadle
+// helpers instead, here and in the runs of reflection/qxpropertykinds.h.
+static_assert(qxhostislittleendian, "value encodings copy memory images; see qxplaincodec");
+
 template <typename V>
 struct qxplaincodec {
     static constexpr bool basic = true;

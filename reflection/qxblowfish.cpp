@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "foundation/qxbytes.h"
+
 namespace {
 
 // The fractional hexadecimal digits of pi, 32 bits at a time: the first 18
@@ -202,17 +204,6 @@ inline uint32_t roundfunction(const qxblowfish& c, uint32_t x) {
     return ((c.s[0][x >> 24] + c.s[1][(x >> 16) & 0xFF]) ^ c.s[2][(x >> 8) & 0xFF]) + c.s[3][x & 0xFF];
 }
 
-inline uint32_t load32le(const uint8_t* b) {
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-inline void store32le(uint8_t* b, uint32_t v) {
-    b[0] = uint8_t(v);
-    b[1] = uint8_t(v >> 8);
-    b[2] = uint8_t(v >> 16);
-    b[3] = uint8_t(v >> 24);
-}
-
 // The schedule takes key bytes big-end first into each 32-bit word.
 uint32_t nextkeyword(const uint8_t* key, uint64_t length, uint64_t& position) {
     uint32_t word = 0;
@@ -282,19 +273,19 @@ void qxblowfish_decryptwords(const qxblowfish& cipher, uint32_t& left, uint32_t&
 }
 
 void qxblowfish_encrypt(const qxblowfish& cipher, uint8_t* data, uint64_t size) {
-    for (uint64_t at = 0; at + 8 <= size; at += 8) {
-        uint32_t left = load32le(data + at), right = load32le(data + at + 4);
+    for (uint64_t at = 0; at + qxblowfish_blocksize <= size; at += qxblowfish_blocksize) {
+        uint32_t left = qxloadle32(data + at), right = qxloadle32(data + at + 4);
         qxblowfish_encryptwords(cipher, left, right);
-        store32le(data + at, left);
-        store32le(data + at + 4, right);
+        qxstorele32(data + at, left);
+        qxstorele32(data + at + 4, right);
     }
 }
 
 void qxblowfish_decrypt(const qxblowfish& cipher, uint8_t* data, uint64_t size) {
-    for (uint64_t at = 0; at + 8 <= size; at += 8) {
-        uint32_t left = load32le(data + at), right = load32le(data + at + 4);
+    for (uint64_t at = 0; at + qxblowfish_blocksize <= size; at += qxblowfish_blocksize) {
+        uint32_t left = qxloadle32(data + at), right = qxloadle32(data + at + 4);
         qxblowfish_decryptwords(cipher, left, right);
-        store32le(data + at, left);
-        store32le(data + at + 4, right);
+        qxstorele32(data + at, left);
+        qxstorele32(data + at + 4, right);
     }
 }

@@ -8,6 +8,9 @@
 #include "foundation/qxslist.h"
 #include "foundation/qxstring.h"
 
+// Bytes per cipher block: two 32-bit halves.
+inline constexpr uint64_t qxblowfish_blocksize = 8;
+
 struct qxblowfish {
     uint32_t p[18];
     uint32_t s[4][256];

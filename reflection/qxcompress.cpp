@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "codec/lzham.h"
+#include "foundation/qxassert.h"
+#include "foundation/qxbytes.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxphasetimer.h"
+#include "reflection/qxblocklayout.h"
 
 namespace qxcompress {
 namespace {
@@ -21,9 +24,6 @@ constexpr int deflatestatus_badparam = -2;
 constexpr int deflatestatus_putbuffailed = -1;
 constexpr int deflatestatus_okay = 0;
 constexpr int deflatestatus_done = 1;
-
-inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-inline void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
 // ---- LZHAM ---------------------------------------------------------------
 
@@ -53,27 +53,27 @@ lzham_compress_params lzhamcompressparams(uint32_t level, uint32_t dictlog2) {
 
 void resetheader(qxslist<uint8_t>& output) {
     output.clear();
-    if (output.capacity < lzhamheadersize) {
+    if (output.capacity < qxlzhamframe_size) {
         output.destroy();
-        output.reserve(lzhamheadersize);
+        output.reserve(qxlzhamframe_size);
     }
-    output.resize(lzhamheadersize);
-    std::memset(output.data, 0, lzhamheadersize);
+    output.resize(qxlzhamframe_size);
+    std::memset(output.data, 0, qxlzhamframe_size);
 }
 
+// The header goes in front of the stream that follows it in output.
 void fillheader(qxslist<uint8_t>& output, uint64_t inputsize, uint32_t dictlog2) {
+    qxassert(output.size() >= qxlzhamframe_size);
     uint8_t* h = output.data;
-    store32(h + 0, lzhamheadersize);
-    store32(h + 4, lzhammark);
-    store64(h + 8, inputsize);
-    store64(h + 16, output.size());
-    store64(h + 24, 0);
-    store64(h + 32, 0);
-    store64(h + 40, lzhamsecondmark);
-    store32(h + 48, dictlog2);
-    store32(h + 52, lzhamtableupdaterate);
-    store32(h + 56, 0);
-    store32(h + 60, 0);
+    qxstorele32(h + qxlzhamframe_sizeat, qxlzhamframe_size);
+    qxstorele32(h + qxlzhamframe_markat, qxlzhamframe_mark);
+    qxstorele64(h + qxlzhamframe_inputsizeat, inputsize);
+    qxstorele64(h + qxlzhamframe_outputsizeat, output.size());
+    for (uint64_t at : qxlzhamframe_zero64at) qxstorele64(h + at, 0);
+    qxstorele64(h + qxlzhamframe_secondmarkat, qxlzhamframe_secondmark);
+    qxstorele32(h + qxlzhamframe_dictlog2at, dictlog2);
+    qxstorele32(h + qxlzhamframe_updaterateat, lzhamtableupdaterate);
+    for (uint64_t at : qxlzhamframe_zero32at) qxstorele32(h + at, 0);
 }
 
 // Drives the codec over the whole input with the finish flush, appending

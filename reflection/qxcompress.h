@@ -1,6 +1,7 @@
 // qxcompress: the compression front end of the binary property files.
 // Method 1 is our LZHAM-format codec behind a 64-byte framing header of our
-// own; method 0 is deflate (a zlib stream, no extra header).
+// own (laid out in reflection/qxblocklayout.h); method 0 is deflate (a zlib
+// stream, no extra header).
 #pragma once
 #include <cstdint>
 
@@ -13,10 +14,8 @@ enum : uint32_t {
     method_lzham = 1,
 };
 
-// The framing header in front of every LZHAM stream.
-inline constexpr uint32_t lzhamheadersize = 64;
-inline constexpr uint32_t lzhammark = 0xa810bef4u;
-inline constexpr uint64_t lzhamsecondmark = 0x17f34df32797945cull;
+// The table update rate of the codec, recorded in the framing header
+// (reflection/qxblocklayout.h).
 inline constexpr uint32_t lzhamtableupdaterate = 20;
 
 // output receives the complete compressed form of input (its previous

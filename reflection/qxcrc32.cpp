@@ -1,7 +1,8 @@
 #include "reflection/qxcrc32.h"
 
 #include <array>
-#include <cstring>
+
+#include "foundation/qxbytes.h"
 
 namespace {
 
@@ -11,7 +12,8 @@ constexpr int slices = 16;
 using crctables = std::array<std::array<uint32_t, 256>, slices>;
 
 // Table 0 is the classic byte-at-a-time table; table k advances a byte
-// that sits k positions further ahead, so 16 bytes fold in one step.
+// that sits k positions further ahead, so 16 bytes fold in one step. The
+// words are read little-endian: their low byte is the first in the data.
 constexpr crctables maketables() {
     crctables t{};
     for (uint32_t b = 0; b < 256; ++b) {
@@ -27,24 +29,15 @@ constexpr crctables maketables() {
 
 constexpr crctables tables = maketables();
 
-inline uint32_t load32le(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap32(v);
-#endif
-    return v;
-}
-
 inline uint32_t bytestep(uint32_t crc, uint8_t byte) {
     return tables[0][(crc ^ byte) & 0xFF] ^ (crc >> 8);
 }
 
 inline uint32_t sixteenbytes(uint32_t crc, const uint8_t* p) {
-    const uint32_t w0 = load32le(p) ^ crc;
-    const uint32_t w1 = load32le(p + 4);
-    const uint32_t w2 = load32le(p + 8);
-    const uint32_t w3 = load32le(p + 12);
+    const uint32_t w0 = qxloadle32(p) ^ crc;
+    const uint32_t w1 = qxloadle32(p + 4);
+    const uint32_t w2 = qxloadle32(p + 8);
+    const uint32_t w3 = qxloadle32(p + 12);
     return tables[15][w0 & 0xFF] ^ tables[14][(w0 >> 8) & 0xFF] ^ tables[13][(w0 >> 16) & 0xFF] ^
            tables[12][w0 >> 24] ^ tables[11][w1 & 0xFF] ^ tables[10][(w1 >> 8) & 0xFF] ^
            tables[9][(w1 >> 16) & 0xFF] ^ tables[8][w1 >> 24] ^ tables[7][w2 & 0xFF] ^

@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "codec/lzham.h"
+#include "foundation/qxassert.h"
+#include "foundation/qxbytes.h"
 #include "foundation/qxlog.h"
+#include "reflection/qxblocklayout.h"
 #include "reflection/qxcompress.h"
 
 namespace qxcompress {
@@ -17,27 +20,24 @@ constexpr size_t chunksize = 65536;
 // zlib counts in 32 bits; larger inputs go in pieces.
 constexpr uint64_t zlibpiece = uint64_t(1) << 30;
 
-inline uint32_t load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline uint64_t load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
 bool headerisvalid(const qxslist<uint8_t>& input, uint64_t expectedsize) {
-    if (input.size() < lzhamheadersize) return false;
+    if (input.size() < qxlzhamframe_size) return false;
     const uint8_t* h = input.data;
-    const uint32_t dictlog2 = load32(h + 48);
-    const uint32_t rate = load32(h + 52);
-    return load32(h + 0) == lzhamheadersize && load32(h + 4) == lzhammark && load64(h + 8) == expectedsize &&
-           load64(h + 16) == input.size() && load64(h + 24) == 0 && load64(h + 32) == 0 &&
-           load64(h + 40) == lzhamsecondmark && dictlog2 >= LZHAM_MIN_DICT_SIZE_LOG2 &&
-           dictlog2 <= LZHAM_MAX_DICT_SIZE_LOG2_X64 && rate >= 1 && rate <= LZHAM_FASTEST_TABLE_UPDATE_RATE &&
-           load32(h + 56) == 0 && load32(h + 60) == 0;
+    const uint32_t dictlog2 = qxloadle32(h + qxlzhamframe_dictlog2at);
+    const uint32_t rate = qxloadle32(h + qxlzhamframe_updaterateat);
+    for (uint64_t at : qxlzhamframe_zero64at) {
+        if (qxloadle64(h + at) != 0) return false;
+    }
+    for (uint64_t at : qxlzhamframe_zero32at) {
+        if (qxloadle32(h + at) != 0) return false;
+    }
+    return qxloadle32(h + qxlzhamframe_sizeat) == qxlzhamframe_size &&
+           qxloadle32(h + qxlzhamframe_markat) == qxlzhamframe_mark &&
+           qxloadle64(h + qxlzhamframe_inputsizeat) == expectedsize &&
+           qxloadle64(h + qxlzhamframe_outputsizeat) == input.size() &&
+           qxloadle64(h + qxlzhamframe_secondmarkat) == qxlzhamframe_secondmark &&
+           dictlog2 >= LZHAM_MIN_DICT_SIZE_LOG2 && dictlog2 <= LZHAM_MAX_DICT_SIZE_LOG2_X64 && rate >= 1 &&
+           rate <= LZHAM_FASTEST_TABLE_UPDATE_RATE;
 }
 
 bool reportoverlong(uint64_t expectedsize) {
@@ -70,12 +70,14 @@ void reserveplausible(qxslist<uint8_t>& output, uint64_t inputsize, uint64_t exp
     output.reserve(expectedsize < plausible ? expectedsize : plausible);
 }
 
+// The codec's parameters as a checked framing header records them.
 lzham_decompress_params lzhamparams(const qxslist<uint8_t>& input) {
+    qxassert(input.size() >= qxlzhamframe_size);
     lzham_decompress_params params;
     std::memset(&params, 0, sizeof params);
     params.m_struct_size = sizeof params;
-    params.m_dict_size_log2 = load32(input.data + 48);
-    params.m_table_update_rate = load32(input.data + 52);
+    params.m_dict_size_log2 = qxloadle32(input.data + qxlzhamframe_dictlog2at);
+    params.m_table_update_rate = qxloadle32(input.data + qxlzhamframe_updaterateat);
     params.m_decompress_flags = LZHAM_DECOMP_FLAG_COMPUTE_ADLER32 | LZHAM_DECOMP_FLAG_READ_ZLIB_STREAM;
     return params;
 }
@@ -86,6 +88,8 @@ lzham_decompress_params lzhamparams(const qxslist<uint8_t>& input) {
 lzham_decompress_status_t decodeinplace(lzham_decompress_params params, const qxslist<uint8_t>& input,
                                         qxslist<uint8_t>& output, uint64_t expectedsize, uint64_t& position,
                                         bool& overlong) {
+    qxassert(expectedsize > 0 && expectedsize <= plausiblesize(input.size()));
+    qxassert(position <= input.size());
     params.m_decompress_flags |= LZHAM_DECOMP_FLAG_OUTPUT_UNBUFFERED;
     lzham_decompress_state_ptr state = lzham_decompress_init(&params);
     if (!state) return LZHAM_DECOMP_STATUS_FAILED_INITIALIZING;
@@ -111,6 +115,7 @@ lzham_decompress_status_t decodeinplace(lzham_decompress_params params, const qx
 lzham_decompress_status_t decodeinpieces(const lzham_decompress_params& params, const qxslist<uint8_t>& input,
                                          qxslist<uint8_t>& output, uint64_t expectedsize, uint64_t& position,
                                          bool& overlong) {
+    qxassert(position <= input.size());
     lzham_decompress_state_ptr state = lzham_decompress_init(&params);
     if (!state) return LZHAM_DECOMP_STATUS_FAILED_INITIALIZING;
     reserveplausible(output, input.size(), expectedsize);
@@ -143,7 +148,7 @@ bool decompresslzham(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, ui
         return false;
     }
     const lzham_decompress_params params = lzhamparams(input);
-    uint64_t position = lzhamheadersize;
+    uint64_t position = qxlzhamframe_size;
     bool overlong = false;
     const bool plausible = expectedsize > 0 && expectedsize <= plausiblesize(input.size());
     const lzham_decompress_status_t status =

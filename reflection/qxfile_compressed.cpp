@@ -2,12 +2,13 @@
 
 #include "reflection/qxtyperegistration.h"
 
-// The member-name hashes are what files carry; they must never drift.
-static_assert(qxhashof("SizeUncompressed") == 0xe014b2ea6efa52ceull);
-static_assert(qxhashof("SizeCompressed") == 0xa08f53b2ac520083ull);
-static_assert(qxhashof("ChecksumUncompressed") == 0x7c0d820a3f615ae8ull);
-static_assert(qxhashof("ChecksumCompressed") == 0x9ce2efab6ae05f19ull);
-static_assert(qxhashof("Compressed") == 0x34f2f18984d8b79cull);
+// The member-name hashes are what files carry: the names must give the
+// hashes of the layout.
+static_assert(qxhashof("SizeUncompressed") == qxrecord_sizeuncompressed.name);
+static_assert(qxhashof("SizeCompressed") == qxrecord_sizecompressed.name);
+static_assert(qxhashof("ChecksumUncompressed") == qxrecord_checksumuncompressed.name);
+static_assert(qxhashof("ChecksumCompressed") == qxrecord_checksumcompressed.name);
+static_assert(qxhashof("Compressed") == qxrecord_compressed.name);
 
 template <>
 const qxtypeinfo* qxtypeof<qxfile_compressed>() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/qxslist.h"
+#include "reflection/qxblocklayout.h"
 #include "reflection/qxtypeinfo.h"
 
 struct qxfile_compressed {
@@ -14,8 +15,5 @@ struct qxfile_compressed {
     uint32_t ChecksumCompressed = 0;   // of the compressor's output, before encryption
     qxslist<uint8_t> Compressed;
 };
-
-// A fixed identifier, not the name's hash: it is part of the file format.
-inline constexpr uint64_t qxtypeid_qxfile_compressed = 0xb7eb3cb7c724feb5ull;
 
 template <> const qxtypeinfo* qxtypeof<qxfile_compressed>();

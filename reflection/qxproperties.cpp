@@ -1,7 +1,7 @@
 #include "reflection/qxproperties.h"
 
-#include <cstring>
-
+#include "foundation/qxassert.h"
+#include "foundation/qxbytes.h"
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxphasetimer.h"
@@ -13,41 +13,33 @@
 
 namespace {
 
-inline void storele64(uint8_t* p, uint64_t v) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    std::memcpy(p, &v, 8);
-}
-
 // A head goes out with both extents zero; the block's writer patches them
 // once its body is known, so every member is visited exactly once.
 uint64_t openblock(qxslist<uint8_t>& out, uint64_t type, uint64_t name) {
-    uint8_t head[qxblockheadsize] = {};
-    storele64(head, type);
-    storele64(head + 8, name);
+    uint8_t head[qxblockheadsize];
+    qxstoreblockhead(head, qxblockhead{type, name, 0, 0});
     const uint64_t at = out.size();
     out.append(head, qxblockheadsize);
     return at;
 }
 
-void patchextents(qxslist<uint8_t>& out, uint64_t at, uint64_t extenta, uint64_t extentb) {
-    storele64(out.data + at + 16, extenta);
-    storele64(out.data + at + 24, extentb);
+void patchextents(qxslist<uint8_t>& out, uint64_t at, qxblockextents extents) {
+    qxassert(at + qxblockheadsize <= out.size());
+    qxstorele64(out.data + at + qxblockhead_extentaat, extents.a);
+    qxstorele64(out.data + at + qxblockhead_extentbat, extents.b);
 }
 
-// Object, collection and file blocks: extent A is the whole block, B the head.
+// Every member block is padded, so a container's body ends aligned.
 void closecontainer(qxslist<uint8_t>& out, uint64_t at) {
-    patchextents(out, at, out.size() - at, qxblockheadsize);
+    qxassert((out.size() - at) % qxblockalignment == 0);
+    patchextents(out, at, qxcontainerextents(out.size() - at));
 }
 
-// Value blocks: extent A ends at the data, B after the zero padding.
 void closevalue(qxslist<uint8_t>& out, uint64_t at) {
-    static const uint8_t zeros[8] = {};
-    const uint64_t unpadded = out.size() - at;
-    const uint64_t padded = (unpadded + 7) & ~uint64_t(7);
-    out.append(zeros, padded - unpadded);
-    patchextents(out, at, unpadded, padded);
+    static const uint8_t zeros[qxblockalignment] = {};
+    const qxblockextents extents = qxvalueextents(out.size() - at - qxblockheadsize);
+    out.append(zeros, extents.b - extents.a);
+    patchextents(out, at, extents);
 }
 
 void writemembers(qxslist<uint8_t>& out, const qxtypeinfo* type, void* object);
@@ -108,7 +100,7 @@ void encryptpayload(qxslist<uint8_t>& payload, const qxstring& key) {
     const qxslist<uint8_t> keybytes = qxblowfish_keybytes(key);
     qxblowfish cipher;
     qxblowfish_setkey(cipher, keybytes.data, keybytes.size());
-    while (payload.size() % 8 != 0) payload.push(0);
+    while (payload.size() % qxblowfish_blocksize != 0) payload.push(0);
     qxblowfish_encrypt(cipher, payload.data, payload.size());
 }
 
@@ -129,6 +121,7 @@ bool fillrecord(qxfile_compressed& record, const qxslist<uint8_t>& serialised, u
 }  // namespace
 
 void qxwriterootblock(qxslist<uint8_t>& buffer, qxtyped_pointer root) {
+    qxassert(root.type && root.object);
     writeobject(buffer, root.type, qxblocktag_object, root.object);
 }
 

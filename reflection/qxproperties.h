@@ -9,23 +9,16 @@
 //     other modes  the same with LZHAM behind its 64-byte framing header
 //
 // With a non-empty key the payload is Blowfish-encrypted (ECB, zero-padded
-// to 8 bytes). The reader is reflection/qxreadproperties.h.
+// to 8 bytes). The byte layout is reflection/qxblocklayout.h, the reader
+// reflection/qxreadproperties.h.
 #pragma once
 #include <cstdint>
 
 #include "foundation/qxslist.h"
 #include "foundation/qxstring.h"
+#include "reflection/qxblocklayout.h"
 #include "reflection/qxpropertywriter.h"
 #include "reflection/qxtypeinfo.h"
-
-// Fixed tags and the head layout shared by writer and reader.
-inline constexpr uint64_t qxblocktag_file = 0xec5f6d20cb86e3c3ull;
-inline constexpr uint64_t qxblocktag_object = 0x26d45b846b0825ceull;  // qxhash of "object"
-inline constexpr uint64_t qxblockheadsize = 32;
-
-inline constexpr uint32_t qxpropertymode_uncompressed = 0;
-inline constexpr uint32_t qxpropertymode_lzham = 1;
-inline constexpr uint32_t qxpropertymode_deflate = 2;
 
 // What the compressed modes ask of the compression front end.
 inline constexpr uint32_t qxpropertycompresslevel = 3;

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "foundation/qxbytes.h"
 #include "foundation/qxslist.h"
 #include "foundation/qxstring.h"
 #include "reflection/qx2propertyinfo.h"
@@ -51,7 +52,11 @@ void qxwritetextrun(qxstring& out, const V* values, uint64_t n) {
     }
 }
 
-// The encodings concatenated, without a count.
+// The encodings concatenated, without a count. Runs of fixed-size values
+// go out and come in as one memory copy, which is the file's order only on a
+// little-endian host (see qxplaincodec in reflection/qxbasictypes.h).
+static_assert(qxhostislittleendian, "runs of values copy memory images; see qxwritebinaryrun");
+
 template <typename V>
 void qxwritebinaryrun(qxslist<uint8_t>& out, const V* values, uint64_t n) {
     using codec = qxvaluecodec<V>;

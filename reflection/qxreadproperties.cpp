@@ -1,11 +1,12 @@
 #include "reflection/qxreadproperties.h"
 
-#include <cstring>
-
+#include "foundation/qxassert.h"
+#include "foundation/qxbytes.h"
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
 #include "reflection/qx2propertyinfo.h"
 #include "reflection/qxbasictypes.h"
+#include "reflection/qxblocklayout.h"
 #include "reflection/qxblowfish.h"
 #include "reflection/qxcompress.h"
 #include "reflection/qxcrc32.h"
@@ -16,31 +17,10 @@ namespace {
 
 constexpr qxhashedtext source = qxht("qxreadproperties");
 
-inline uint64_t load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
-
-inline uint64_t roundup8(uint64_t n) { return (n + 7) & ~uint64_t(7); }
-
-struct blockhead {
-    uint64_t type, name, a, b;
-};
-
-blockhead headat(const uint8_t* p) { return blockhead{load64(p), load64(p + 8), load64(p + 16), load64(p + 24)}; }
-
-// Object, collection and file blocks: A is the whole block, B the head.
-bool objectextentsfit(const blockhead& h, uint64_t room) {
-    return h.b == qxblockheadsize && h.a >= qxblockheadsize && h.a % 8 == 0 && h.a <= room;
-}
-
-// Value blocks: A ends at the data, B at the padding after it.
-bool valueextentsfit(const blockhead& h, uint64_t room) {
-    return h.a >= qxblockheadsize && h.a <= UINT64_MAX - 7 && h.b == roundup8(h.a) && h.b <= room;
+// Every caller has made sure that a whole head lies between at and end.
+qxblockhead headat(const uint8_t* data, uint64_t at, uint64_t end) {
+    qxassert(at <= end && end - at >= qxblockheadsize);
+    return qxloadblockhead(data + at);
 }
 
 // The outcome of a check, with the byte where it failed.
@@ -66,24 +46,24 @@ failure checkblocks(const uint8_t* data, uint64_t from, uint64_t to, uint32_t de
     if (depth > qxreadmaxdepth) return failat(qxreadstatus::toodeep, from);
     while (from < to) {
         if (to - from < qxblockheadsize) return failat(qxreadstatus::badblock, from);
-        const blockhead h = headat(data + from);
+        const qxblockhead h = headat(data, from, to);
         if (qxisbasictypeid(h.type)) {
-            if (!valueextentsfit(h, to - from)) return failat(qxreadstatus::badblock, from);
-            from += h.b;
+            if (!qxvaluefits(h, to - from)) return failat(qxreadstatus::badblock, from);
+            from += h.extentb;
             continue;
         }
-        if (!objectextentsfit(h, to - from)) return failat(qxreadstatus::badblock, from);
-        const failure inner = checkblocks(data, from + qxblockheadsize, from + h.a, depth + 1);
+        if (!qxcontainerfits(h, to - from)) return failat(qxreadstatus::badblock, from);
+        const failure inner = checkblocks(data, from + qxblockheadsize, from + h.extenta, depth + 1);
         if (failed(inner)) return inner;
-        from += h.a;
+        from += h.extenta;
     }
     return failure{};
 }
 
 failure checkrootblock(const uint8_t* data, uint64_t size, uint64_t& roottype) {
     if (size < qxblockheadsize) return failat(qxreadstatus::badrootblock, 0);
-    const blockhead h = headat(data);
-    if (h.name != qxblocktag_object || h.a != size || !objectextentsfit(h, size) || qxisbasictypeid(h.type)) {
+    const qxblockhead h = headat(data, 0, size);
+    if (h.name != qxblocktag_object || h.extenta != size || !qxcontainerfits(h, size) || qxisbasictypeid(h.type)) {
         return failat(qxreadstatus::badrootblock, 0);
     }
     roottype = h.type;
@@ -110,7 +90,7 @@ struct filler {
         if (depth > qxreadmaxdepth) return failat(qxreadstatus::toodeep, from);
         while (from < to) {
             if (to - from < qxblockheadsize) return failat(qxreadstatus::badblock, from);
-            const blockhead h = headat(data + from);
+            const qxblockhead h = headat(data, from, to);
             const qx2propertyinfo* property = findproperty(type, h.name);
             uint64_t length = 0;
             const failure f = property ? member(*property, object, h, from, to - from, depth, length)
@@ -122,59 +102,59 @@ struct filler {
     }
 
     // A member this type does not register: passed over whole.
-    failure skip(const blockhead& h, uint64_t at, uint64_t room, uint64_t& length) const {
+    failure skip(const qxblockhead& h, uint64_t at, uint64_t room, uint64_t& length) const {
         const bool value = qxisbasictypeid(h.type);
-        if (value ? !valueextentsfit(h, room) : !objectextentsfit(h, room)) return failat(qxreadstatus::badblock, at);
-        length = value ? h.b : h.a;
+        if (value ? !qxvaluefits(h, room) : !qxcontainerfits(h, room)) return failat(qxreadstatus::badblock, at);
+        length = qxblockspan(h, value);
         return failure{};
     }
 
-    failure member(const qx2propertyinfo& property, void* object, const blockhead& h, uint64_t at, uint64_t room,
+    failure member(const qx2propertyinfo& property, void* object, const qxblockhead& h, uint64_t at, uint64_t room,
                    uint32_t depth, uint64_t& length) const {
         const qxtypeinfo* type = property.valuetype();
         if (!type || h.type != type->id) return failat(qxreadstatus::typemismatch, at);
         if (!property.isobject()) return value(property, object, h, at, room, length);
-        if (!objectextentsfit(h, room)) return failat(qxreadstatus::badblock, at);
-        length = h.a;
+        if (!qxcontainerfits(h, room)) return failat(qxreadstatus::badblock, at);
+        length = h.extenta;
         if (property.islist() || property.isarray()) return collection(property, object, h, at, depth);
         return singleobject(property, object, h, at, depth);
     }
 
-    failure value(const qx2propertyinfo& property, void* object, const blockhead& h, uint64_t at, uint64_t room,
+    failure value(const qx2propertyinfo& property, void* object, const qxblockhead& h, uint64_t at, uint64_t room,
                   uint64_t& length) const {
-        if (!valueextentsfit(h, room)) return failat(qxreadstatus::badblock, at);
-        if (!property.readbinary(data, at + qxblockheadsize, h.a - qxblockheadsize, object)) {
+        if (!qxvaluefits(h, room)) return failat(qxreadstatus::badblock, at);
+        if (!property.readbinary(data, at + qxblockheadsize, h.extenta - qxblockheadsize, object)) {
             return failat(qxreadstatus::badvalue, at);
         }
-        length = h.b;
+        length = h.extentb;
         return failure{};
     }
 
-    failure singleobject(const qx2propertyinfo& property, void* object, const blockhead& h, uint64_t at,
+    failure singleobject(const qx2propertyinfo& property, void* object, const qxblockhead& h, uint64_t at,
                          uint32_t depth) const {
         void* target = property.ispointer() ? property.createpointee(object).object : property.memberaddress(object);
         if (!target) return failat(qxreadstatus::typemismatch, at);
-        return members(property.valuetype(), target, at + qxblockheadsize, at + h.a, depth + 1);
+        return members(property.valuetype(), target, at + qxblockheadsize, at + h.extenta, depth + 1);
     }
 
     // One object block per element, each with the element type and the
     // list's own name.
-    failure collection(const qx2propertyinfo& property, void* object, const blockhead& h, uint64_t at,
+    failure collection(const qx2propertyinfo& property, void* object, const qxblockhead& h, uint64_t at,
                        uint32_t depth) const {
         const qxtypeinfo* elementtype = property.valuetype();
         if (property.islist()) property.clear(object);
         uint64_t from = at + qxblockheadsize;
-        const uint64_t to = at + h.a;
+        const uint64_t to = at + h.extenta;
         for (uint64_t index = 0; from < to; ++index) {
             if (to - from < qxblockheadsize) return failat(qxreadstatus::badblock, from);
-            const blockhead e = headat(data + from);
+            const qxblockhead e = headat(data, from, to);
             if (e.type != elementtype->id || e.name != h.name) return failat(qxreadstatus::typemismatch, from);
-            if (!objectextentsfit(e, to - from)) return failat(qxreadstatus::badblock, from);
+            if (!qxcontainerfits(e, to - from)) return failat(qxreadstatus::badblock, from);
             void* element = property.islist() ? property.appendelement(object) : property.elementat(object, index);
             if (!element) return failat(qxreadstatus::badblock, from);
-            const failure f = members(elementtype, element, from + qxblockheadsize, from + e.a, depth + 1);
+            const failure f = members(elementtype, element, from + qxblockheadsize, from + e.extenta, depth + 1);
             if (failed(f)) return f;
-            from += e.a;
+            from += e.extenta;
         }
         return failure{};
     }
@@ -189,58 +169,57 @@ struct recordview {
     uint64_t payloadsize;  // the Compressed block's data, padding for encryption included
 };
 
-struct valueslot {
-    uint64_t type, name, extenta;
-};
+// The record's blocks sit at fixed offsets: each is checked for exactly the
+// head the writer gives it.
+bool isrecordfield(const qxblockhead& h, const qxrecordfield& field) {
+    const qxblockextents extents = qxvalueextents(field.datasize);
+    return h.type == field.type && h.name == field.name && h.extenta == extents.a && h.extentb == extents.b;
+}
 
-// The five value blocks of the record, in the one order the writer uses.
-constexpr valueslot recordslots[4] = {
-    {qxtypeid_uint64, qxhashof("SizeUncompressed"), 40},
-    {qxtypeid_uint64, qxhashof("SizeCompressed"), 40},
-    {qxtypeid_uint32, qxhashof("ChecksumUncompressed"), 36},
-    {qxtypeid_uint32, qxhashof("ChecksumCompressed"), 36},
-};
-constexpr uint64_t recordpayloadat = 224;  // file head, object head, four value blocks
+uint64_t recordnumber(const uint8_t* f, const qxrecordfield& field) {
+    const uint8_t* data = f + qxrecorddataat(field);
+    return field.datasize == 8 ? qxloadle64(data) : qxloadle32(data);
+}
 
 failure readrecord(const qxslist<uint8_t>& file, recordview& r) {
     const uint8_t* f = file.data;
     const uint64_t size = file.size();
-    if (size < recordpayloadat + qxblockheadsize) return failat(qxreadstatus::badrecord, 0);
-    const blockhead object = headat(f + 32);
-    if (object.type != qxtypeid_qxfile_compressed || object.name != qxblocktag_object || object.a != size - 32 ||
-        object.b != qxblockheadsize) {
-        return failat(qxreadstatus::badrecord, 32);
+    constexpr uint64_t payloadheadat = qxrecord_compressed.at;
+    if (size < qxrecord_payloadat) return failat(qxreadstatus::badrecord, 0);
+    const qxblockhead object = headat(f, qxrecord_objectat, size);
+    if (object.type != qxtypeid_qxfile_compressed || object.name != qxblocktag_object ||
+        object.extenta != size - qxrecord_objectat || object.extentb != qxblockheadsize) {
+        return failat(qxreadstatus::badrecord, qxrecord_objectat);
     }
     uint64_t numbers[4];
     for (int i = 0; i < 4; ++i) {
-        const uint64_t at = 64 + 40 * uint64_t(i);
-        const blockhead h = headat(f + at);
-        if (h.type != recordslots[i].type || h.name != recordslots[i].name || h.a != recordslots[i].extenta ||
-            h.b != 40) {
-            return failat(qxreadstatus::badrecord, at);
-        }
-        numbers[i] = h.a == 40 ? load64(f + at + 32) : uint64_t(uint32_t(load64(f + at + 32)));
+        const qxrecordfield& field = qxrecord_numbers[i];
+        if (!isrecordfield(headat(f, field.at, size), field)) return failat(qxreadstatus::badrecord, field.at);
+        numbers[i] = recordnumber(f, field);
     }
-    const blockhead payload = headat(f + recordpayloadat);
-    if (payload.type != qxtypeid_uint8 || payload.name != qxhashof("Compressed") ||
-        !valueextentsfit(payload, size - recordpayloadat) || recordpayloadat + payload.b != size) {
-        return failat(qxreadstatus::badrecord, recordpayloadat);
+    const qxblockhead payload = headat(f, payloadheadat, size);
+    if (payload.type != qxrecord_compressed.type || payload.name != qxrecord_compressed.name ||
+        !qxvaluefits(payload, size - payloadheadat) || payloadheadat + payload.extentb != size) {
+        return failat(qxreadstatus::badrecord, payloadheadat);
     }
-    r = recordview{numbers[0], numbers[1], uint32_t(numbers[2]), uint32_t(numbers[3]),
-                   f + recordpayloadat + qxblockheadsize, payload.a - qxblockheadsize};
+    r = recordview{numbers[0], numbers[1], uint32_t(numbers[2]), uint32_t(numbers[3]), f + qxrecord_payloadat,
+                   payload.extenta - qxblockheadsize};
     return failure{};
 }
+
+// Encryption pads the compressor's output to whole cipher blocks.
+uint64_t cipherpadded(uint64_t n) { return (n + qxblowfish_blocksize - 1) / qxblowfish_blocksize * qxblowfish_blocksize; }
 
 // The compressor's output, decrypted when it was encrypted. Without a key an
 // encrypted payload shows itself by its padding; when the padding happens to
 // be empty only the checksum can tell, and its failure says so.
 failure plainpayload(const recordview& r, const qxstring& key, qxpropertyfileinfo& info, qxslist<uint8_t>& plain) {
     const uint64_t n = r.payloadsize, sc = r.sizecompressed;
-    if (sc > n || (sc != n && n != roundup8(sc))) return failat(qxreadstatus::badsizes, recordpayloadat);
+    if (sc > n || (sc != n && n != cipherpadded(sc))) return failat(qxreadstatus::badsizes, qxrecord_compressed.at);
     plain.clear();
     plain.append(r.payload, n);
     const bool rawmatches = sc == n && qxcrc32(plain.data, sc) == r.checksumcompressed;
-    if (!key.empty() && !rawmatches && n % 8 == 0) {
+    if (!key.empty() && !rawmatches && n % qxblowfish_blocksize == 0) {
         const qxslist<uint8_t> keybytes = qxblowfish_keybytes(key);
         qxblowfish cipher;
         qxblowfish_setkey(cipher, keybytes.data, keybytes.size());
@@ -248,17 +227,16 @@ failure plainpayload(const recordview& r, const qxstring& key, qxpropertyfileinf
         info.encrypted = true;
     } else if (sc != n) {
         info.encrypted = true;
-        return failat(qxreadstatus::keyneeded, recordpayloadat);
+        return failat(qxreadstatus::keyneeded, qxrecord_compressed.at);
     }
     plain.resize(sc);
     info.checksumcompressedok = qxcrc32(plain.data, sc) == r.checksumcompressed;
-    if (!info.checksumcompressedok) return failat(qxreadstatus::badcompressedchecksum, recordpayloadat);
+    if (!info.checksumcompressedok) return failat(qxreadstatus::badcompressedchecksum, qxrecord_compressed.at);
     return failure{};
 }
 
 bool lzhamframed(const qxslist<uint8_t>& payload) {
-    static const uint8_t mark[8] = {0x40, 0x00, 0x00, 0x00, 0xf4, 0xbe, 0x10, 0xa8};
-    return payload.size() >= 8 && std::memcmp(payload.data, mark, 8) == 0;
+    return payload.size() >= 8 && qxloadle64(payload.data) == qxlzhamframe_signature;
 }
 
 failure unwrapcompressed(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfileinfo& info,
@@ -278,10 +256,10 @@ failure unwrapcompressed(const qxslist<uint8_t>& file, const qxstring& key, qxpr
     info.mode = lzham ? qxpropertymode_lzham : qxpropertymode_deflate;
     const uint32_t method = lzham ? qxcompress::method_lzham : qxcompress::method_deflate;
     if (!qxcompress::decompress(compressed, tree, method, r.sizeuncompressed)) {
-        return failat(qxreadstatus::decompressionfailed, recordpayloadat + qxblockheadsize);
+        return failat(qxreadstatus::decompressionfailed, qxrecord_payloadat);
     }
     info.checksumuncompressedok = qxcrc32(tree.data, tree.size()) == r.checksumuncompressed;
-    if (!info.checksumuncompressedok) return failat(qxreadstatus::baduncompressedchecksum, recordpayloadat);
+    if (!info.checksumuncompressedok) return failat(qxreadstatus::baduncompressedchecksum, qxrecord_compressed.at);
     return failure{};
 }
 
@@ -289,24 +267,26 @@ failure unwrap(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfile
     info = qxpropertyfileinfo{};
     info.filesize = file.size();
     if (file.size() < 2 * qxblockheadsize) return failat(qxreadstatus::badfileblock, 0);
-    const blockhead h = headat(file.data);
-    if (h.name != qxblocktag_file || h.a != file.size() || !objectextentsfit(h, file.size())) {
+    const qxblockhead h = headat(file.data, 0, file.size());
+    if (h.name != qxblocktag_file || h.extenta != file.size() || !qxcontainerfits(h, file.size())) {
         return failat(qxreadstatus::badfileblock, 0);
     }
     if (h.type == qxtypeid_qxfile_compressed) return unwrapcompressed(file, key, info, tree);
     // Uncompressed: the root block follows the file head and has its type.
     info.mode = qxpropertymode_uncompressed;
-    info.sizeuncompressed = info.sizecompressed = file.size() - qxblockheadsize;
-    if (load64(file.data + qxblockheadsize) != h.type) return failat(qxreadstatus::badrootblock, qxblockheadsize);
+    info.sizeuncompressed = info.sizecompressed = file.size() - qxfile_rootat;
+    if (headat(file.data, qxfile_rootat, file.size()).type != h.type) {
+        return failat(qxreadstatus::badrootblock, qxfile_rootat);
+    }
     tree.clear();
-    tree.append(file.data + qxblockheadsize, file.size() - qxblockheadsize);
+    tree.append(file.data + qxfile_rootat, file.size() - qxfile_rootat);
     return failure{};
 }
 
 // Offsets inside the tree are reported as offsets inside the file for the
 // uncompressed mode, where the two differ by the file head only.
 failure infile(failure f, const qxpropertyfileinfo& info) {
-    if (failed(f) && info.mode == qxpropertymode_uncompressed) f.offset += qxblockheadsize;
+    if (failed(f) && info.mode == qxpropertymode_uncompressed) f.offset += qxfile_rootat;
     return f;
 }
 
@@ -317,6 +297,7 @@ failure inspect(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfil
 }
 
 failure fill(const uint8_t* block, uint64_t size, qxtyped_pointer root) {
+    qxassert(block || size == 0);
     uint64_t roottype = 0;
     failure f = checkrootblock(block, size, roottype);
     if (failed(f)) return f;

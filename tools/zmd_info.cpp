@@ -1,6 +1,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "reflection/qxblocklayout.h"
 #include "scene/qxxglexport.h"
 #include "tools/zmd_commands.h"
 
@@ -8,9 +9,9 @@ namespace {
 
 const char* modename(uint32_t mode) {
     switch (mode) {
-    case 0: return "0 (uncompressed)";
-    case 1: return "1 (LZHAM)";
-    case 2: return "2 (deflate)";
+    case qxpropertymode_uncompressed: return "0 (uncompressed)";
+    case qxpropertymode_lzham: return "1 (LZHAM)";
+    case qxpropertymode_deflate: return "2 (deflate)";
     case qxreadmode_unknown: return "not known";
     }
     return "other (read as LZHAM)";
@@ -30,7 +31,7 @@ void printfile(const zmd_loaded& loaded) {
     const char* mode = modename(info.mode);
     if (info.mode == qxreadmode_unknown && info.haschecksums) mode = "compressed, method not known (payload unreadable)";
     std::printf("  mode        %s%s\n", mode, info.encrypted ? ", encrypted" : "");
-    if (info.mode == 0) {
+    if (info.mode == qxpropertymode_uncompressed) {
         std::printf("  tree        %" PRIu64 " bytes, not compressed\n", info.sizeuncompressed);
     }
     if (!info.haschecksums) return;

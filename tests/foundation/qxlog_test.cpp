@@ -126,9 +126,9 @@ TEST_F(qxlogtest, MissingAndSurplusConversions) {
         << "an eleventh conversion prints nothing";
 }
 
-TEST_F(qxlogtest, UnusableSpecsPrintNothing) {
+TEST_F(qxlogtest, UnusableConversionsPrintNothing) {
     const double v[3] = {1, 2, 3};
-    EXPECT_EQ(formatted(qxht("[%000005d]"), 5), "[00005]") << "a spec of 7 bytes still prints";
+    EXPECT_EQ(formatted(qxht("[%000005d]"), 5), "[00005]") << "a conversion of 7 bytes still prints";
     EXPECT_EQ(formatted(qxht("[%0000005d]"), 5), "[]");
     EXPECT_EQ(formatted(qxht("[%.1234567f]"), qxlogvector3{v}), "[(  )]");
     EXPECT_EQ(formatted(qxht("[%*d]"), 5), "[]");

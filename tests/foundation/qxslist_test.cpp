@@ -170,4 +170,22 @@ TEST(qxallocator, AllocatesAndResetsItsBlockRecord) {
     EXPECT_EQ(unset.size, 7u);
 }
 
+#if defined(QX_ASSERTS)
+// Element access is checked in every build but Release; a read one past the
+// end is the usual off-by-one.
+TEST(qxslistDeathTest, ElementAccessOutsideTheElementsAborts) {
+    qxslist<int> list;
+    list.push(1);
+    list.reserve(8);  // room behind the last element must not count
+    EXPECT_EQ(list[0], 1);
+    EXPECT_DEATH(list[1], "check failed: i < count");
+    const qxslist<int>& view = list;
+    EXPECT_DEATH(view[1], "check failed: i < count");
+    qxslist<int> empty;
+    EXPECT_DEATH(empty.back(), "check failed: count > 0");
+    qxarray<int, 3> fixed{};
+    EXPECT_DEATH(fixed[3], "check failed: i < N");
+}
+#endif
+
 }  // namespace

@@ -361,4 +361,16 @@ TEST(qxsnprintf, ReportsTextThatDidNotFit) {
     EXPECT_EQ(qxsnprintf(buffer, sizeof buffer, "%s", "1234567"), 7);
 }
 
+#if defined(QX_ASSERTS)
+TEST(qxstringDeathTest, UnitAccessOutsideTheTextAborts) {
+    qxstring text("ab");
+    text.reserve(64);  // capacity beyond the length must not count
+    EXPECT_EQ(text[1], 'b');
+    EXPECT_DEATH(text[2], "check failed: i < length_");
+    const qxstring& view = text;
+    EXPECT_DEATH(view[2], "check failed: i < length_");
+    EXPECT_DEATH(qxstring().last(), "check failed: length_ > 0");
+}
+#endif
+
 }  // namespace

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/qxbytes.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxslist.h"
 #include "foundation/qxstring.h"
+#include "reflection/qxblocklayout.h"
 #include "reflection/qxblowfish.h"
 #include "reflection/qxcompress.h"
 #include "reflection/qxcrc32.h"
@@ -139,8 +141,7 @@ void readfile(const qxslist<uint8_t>& file, const qxstring& key) {
 // Bytes taken as a root object block, as the file's payload would be.
 void readblock(const uint8_t* data, size_t size) {
     if (size < 8) return;
-    uint64_t id;
-    std::memcpy(&id, data, 8);
+    const uint64_t id = qxloadle64(data + qxblockhead_typeat);
     const qxtypeinfo* scene = qxtypeof<qxxglscene_impexp>();
     const qxtypeinfo* type = id == scene->id ? scene : findroot(id);
     if (!type) return;
@@ -148,22 +149,12 @@ void readblock(const uint8_t* data, size_t size) {
     if (qxreadrootblock(data, size, root.tree()) == qxreadstatus::ok) roundtrip(root.tree(), 0, qxstring());
 }
 
-// ---- checksum repair: where the record keeps its numbers ------------------
+// ---- checksum repair --------------------------------------------------------
 
-constexpr uint64_t sizeuncompressedat = 64 + 32;
-constexpr uint64_t sizecompressedat = 104 + 32;
-constexpr uint64_t checksumuncompressedat = 144 + 32;
-constexpr uint64_t checksumcompressedat = 184 + 32;
-constexpr uint64_t payloadheadat = 224;
-constexpr uint64_t payloaddataat = payloadheadat + 32;
-
-uint64_t load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+constexpr uint64_t sizeuncompressedat = qxrecorddataat(qxrecord_sizeuncompressed);
+constexpr uint64_t sizecompressedat = qxrecorddataat(qxrecord_sizecompressed);
+constexpr uint64_t checksumuncompressedat = qxrecorddataat(qxrecord_checksumuncompressed);
+constexpr uint64_t checksumcompressedat = qxrecorddataat(qxrecord_checksumcompressed);
 
 // Makes both checksums of a compressed file's record describe its payload
 // as it decrypts (with key) and decompresses. False when the bytes are not
@@ -171,15 +162,15 @@ void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 bool repairchecksums(qxslist<uint8_t>& file, const qxstring& key) {
     uint8_t* f = file.data;
     const uint64_t size = file.size();
-    if (size < payloaddataat || load64(f) != qxtypeid_qxfile_compressed) return false;
-    const uint64_t extent = load64(f + payloadheadat + 16);
-    if (extent < 32 || extent - 32 > size - payloaddataat) return false;
-    const uint64_t n = extent - 32;
-    const uint64_t sc = load64(f + sizecompressedat);
+    if (size < qxrecord_payloadat || qxloadle64(f + qxblockhead_typeat) != qxtypeid_qxfile_compressed) return false;
+    const uint64_t extent = qxloadblockhead(f + qxrecord_compressed.at).extenta;
+    if (extent < qxblockheadsize || extent - qxblockheadsize > size - qxrecord_payloadat) return false;
+    const uint64_t n = extent - qxblockheadsize;
+    const uint64_t sc = qxloadle64(f + sizecompressedat);
     if (sc > n) return false;
     qxslist<uint8_t> plain;
-    plain.append(f + payloaddataat, n);
-    if (!key.empty() && n % 8 == 0) {
+    plain.append(f + qxrecord_payloadat, n);
+    if (!key.empty() && n % qxblowfish_blocksize == 0) {
         const qxslist<uint8_t> keybytes = qxblowfish_keybytes(key);
         qxblowfish cipher;
         qxblowfish_setkey(cipher, keybytes.data, keybytes.size());
@@ -187,13 +178,12 @@ bool repairchecksums(qxslist<uint8_t>& file, const qxstring& key) {
     }
     plain.resize(sc);
     const uint32_t before = qxcrc32(f + checksumcompressedat, 8) ^ qxcrc32(f + checksumuncompressedat, 8);
-    store32(f + checksumcompressedat, qxcrc32(plain.data, sc));
-    static const uint8_t lzhammark[8] = {0x40, 0x00, 0x00, 0x00, 0xf4, 0xbe, 0x10, 0xa8};
-    const bool lzham = sc >= 8 && std::memcmp(plain.data, lzhammark, 8) == 0;
+    qxstorele32(f + checksumcompressedat, qxcrc32(plain.data, sc));
+    const bool lzham = sc >= 8 && qxloadle64(plain.data) == qxlzhamframe_signature;
     qxslist<uint8_t> tree;
     if (qxcompress::decompress(plain, tree, lzham ? qxcompress::method_lzham : qxcompress::method_deflate,
-                               load64(f + sizeuncompressedat))) {
-        store32(f + checksumuncompressedat, qxcrc32(tree.data, tree.size()));
+                               qxloadle64(f + sizeuncompressedat))) {
+        qxstorele32(f + checksumuncompressedat, qxcrc32(tree.data, tree.size()));
     }
     return (qxcrc32(f + checksumcompressedat, 8) ^ qxcrc32(f + checksumuncompressedat, 8)) != before;
 }

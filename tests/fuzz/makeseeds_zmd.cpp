@@ -13,6 +13,7 @@
 #include "converter/mqoconverter.h"
 #include "foundation/qxalloc.h"
 #include "foundation/qxlog.h"
+#include "reflection/qxblocklayout.h"
 #include "reflection/qxproperties.h"
 #include "reflection/qxreadproperties.h"
 #include "scene/qxxglanimation.h"
@@ -53,9 +54,9 @@ bool writeseed(const fs::path& path, const qxslist<uint8_t>& bytes) {
 // The file in every mode, with and without the key, and the bare block.
 bool writeforms(const fs::path& out, const std::string& stem, qxtyped_pointer root) {
     bool ok = true;
-    for (uint32_t mode : {0u, 1u, 2u}) {
+    for (uint32_t mode : {qxpropertymode_uncompressed, qxpropertymode_lzham, qxpropertymode_deflate}) {
         for (bool keyed : {false, true}) {
-            if (keyed && mode == 0) continue;  // mode 0 is never encrypted
+            if (keyed && mode == qxpropertymode_uncompressed) continue;  // that form is never encrypted
             qxpropertywriter writer;
             qxslist<uint8_t> file;
             const qxstring key = keyed ? qxstring(fuzzzmdkey) : qxstring();

@@ -11,6 +11,7 @@
 #include "binary_testtypes.h"
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
+#include "reflection/qxblocklayout.h"
 #include "reflection/qxblowfish.h"
 #include "reflection/qxfile_compressed.h"
 #include "reflection/qxproperties.h"
@@ -26,44 +27,52 @@ struct wrapper {
 };
 
 // Checks the whole fixed layout of a compressed-mode file and returns its
-// fields.
+// fields. Where each field sits comes from the layout header (whose numbers
+// binary_format_test pins); what it must hold is spelled out here.
 wrapper parsewrapper(const std::vector<uint8_t>& f) {
     wrapper w{};
     EXPECT_GE(f.size(), 256u);
-    if (f.size() < 256) return w;
-    EXPECT_EQ(load64(&f[0]), qxtypeid_qxfile_compressed);
-    EXPECT_EQ(load64(&f[8]), qxblocktag_file);
-    EXPECT_EQ(load64(&f[16]), f.size());
-    EXPECT_EQ(load64(&f[24]), 32u);
-    EXPECT_EQ(load64(&f[32]), qxtypeid_qxfile_compressed);
-    EXPECT_EQ(load64(&f[40]), qxblocktag_object);
-    EXPECT_EQ(load64(&f[48]), f.size() - 32);
-    EXPECT_EQ(load64(&f[56]), 32u);
+    if (f.size() < qxrecord_payloadat) return w;
+    const uint64_t record = 0xb7eb3cb7c724feb5ull, filetag = 0xec5f6d20cb86e3c3ull, objecttag = 0x26d45b846b0825ceull;
+    const qxblockhead filehead = qxloadblockhead(&f[0]);
+    EXPECT_EQ(filehead.type, record);
+    EXPECT_EQ(filehead.name, filetag);
+    EXPECT_EQ(filehead.extenta, f.size());
+    EXPECT_EQ(filehead.extentb, 32u);
+    const qxblockhead object = qxloadblockhead(&f[qxrecord_objectat]);
+    EXPECT_EQ(object.type, record);
+    EXPECT_EQ(object.name, objecttag);
+    EXPECT_EQ(object.extenta, f.size() - 32);
+    EXPECT_EQ(object.extentb, 32u);
+    const uint64_t id_uint64 = 0xf382702ad28e62bcull, id_uint32 = 0xc23e709884af8c9eull;
     const struct {
+        qxrecordfield field;
         uint64_t type, name, a;
-    } numbers[4] = {{qxtypeid_uint64, 0xe014b2ea6efa52ceull, 40},
-                    {qxtypeid_uint64, 0xa08f53b2ac520083ull, 40},
-                    {qxtypeid_uint32, 0x7c0d820a3f615ae8ull, 36},
-                    {qxtypeid_uint32, 0x9ce2efab6ae05f19ull, 36}};
-    for (int i = 0; i < 4; ++i) {
-        const size_t at = 64 + 40 * i;
-        EXPECT_EQ(load64(&f[at]), numbers[i].type) << i;
-        EXPECT_EQ(load64(&f[at + 8]), numbers[i].name) << i;
-        EXPECT_EQ(load64(&f[at + 16]), numbers[i].a) << i;
-        EXPECT_EQ(load64(&f[at + 24]), 40u) << i;
+    } numbers[4] = {{qxrecord_sizeuncompressed, id_uint64, 0xe014b2ea6efa52ceull, 40},
+                    {qxrecord_sizecompressed, id_uint64, 0xa08f53b2ac520083ull, 40},
+                    {qxrecord_checksumuncompressed, id_uint32, 0x7c0d820a3f615ae8ull, 36},
+                    {qxrecord_checksumcompressed, id_uint32, 0x9ce2efab6ae05f19ull, 36}};
+    for (const auto& n : numbers) {
+        const qxblockhead h = qxloadblockhead(&f[n.field.at]);
+        EXPECT_EQ(h.type, n.type) << n.field.at;
+        EXPECT_EQ(h.name, n.name) << n.field.at;
+        EXPECT_EQ(h.extenta, n.a) << n.field.at;
+        EXPECT_EQ(h.extentb, 40u) << n.field.at;
     }
-    w.sizeuncompressed = load64(&f[96]);
-    w.sizecompressed = load64(&f[136]);
-    w.crcuncompressed = load32(&f[176]);
-    w.crccompressed = load32(&f[216]);
-    EXPECT_EQ(load32(&f[180]), 0u);
-    EXPECT_EQ(load32(&f[220]), 0u);
-    EXPECT_EQ(load64(&f[224]), qxtypeid_uint8);
-    EXPECT_EQ(load64(&f[232]), 0x34f2f18984d8b79cull);
-    const uint64_t a = load64(&f[240]), b = load64(&f[248]);
-    EXPECT_EQ(b, (a + 7) / 8 * 8);
-    EXPECT_EQ(224 + b, f.size());
-    if (224 + b == f.size() && a >= 32) w.payload.assign(f.begin() + 256, f.begin() + 224 + a);
+    w.sizeuncompressed = qxloadle64(&f[qxrecorddataat(qxrecord_sizeuncompressed)]);
+    w.sizecompressed = qxloadle64(&f[qxrecorddataat(qxrecord_sizecompressed)]);
+    w.crcuncompressed = qxloadle32(&f[qxrecorddataat(qxrecord_checksumuncompressed)]);
+    w.crccompressed = qxloadle32(&f[qxrecorddataat(qxrecord_checksumcompressed)]);
+    EXPECT_EQ(qxloadle32(&f[qxrecorddataat(qxrecord_checksumuncompressed) + 4]), 0u);
+    EXPECT_EQ(qxloadle32(&f[qxrecorddataat(qxrecord_checksumcompressed) + 4]), 0u);
+    const qxblockhead payload = qxloadblockhead(&f[qxrecord_compressed.at]);
+    EXPECT_EQ(payload.type, 0x020202020256769eull);  // uint8
+    EXPECT_EQ(payload.name, 0x34f2f18984d8b79cull);
+    EXPECT_EQ(payload.extentb, (payload.extenta + 7) / 8 * 8);
+    EXPECT_EQ(qxrecord_compressed.at + payload.extentb, f.size());
+    if (qxrecord_compressed.at + payload.extentb == f.size() && payload.extenta >= 32) {
+        w.payload.assign(f.begin() + qxrecord_payloadat, f.begin() + qxrecord_compressed.at + payload.extenta);
+    }
     return w;
 }
 
@@ -98,10 +107,10 @@ TEST(BinaryFile, LzhamModeWrapperAndPayload) {
         ASSERT_GE(n, 64u + 7u);
         const uint8_t start[8] = {0x40, 0x00, 0x00, 0x00, 0xf4, 0xbe, 0x10, 0xa8};
         EXPECT_TRUE(std::equal(start, start + 8, w.payload.begin()));
-        EXPECT_EQ(load64(&w.payload[8]), tree.size());
-        EXPECT_EQ(load32(&w.payload[48]), 21u);
-        EXPECT_EQ(w.payload[64], 0x6E);  // dictionary 2^21
-        EXPECT_EQ(w.payload[65], 0xCD);  // level uber
+        EXPECT_EQ(qxloadle64(&w.payload[qxlzhamframe_inputsizeat]), tree.size());
+        EXPECT_EQ(qxloadle32(&w.payload[qxlzhamframe_dictlog2at]), 21u);
+        EXPECT_EQ(w.payload[qxlzhamframe_size], 0x6E);      // dictionary 2^21
+        EXPECT_EQ(w.payload[qxlzhamframe_size + 1], 0xCD);  // level uber
     }
 }
 

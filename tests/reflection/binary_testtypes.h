@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/qxbytes.h"
 #include "foundation/qxslist.h"
 #include "foundation/qxstring.h"
 #include "reflection/qxbasictypes.h"
@@ -220,18 +221,6 @@ inline qxslist<uint8_t> listof(const std::vector<uint8_t>& v) {
 
 inline std::vector<uint8_t> vectorof(const qxslist<uint8_t>& list) {
     return std::vector<uint8_t>(list.begin(), list.end());
-}
-
-inline uint64_t load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-inline uint32_t load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
 }
 
 inline std::string narrowed(const qxstring& s) {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/qxbytes.h"
 #include "foundation/qxlog.h"
+#include "reflection/qxblocklayout.h"
 #include "reflection/qxcompress.h"
 
 namespace {
@@ -39,15 +41,22 @@ std::vector<uint8_t> compressiblebytes(size_t n) {
     return v;
 }
 
-uint32_t load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+// The framing header as the format fixes it, byte by byte.
+std::vector<uint8_t> framingheader(uint64_t inputsize, uint64_t outputsize, uint8_t dictlog2) {
+    std::vector<uint8_t> h = {0x40, 0x00, 0x00, 0x00, 0xf4, 0xbe, 0x10, 0xa8};
+    for (int i = 0; i < 8; ++i) h.push_back(uint8_t(inputsize >> (8 * i)));
+    for (int i = 0; i < 8; ++i) h.push_back(uint8_t(outputsize >> (8 * i)));
+    h.insert(h.end(), 16, 0);
+    for (uint8_t b : {0x5c, 0x94, 0x97, 0x27, 0xf3, 0x4d, 0xf3, 0x17}) h.push_back(b);
+    for (uint8_t b : {dictlog2, uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(20), uint8_t(0), uint8_t(0), uint8_t(0)}) {
+        h.push_back(b);
+    }
+    h.insert(h.end(), 8, 0);
+    return h;
 }
-uint64_t load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
+
+std::vector<uint8_t> prefix(const qxslist<uint8_t>& list, size_t n) {
+    return std::vector<uint8_t>(list.data, list.data + (list.size() < n ? list.size() : n));
 }
 
 std::string logtext() {
@@ -64,19 +73,10 @@ TEST(CompressLzham, FramingHeaderDescribesTheStream) {
     qxslist<uint8_t> out;
     ASSERT_TRUE(qxcompress::compress(bytesof(data), out, qxcompress::method_lzham, 3, 21));
     ASSERT_GT(out.size(), 64u + 7u);
-    const uint8_t start[8] = {0x40, 0x00, 0x00, 0x00, 0xf4, 0xbe, 0x10, 0xa8};
-    EXPECT_EQ(std::memcmp(out.data, start, 8), 0);
-    EXPECT_EQ(load64(out.data + 8), data.size());
-    EXPECT_EQ(load64(out.data + 16), out.size());
-    EXPECT_EQ(load64(out.data + 24), 0u);
-    EXPECT_EQ(load64(out.data + 32), 0u);
-    EXPECT_EQ(load64(out.data + 40), 0x17f34df32797945cull);
-    EXPECT_EQ(load32(out.data + 48), 21u);
-    EXPECT_EQ(load32(out.data + 52), 20u);
-    EXPECT_EQ(load64(out.data + 56), 0u);
+    EXPECT_EQ(prefix(out, 64), framingheader(data.size(), out.size(), 21));
     // The stream's own zlib-style header: dictionary 2^21, level uber.
-    EXPECT_EQ(out[64], 0x6E);
-    EXPECT_EQ(out[65], 0xCD);
+    EXPECT_EQ(out[qxlzhamframe_size], 0x6E);
+    EXPECT_EQ(out[qxlzhamframe_size + 1], 0xCD);
 
     qxslist<uint8_t> back;
     ASSERT_TRUE(qxcompress::decompress(out, back, qxcompress::method_lzham, data.size()));
@@ -86,11 +86,9 @@ TEST(CompressLzham, FramingHeaderDescribesTheStream) {
 TEST(CompressLzham, EmptyInputIsHeaderAndEmptyStream) {
     qxslist<uint8_t> out, back;
     ASSERT_TRUE(qxcompress::compress(qxslist<uint8_t>(), out, qxcompress::method_lzham, 3, 21));
-    ASSERT_EQ(out.size(), 71u);
-    const uint8_t stream[7] = {0x6e, 0xcd, 0xc0, 0x00, 0x00, 0x00, 0x01};
-    EXPECT_EQ(std::memcmp(out.data + 64, stream, 7), 0);
-    EXPECT_EQ(load64(out.data + 8), 0u);
-    EXPECT_EQ(load64(out.data + 16), 71u);
+    std::vector<uint8_t> expected = framingheader(0, 71, 21);
+    for (uint8_t b : {0x6e, 0xcd, 0xc0, 0x00, 0x00, 0x00, 0x01}) expected.push_back(b);
+    EXPECT_EQ(vectorof(out), expected);
     EXPECT_TRUE(qxcompress::decompress(out, back, qxcompress::method_lzham, 0));
     EXPECT_EQ(back.size(), 0u);
 }
@@ -106,7 +104,7 @@ TEST(CompressLzham, LevelMapping) {
     for (const auto& c : cases) {
         qxslist<uint8_t> out, back;
         ASSERT_TRUE(qxcompress::compress(data, out, qxcompress::method_lzham, c.level, 21)) << c.level;
-        EXPECT_EQ(out[65], c.flg) << "level " << c.level;
+        EXPECT_EQ(out[qxlzhamframe_size + 1], c.flg) << "level " << c.level;
         EXPECT_TRUE(qxcompress::decompress(out, back, qxcompress::method_lzham, data.size()));
     }
 }
@@ -116,8 +114,8 @@ TEST(CompressLzham, IncompressibleDataRoundTripsAcrossChunks) {
     const auto data = randombytes(300000, 5);
     qxslist<uint8_t> out, back;
     ASSERT_TRUE(qxcompress::compress(bytesof(data), out, qxcompress::method_lzham, 3, 16));
-    EXPECT_EQ(load32(out.data + 48), 16u);
-    EXPECT_EQ(out[64], 0x1E);
+    EXPECT_EQ(qxloadle32(out.data + qxlzhamframe_dictlog2at), 16u);
+    EXPECT_EQ(out[qxlzhamframe_size], 0x1E);
     EXPECT_GT(out.size(), data.size());
     ASSERT_TRUE(qxcompress::decompress(out, back, qxcompress::method_lzham, data.size()));
     EXPECT_EQ(vectorof(back), data);
@@ -136,7 +134,7 @@ TEST(CompressLzham, HighlyCompressibleDataRoundTrips) {
     // A false claim of a far larger size is found at the end of the stream.
     qxslist<uint8_t> claim = out;
     const uint64_t claimed = uint64_t(1) << 40;
-    std::memcpy(claim.data + 8, &claimed, 8);
+    qxstorele64(claim.data + qxlzhamframe_inputsizeat, claimed);
     EXPECT_FALSE(qxcompress::decompress(claim, back, qxcompress::method_lzham, claimed));
     EXPECT_LE(back.capacity, uint64_t(16) << 20);
 }
@@ -156,7 +154,13 @@ TEST(CompressLzham, DecompressRejectsDamage) {
     qxslist<uint8_t> back;
     EXPECT_FALSE(qxcompress::decompress(good, back, qxcompress::method_lzham, data.size() + 1));
     EXPECT_FALSE(qxcompress::decompress(good, back, qxcompress::method_lzham, data.size() - 1));
-    for (size_t at : {0, 4, 8, 16, 24, 32, 40, 48, 52, 56, 60, 64, 65}) {
+    // Every field of the framing header, then the stream's own two-byte header.
+    const uint64_t fields[] = {qxlzhamframe_sizeat,       qxlzhamframe_markat,       qxlzhamframe_inputsizeat,
+                               qxlzhamframe_outputsizeat, qxlzhamframe_zero64at[0],  qxlzhamframe_zero64at[1],
+                               qxlzhamframe_secondmarkat, qxlzhamframe_dictlog2at,   qxlzhamframe_updaterateat,
+                               qxlzhamframe_zero32at[0],  qxlzhamframe_zero32at[1],  qxlzhamframe_size,
+                               qxlzhamframe_size + 1};
+    for (uint64_t at : fields) {
         qxslist<uint8_t> bad = good;
         bad[at] ^= 0x08;
         EXPECT_FALSE(qxcompress::decompress(bad, back, qxcompress::method_lzham, data.size())) << "byte " << at;

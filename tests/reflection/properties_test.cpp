@@ -129,10 +129,20 @@ std::vector<std::string> tokensof(const qxstring& text) {
 TEST(Properties, RegistrationKeepsOrderNamesAndOffsets) {
     const qxtypeinfo* type = qxtypeof<sampler>();
     ASSERT_EQ(type->properties.count, 9u);
-    const char* names[] = {"gain", "bytes", "names", "meshes", "sizes", "mesh", "embedded", "doubled_gain", "label"};
+    // The hashes are those that files carry for these names.
+    const struct {
+        const char* name;
+        uint64_t hash;
+    } members[] = {
+        {"gain", 0x462f19bd33ddc95aull},         {"bytes", 0x48c09d2b6d1bc06cull},
+        {"names", 0xfcbbf9e8e793b93dull},        {"meshes", 0x639298df786a1a08ull},
+        {"sizes", 0x8a3c64361921f7a7ull},        {"mesh", 0x475168c80c69a174ull},
+        {"embedded", 0x6a5a703ae77fa8cdull},     {"doubled_gain", 0x63a7ff910a3259deull},
+        {"label", 0x4bc502f85697eda7ull},
+    };
     for (uint64_t i = 0; i < 9; ++i) {
-        EXPECT_EQ(std::string(type->properties[i]->name.text, type->properties[i]->name.length), names[i]);
-        EXPECT_EQ(type->properties[i]->name.hash, qxhash(names[i], std::strlen(names[i])));
+        EXPECT_EQ(std::string(type->properties[i]->name.text, type->properties[i]->name.length), members[i].name);
+        EXPECT_EQ(type->properties[i]->name.hash, members[i].hash) << members[i].name;
         EXPECT_EQ(type->properties[i]->flags, 0u);
     }
     EXPECT_EQ(property("gain").offset, offsetof(sampler, gain));

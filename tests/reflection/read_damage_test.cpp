@@ -10,6 +10,8 @@
 
 #include "binary_testtypes.h"
 #include "foundation/qxlog.h"
+#include "foundation/qxbytes.h"
+#include "reflection/qxblocklayout.h"
 #include "reflection/qxcrc32.h"
 #include "reflection/qxproperties.h"
 #include "reflection/qxreadproperties.h"
@@ -52,8 +54,12 @@ protected:
 // Bytes of a compressed-mode file that nothing reads: the padding of the two
 // checksum blocks and of the payload block.
 std::set<uint64_t> paddingof(const qxslist<uint8_t>& file) {
-    std::set<uint64_t> padding = {180, 181, 182, 183, 220, 221, 222, 223};
-    for (uint64_t at = 224 + load64(file.data + 240); at < file.size(); ++at) padding.insert(at);
+    std::set<uint64_t> padding;
+    for (const qxrecordfield& checksum : {qxrecord_checksumuncompressed, qxrecord_checksumcompressed}) {
+        for (uint64_t i = 4; i < 8; ++i) padding.insert(qxrecorddataat(checksum) + i);
+    }
+    const uint64_t payloadend = qxrecord_compressed.at + qxloadblockhead(file.data + qxrecord_compressed.at).extenta;
+    for (uint64_t at = payloadend; at < file.size(); ++at) padding.insert(at);
     return padding;
 }
 
@@ -110,9 +116,9 @@ TEST_F(ReadDamage, EveryCutAndAnyExtensionIsFound) {
 // Rewrites the record's checksum of the compressed payload so that damage
 // inside the payload reaches the decompressor.
 void resealcompressed(qxslist<uint8_t>& file) {
-    const uint64_t size = load64(file.data + 136);
-    const uint32_t crc = qxcrc32(file.data + 256, size);
-    std::memcpy(file.data + 216, &crc, 4);
+    const uint64_t size = qxloadle64(file.data + qxrecorddataat(qxrecord_sizecompressed));
+    const uint32_t crc = qxcrc32(file.data + qxrecord_payloadat, size);
+    qxstorele32(file.data + qxrecorddataat(qxrecord_checksumcompressed), crc);
 }
 
 // Some stream bits carry nothing (alignment, the coder's slack at a block's
@@ -123,11 +129,11 @@ TEST_F(ReadDamage, DecompressorsSeeDamagedStreams) {
         qxslist<uint8_t> tree;
         qxpropertyfileinfo info;
         ASSERT_EQ(qxinspectproperties(good, qxstring(), info, &tree), qxreadstatus::ok);
-        const uint64_t payloadsize = load64(good.data + 136);
+        const uint64_t payloadsize = qxloadle64(good.data + qxrecorddataat(qxrecord_sizecompressed));
         uint64_t rejected = 0;
         for (uint64_t bit = 0; bit < payloadsize * 8; ++bit) {
             qxslist<uint8_t> bad = good;
-            bad[256 + bit / 8] ^= uint8_t(1u << (bit % 8));
+            bad[qxrecord_payloadat + bit / 8] ^= uint8_t(1u << (bit % 8));
             resealcompressed(bad);
             qxslist<uint8_t> decoded;
             if (qxinspectproperties(bad, qxstring(), info, &decoded) != qxreadstatus::ok) {
@@ -143,11 +149,13 @@ TEST_F(ReadDamage, DecompressorsSeeDamagedStreams) {
 
 // Hand-made trees with valid files around them: the reader meets the
 // damage only in the blocks themselves.
+// The file block carries the root type, the first word of the tree.
 qxslist<uint8_t> uncompressedfile(const std::vector<uint64_t>& words) {
     qxslist<uint8_t> file;
-    const uint64_t head[4] = {qxhashof("everything"), qxblocktag_file, 32 + words.size() * 8, 32};
-    file.append(reinterpret_cast<const uint8_t*>(head), 32);
-    file.append(reinterpret_cast<const uint8_t*>(words.data()), words.size() * 8);
+    const uint64_t roottype = words.empty() ? qxhashof("everything") : words[0];
+    file.resize(qxblockheadsize + words.size() * 8);
+    qxstoreblockhead(file.data, qxblockhead{roottype, qxblocktag_file, file.size(), qxblockheadsize});
+    for (size_t i = 0; i < words.size(); ++i) qxstorele64(file.data + qxfile_rootat + 8 * i, words[i]);
     return file;
 }
 
@@ -198,8 +206,7 @@ TEST_F(ReadDamage, HostileBlocksInsideAWholeFile) {
         {"root of a basic type", {qxtypeid_uint32, qxblocktag_object, 32, 32}, qxreadstatus::badrootblock},
     };
     for (const auto& c : cases) {
-        qxslist<uint8_t> file = uncompressedfile(c.words);
-        if (!c.words.empty()) std::memcpy(file.data, file.data + 32, 8);  // the file block carries the root type
+        const qxslist<uint8_t> file = uncompressedfile(c.words);
         everything back;
         EXPECT_EQ(qxparseproperties(file, typed(back), qxstring()), c.expected) << c.what;
     }

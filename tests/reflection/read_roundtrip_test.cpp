@@ -8,6 +8,7 @@
 
 #include "binary_testtypes.h"
 #include "foundation/qxfile.h"
+#include "reflection/qxblocklayout.h"
 #include "reflection/qxproperties.h"
 #include "reflection/qxreadproperties.h"
 
@@ -167,7 +168,7 @@ TEST(ReadRoundTrip, PaddedEncryptedPayloadAsksForTheKey) {
         qxxglmesh mesh;
         for (int i = 0; i < extra; ++i) mesh.face_index_list.push(i);
         const qxslist<uint8_t> file = fileof(typed(mesh), 2, qxstring("key"));
-        if (load64(file.data + 136) % 8 == 0) continue;
+        if (qxloadle64(file.data + qxrecorddataat(qxrecord_sizecompressed)) % 8 == 0) continue;
         qxxglmesh back;
         EXPECT_EQ(qxparseproperties(file, typed(back), qxstring()), qxreadstatus::keyneeded);
         return;

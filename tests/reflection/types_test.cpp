@@ -113,7 +113,7 @@ TEST(TypeDescriptor, IsBuiltOnceUnderConcurrentFirstCalls) {
     EXPECT_EQ(testrecordbuilds.load(), 1);
     for (const qxtypeinfo* t : seen) EXPECT_EQ(t, seen[0]);
     EXPECT_EQ(qxtypeof<testrecord>(), seen[0]);
-    EXPECT_EQ(seen[0]->id, qxhashof("testrecord"));
+    EXPECT_EQ(seen[0]->id, 0x0b948f3fe7d71844ull);  // the name hash of "testrecord"
     EXPECT_FALSE(qxisbasictype(seen[0]));
     ASSERT_EQ(seen[0]->properties.count, 1u);
 }
