@@ -7,6 +7,7 @@
 #include "converter/materialchannels.h"
 #include "converter/mqobanner.h"
 #include "converter/mqocommandline.h"
+#include "converter/mqoprogress.h"
 #include "converter/mqoreader.h"
 #include "converter/sceneoutput.h"
 #include "foundation/qxfile.h"
@@ -53,6 +54,7 @@ bool writeoutput(qxxglscene_impexp& scene, const qxstring& modelname, const qxst
            static_cast<uint32_t>(scene.geometry_list.size()), static_cast<uint32_t>(scene.material_list.size()));
     const bool written = savescene(scene, qxstring::concat(modelname, qxstring(".zmd")),
                                    qxstring::concat(modelname, qxstring(".zmd.txt")));
+    mqoprogressend();
     const bool exported = reportlostgeometry(scene, filename, facesread);
     qxlogf(convertersource, qxht("\ndone exporting. press enter to close window\n"));
     return written && exported;
@@ -80,8 +82,10 @@ void mqoconverter::logbadscale(const qxstring& scaletext) {
 
 bool mqoconverter::convert(const qxstring& modelname, double scale) {
     const qxstring filename = qxstring::concat(modelname, qxstring(".mqo"));
+    mqoprogressbegin();  // before opening, so that the reader knows to report
     mqoreader reader;
     if (!mqoreaderopen(reader, filename, scale)) {
+        mqoprogressend();
         qxlogerror(convertersource, qxht("(mqo file '%s' not found)\n"), filename);
         return false;
     }

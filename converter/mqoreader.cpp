@@ -7,8 +7,25 @@
 #include "converter/meshbuild.h"
 #include "foundation/qxassert.h"
 #include "foundation/qxlog.h"
+#include "foundation/qxprogress.h"
 
 namespace {
+
+// Lines between two reports of the share read: often enough for a display,
+// rare enough that asking for the position costs nothing.
+constexpr uint32_t linesperreport = 4096;
+
+void reportshareread(const mqoreader& reader) {
+    if (reader.filesize <= 0) return;
+    const int64_t at = reader.file.position();
+    qxprogress::report(qxphase_read, static_cast<uint64_t>(at < 0 ? 0 : at), static_cast<uint64_t>(reader.filesize));
+}
+
+void noteline(mqoreader& reader) {
+    if (++reader.linessincereport < linesperreport) return;
+    reader.linessincereport = 0;
+    reportshareread(reader);
+}
 
 // A file that ends inside a chunk stops the chunk there instead of yielding
 // empty lines up to the count, which a damaged count could make endless.
@@ -25,6 +42,7 @@ void readcountedlines(mqoreader& reader, const char* chunk, int32_t count, Handl
             reportcutchunk(chunk, count, taken);
             return;
         }
+        noteline(reader);
         handle(reader.file.readline());
     }
 }
@@ -104,6 +122,7 @@ bool readbinary(mqoreader& reader, uint64_t bytes, Take take) {
         const uint64_t n = reader.file.read(piece, want);
         take(piece, n);
         got += n;
+        reportshareread(reader);
         if (n < want) {
             reportcutbinary(bytes, got);
             return false;
@@ -168,6 +187,7 @@ void readbvertexchunk(mqoreader& reader, const qxstring& line) {
     bool hasvector = false;
     uint32_t depth = 0;
     while (!reader.file.eof()) {
+        noteline(reader);
         const qxstring inner = reader.file.readline();
         uint64_t bytes = 0;
         if (closesblock(inner)) {
@@ -238,6 +258,8 @@ void dispatch(mqoreader& reader, const qxstring& line, mqoevent& event) {
 }
 
 void closereader(mqoreader& reader) {
+    if (reader.filesize > 0)
+        qxprogress::report(qxphase_read, static_cast<uint64_t>(reader.filesize), static_cast<uint64_t>(reader.filesize));
     reader.file.close();
     reader.object.reset();  // an object still open at the end is not delivered
 }
@@ -247,7 +269,9 @@ void closereader(mqoreader& reader) {
 bool mqoreaderopen(mqoreader& reader, const qxstring& filename, double scale) {
     qxassert(!reader.file.isopen());
     reader.scale = scale;
-    return reader.file.open(filename, qxfilemode_read);
+    if (!reader.file.open(filename, qxfilemode_read)) return false;
+    if (qxprogress::listening()) reader.filesize = qxfile::size(filename);
+    return true;
 }
 
 mqoevent mqoreadnext(mqoreader& reader) {
@@ -259,6 +283,7 @@ mqoevent mqoreadnext(mqoreader& reader) {
             closereader(reader);
             break;
         } else {
+            noteline(reader);
             dispatch(reader, reader.file.readline(), event);
         }
     }
