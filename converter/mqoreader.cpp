@@ -131,14 +131,14 @@ bool readbinary(mqoreader& reader, uint64_t bytes, Take take) {
     return true;
 }
 
-void skipbinary(mqoreader& reader, uint64_t bytes) {
-    readbinary(reader, bytes, [](const uint8_t*, uint64_t) {});
+bool skipbinary(mqoreader& reader, uint64_t bytes) {
+    return readbinary(reader, bytes, [](const uint8_t*, uint64_t) {});
 }
 
 // The data of a "Vector N [B]" line: N little-endian float triples. Data
 // that does not hold the chunk's vertex count, or is cut by the end of the
-// file, leaves the object without vertices.
-void readbinaryvertices(mqoreader& reader, int32_t count, const qxstring& line) {
+// file, leaves the object without vertices; false when the file ended.
+bool readbinaryvertices(mqoreader& reader, int32_t count, const qxstring& line) {
     mqoobject& object = *reader.object;
     object.vertices.clear();
     uint64_t bytes = 0;
@@ -146,8 +146,7 @@ void readbinaryvertices(mqoreader& reader, int32_t count, const qxstring& line) 
     if (count < 0 || mqoreadcount(line) != count || bytes != 12 * static_cast<uint64_t>(count)) {
         qxlogerror(convertersource, qxht("(object '%s': BVertex data of %u bytes does not hold %d vertices)\n"),
                    object.name, bytes, count);
-        if (sized) skipbinary(reader, bytes);
-        return;
+        return !sized || skipbinary(reader, bytes);
     }
     const double k = reader.scale * 0.01;
     const bool whole = readbinary(reader, bytes, [&](const uint8_t* piece, uint64_t n) {
@@ -158,6 +157,7 @@ void readbinaryvertices(mqoreader& reader, int32_t count, const qxstring& line) 
         }
     });
     if (!whole) object.vertices.clear();
+    return whole;
 }
 
 uint64_t firstnonblank(const qxstring& line) {
@@ -185,22 +185,27 @@ void readbvertexchunk(mqoreader& reader, const qxstring& line) {
     reader.object->vertices.clear();
     const int32_t count = mqoreadcount(line);
     bool hasvector = false;
+    bool closed = false;
     uint32_t depth = 0;
-    while (!reader.file.eof()) {
+    while (!closed && !reader.file.eof()) {
         noteline(reader);
         const qxstring inner = reader.file.readline();
         uint64_t bytes = 0;
         if (closesblock(inner)) {
-            if (depth == 0) break;
-            --depth;
+            closed = depth == 0;
+            if (depth > 0) --depth;
         } else if (depth == 0 && contains(inner, vector)) {
             hasvector = true;
-            readbinaryvertices(reader, count, inner);
+            if (!readbinaryvertices(reader, count, inner)) return;  // the end of the file, already said
         } else if (mqoreadbinarysize(inner, bytes)) {
-            skipbinary(reader, bytes);
+            if (!skipbinary(reader, bytes)) return;
         } else if (opensblock(inner)) {
             ++depth;
         }
+    }
+    if (!closed) {
+        qxlogerror(convertersource, qxht("(mqo file ended inside a BVertex chunk: its closing brace is missing)\n"));
+        return;
     }
     if (!hasvector)
         qxlogerror(convertersource, qxht("(object '%s': BVertex chunk without a Vector line)\n"),
