@@ -1,9 +1,12 @@
 // gurdo_mqo_to_zmd modelname [scale]
+// gurdo_mqo_to_zmd --help | -h | --version
 //
-// Exit codes: 0 the model was converted, 1 the conversion failed, 2 no
-// model name was given.
+// Exit codes: 0 the model was converted (or a question answered), 1 the
+// conversion failed, 2 no model name was given.
+#include <cmath>
 #include <cstdlib>
 
+#include "converter/mqocommandline.h"
 #include "converter/mqoconverter.h"
 #include "foundation/qxfile.h"
 #include "scene/qxxglstartuporder.h"
@@ -17,6 +20,9 @@ constexpr int exitusage = 2;
 int main(int argc, char** argv) {
     qxstartuporder();  // the start-up already ran; this keeps it linked in
 
+    // Answered before the converter exists, so no log file is written.
+    if (argc > 1 && mqoanswerquestion(argv[1])) return exitconverted;
+
     // The model is always taken from the current folder: any directory and
     // extension in the argument are dropped.
     qxstring modelname;
@@ -27,8 +33,10 @@ int main(int argc, char** argv) {
     if (argc <= 1) {
         mqoconverter::logusage();
         status = exitusage;
+    } else if (const double scale = argc > 2 ? std::strtod(argv[2], nullptr) : 1.0; !std::isfinite(scale)) {
+        mqoconverter::logbadscale(qxstring(argv[2]));
+        status = exitfailed;
     } else {
-        const double scale = argc > 2 ? std::strtod(argv[2], nullptr) : 1.0;
         status = converter->convert(modelname, scale) ? exitconverted : exitfailed;
     }
     delete converter;

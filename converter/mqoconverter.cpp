@@ -6,6 +6,8 @@
 #include "converter/logsources.h"
 #include "converter/materialchannels.h"
 #include "converter/mqobanner.h"
+#include "converter/mqocommandline.h"
+#include "converter/mqoprogress.h"
 #include "converter/mqoreader.h"
 #include "converter/sceneoutput.h"
 #include "foundation/qxfile.h"
@@ -35,16 +37,27 @@ void readmodel(mqoreader& reader, qxxglscene_impexp& scene) {
     }
 }
 
+// A model that had faces but ends without a single geometry must not pass
+// for a converted one: its scene files are written, but the run fails.
+bool reportlostgeometry(const qxxglscene_impexp& scene, const qxstring& filename, uint64_t facesread) {
+    if (facesread == 0 || !scene.geometry_list.empty()) return true;
+    qxlogerror(convertersource, qxht("(no geometry exported from '%s')\n"), filename);
+    return false;
+}
+
 // After the last line: default channels, the scene files, the closing words.
-bool writeoutput(qxxglscene_impexp& scene, const qxstring& modelname, const qxstring& filename, double scale) {
+bool writeoutput(qxxglscene_impexp& scene, const qxstring& modelname, const qxstring& filename, double scale,
+                 uint64_t facesread) {
     qxphasescope phase(qxphase_none);  // not part of reading; its own steps are timed inside
     adddefaultchannels(scene);
     qxlogf(convertersource, qxht("writing zmd '%s' -> scale=%.2f  objects=%u  materials=%u\n"), filename, scale,
            static_cast<uint32_t>(scene.geometry_list.size()), static_cast<uint32_t>(scene.material_list.size()));
     const bool written = savescene(scene, qxstring::concat(modelname, qxstring(".zmd")),
                                    qxstring::concat(modelname, qxstring(".zmd.txt")));
+    mqoprogressend();
+    const bool exported = reportlostgeometry(scene, filename, facesread);
     qxlogf(convertersource, qxht("\ndone exporting. press enter to close window\n"));
-    return written;
+    return written && exported;
 }
 
 }  // namespace
@@ -60,21 +73,24 @@ mqoconverter::mqoconverter(const qxstring& modelname) {
 
 void mqoconverter::logusage() {
     qxlogf(convertersource, qxht("ERROR:  no mqo input file specified.\n"));
-    qxlogf(convertersource, qxht("  usage:\n"));
-    qxlogf(convertersource, qxht("     gurdo_mqo_to_zmd modelname scale\n"));
-    qxlogf(convertersource, qxht("     modelname = name of mqo model filename\n"));
-    qxlogf(convertersource, qxht("     scale = a scale factor (1 metaseqoia unit is equal to 1m)\n"));
+    for (const qxhashedtext& line : mqousagelines) qxlogf(convertersource, line);
+}
+
+void mqoconverter::logbadscale(const qxstring& scaletext) {
+    qxlogerror(convertersource, qxht("(scale '%s' is not a finite number)\n"), scaletext);
 }
 
 bool mqoconverter::convert(const qxstring& modelname, double scale) {
     const qxstring filename = qxstring::concat(modelname, qxstring(".mqo"));
+    mqoprogressbegin();  // before opening, so that the reader knows to report
     mqoreader reader;
     if (!mqoreaderopen(reader, filename, scale)) {
+        mqoprogressend();
         qxlogerror(convertersource, qxht("(mqo file '%s' not found)\n"), filename);
         return false;
     }
     qxxglscene_impexp scene;
     qxphasescope reading(qxphase_read);  // the whole line loop; smoothing and assembly are left out inside
     readmodel(reader, scene);
-    return writeoutput(scene, modelname, filename, scale);
+    return writeoutput(scene, modelname, filename, scale, reader.facesread);
 }

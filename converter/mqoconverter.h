@@ -14,4 +14,8 @@ public:
 
     // The text shown when no model name is given.
     static void logusage();
+
+    // The refusal of a scale argument that reads as an infinite number or
+    // as no number at all (nan), given as typed.
+    static void logbadscale(const qxstring& scaletext);
 };

@@ -34,6 +34,13 @@ struct mqoreader {
     // The material chunk being delivered: its line count and the lines taken.
     int32_t materialcount = 0;
     int32_t materialtaken = 0;
+    // Faces of three or four corners read in the whole file, kept or not:
+    // whether the model had any geometry to lose.
+    uint64_t facesread = 0;
+    // For a progress display: the file's size (0 when nobody listens) and
+    // the lines read since the last report.
+    int64_t filesize = 0;
+    uint32_t linessincereport = 0;
 };
 
 // Opens filename for reading; false when it cannot be opened (nothing is

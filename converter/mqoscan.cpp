@@ -164,7 +164,9 @@ uint64_t mqotokenend(const qxstring& line, uint64_t from) {
 mqomaterialline mqoreadmaterialline(const qxstring& original) {
     qxstring line(original);
     const mqoquotedspan namespan = mqofindquotedspan(line, skipblanks(line, 0));
-    const uint64_t nameend = mqotokenend(line, 0);
+    // A quoted name ends at its closing quote, so a group glued to it
+    // ("name"vcol(1)) is blanked like any other.
+    const uint64_t nameend = namespan.found ? namespan.close + 1 : mqotokenend(line, 0);
     mqoblankunknowngroups(line, nameend);
     const mqoquotedspan texturespan = findtexturespan(line, nameend);
 
@@ -244,6 +246,21 @@ void mqoreadvertex(const qxstring& line, float xyz[3]) {
     mqomakescancopy(line, copy);
     xyz[0] = xyz[1] = xyz[2] = 0.0f;
     std::sscanf(copy.text, "%f%f%f", &xyz[0], &xyz[1], &xyz[2]);
+}
+
+bool mqoreadbinarysize(const qxstring& line, uint64_t& bytes) {
+    uint64_t end = line.length();
+    while (end > 0 && isblankunit(line[end - 1])) --end;
+    if (end < 3 || line[end - 1] != ']') return false;
+    uint64_t begin = end - 1;
+    while (begin > 0 && line[begin - 1] >= '0' && line[begin - 1] <= '9') --begin;
+    if (begin == end - 1 || begin == 0 || line[begin - 1] != '[') return false;
+    bytes = 0;
+    for (uint64_t k = begin; k < end - 1; ++k) {
+        const uint64_t digit = line[k] - '0';
+        bytes = bytes > (UINT64_MAX - digit) / 10 ? UINT64_MAX : bytes * 10 + digit;
+    }
+    return true;
 }
 
 void mqoreadface(const qxstring& original, mqofaceline& face) {

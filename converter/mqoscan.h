@@ -65,6 +65,11 @@ float mqoreadfacet(const qxstring& line);
 // The three numbers of a vertex line; 0 for those that do not scan.
 void mqoreadvertex(const qxstring& line, float xyz[3]);
 
+// The size of the binary data that follows a line ending in "[B]" (blanks
+// after it allowed), as in "Vector 8 [96]"; false when the line has none.
+// A size too large for 64 bits reads as the largest one.
+bool mqoreadbinarysize(const qxstring& line, uint64_t& bytes);
+
 // One face line. The vertex indices and the material index are carried over
 // from the previous face line when this one does not give them; n and the
 // texture coordinates start afresh.

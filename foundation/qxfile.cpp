@@ -44,6 +44,18 @@ qxstring qxfile::readline() {
     return line;
 }
 
+uint64_t qxfile::read(void* bytes, uint64_t n) {
+    if (!handle_ || n == 0) return 0;
+    const uint64_t got = std::fread(bytes, 1, static_cast<size_t>(n), handle_);
+    if (std::ferror(handle_)) failed_ = true;
+    return got;
+}
+
+int64_t qxfile::position() const {
+    if (!handle_) return -1;
+    return static_cast<int64_t>(ftello(handle_));
+}
+
 uint64_t qxfile::write(const void* bytes, uint64_t n) {
     if (!handle_ || n == 0) return 0;
     return std::fwrite(bytes, 1, static_cast<size_t>(n), handle_);

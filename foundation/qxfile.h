@@ -27,6 +27,11 @@ public:
     void close();
     bool eof() const;  // also true once a read has failed
     qxstring readline();
+    // Up to n bytes as they are; fewer only at the end of the file or on a
+    // failed read, after which eof() is true.
+    uint64_t read(void* bytes, uint64_t n);
+    // Bytes from the start of the file to the next one read; -1 when unknown.
+    int64_t position() const;
     uint64_t write(const void* bytes, uint64_t n);
     bool isopen() const { return handle_ != nullptr; }
 

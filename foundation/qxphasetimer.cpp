@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "foundation/qxplatform.h"
+#include "foundation/qxprogress.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ const char* name(qxphase phase) { return phase < qxphasecount ? names[phase] : "
 
 qxphasescope::qxphasescope(qxphase phase) : outer_(active.current) {
     switchto(phase < qxphasecount ? phase : qxphase_none);
+    if (phase < qxphasecount) qxprogress::report(phase, 0, 0);  // a display learns of every step as it starts
 }
 
 qxphasescope::~qxphasescope() { switchto(outer_); }

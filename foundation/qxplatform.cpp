@@ -43,6 +43,8 @@ void writeerror(const char* text) {
     std::fflush(stderr);
 }
 
+bool erroristerminal() { return isatty(STDERR_FILENO) == 1; }
+
 namespace {
 
 void pushutf8(qxslist<char>& out, uint32_t cp) {

@@ -23,6 +23,8 @@ uint64_t timestampcounter();
 void writeconsole(const void* bytes, uint64_t n);
 // The same for standard error (last words before an abort).
 void writeerror(const char* text);
+// Whether standard error is a terminal (where progress may be shown).
+bool erroristerminal();
 
 // Longest file name accepted, in 16-bit units.
 inline constexpr uint64_t maxnameunits = 1023;

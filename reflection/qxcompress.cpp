@@ -10,6 +10,7 @@
 #include "foundation/qxlog.h"
 #include "foundation/qxphasetimer.h"
 #include "reflection/qxblocklayout.h"
+#include "foundation/qxprogress.h"
 
 namespace qxcompress {
 namespace {
@@ -90,6 +91,7 @@ lzham_compress_status_t runlzhamcompressor(lzham_compress_state_ptr state, const
         status = lzham_compress2(state, input.data + consumed, &insize, chunk, &outsize, LZHAM_FINISH);
         consumed += insize;
         output.append(chunk, outsize);
+        qxprogress::report(qxphase_compression, consumed, input.size());
     } while (status < LZHAM_COMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE);
     return status;
 }

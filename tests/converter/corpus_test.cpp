@@ -1,8 +1,9 @@
-// Every real model of the shared corpus converts: exit 0, a complete text
-// dump with as many geometries as "object" lines in the log, and a .zmd that
-// passes every check of the property reader (file block, record, both sizes,
-// both CRC-32 values, framing header, stream, block extents) and whose tree,
-// read back, gives the .zmd.txt byte for byte.
+// Every real model of the shared corpus converts: exit 0 (1 when every face
+// it has is lost), a complete text dump with as many geometries as "object"
+// lines in the log, and a .zmd that passes every check of the property
+// reader (file block, record, both sizes, both CRC-32 values, framing
+// header, stream, block extents) and whose tree, read back, gives the
+// .zmd.txt byte for byte.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,12 +63,19 @@ TEST(corpus, EveryModelConvertsVerifiesAndReadsBack) {
         const fs::path dir = scratch("corpus_" + name);
         fs::copy_file(entry.path(), dir / "model.mqo");
         const runresult r = convert(dir, {"model", "100"});
-        EXPECT_EQ(r.exitcode, 0) << r.errors;
         EXPECT_EQ(r.errors, "");
         const std::string dump = readfile(dir / "model.zmd.txt");
         EXPECT_TRUE(complete(dump));
         const std::string log = logtext(r.console);
         const size_t objects = countof(log, "\nobject ");
+        // Models whose every face is lost (several have faces but no
+        // material) still write their files, but fail and say so.
+        const bool lostfaces = log.find(" faces refer to missing vertices") != std::string::npos ||
+                               log.find(" triangles have no material") != std::string::npos;
+        const bool lostall = objects == 0 && lostfaces;
+        EXPECT_EQ(r.exitcode, lostall ? 1 : 0) << r.errors;
+        EXPECT_EQ(log.find("ERROR:  (no geometry exported from 'model.mqo')\n\ndone exporting") != std::string::npos,
+                  lostall);
         EXPECT_EQ(countof(dump, "<[qxxglgeometry_impexp][element]"), objects);
         EXPECT_NE(log.find("  objects=" + std::to_string(objects) + "  materials="), std::string::npos);
 

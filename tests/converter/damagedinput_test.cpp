@@ -16,13 +16,17 @@ const std::string smallmodel = readfile(fixtures / "small" / "model.mqo");
 
 constexpr uint64_t memorycap = 1ull << 30;
 
-// Converts and checks that the run ended by itself, cleanly, with exit 0.
+const std::string lostall = "ERROR:  (no geometry exported from 'model.mqo')\n\ndone exporting";
+
+// Converts and checks that the run ended by itself, cleanly: exit 0, or 1
+// when the model had faces and lost every one of them, which it then says.
 runresult expectclean(const std::string& name, const std::string& mqo) {
     const fs::path dir = scratch("damaged_" + name);
     writefile(dir / "model.mqo", mqo);
     const runresult r = convert(dir, {"model", "100"}, 60, memorycap);
     EXPECT_EQ(r.signal, 0) << name;
-    EXPECT_EQ(r.exitcode, 0) << name << "\n" << r.errors;
+    const bool lost = logtext(r.console).find(lostall) != std::string::npos;
+    EXPECT_EQ(r.exitcode, lost ? 1 : 0) << name << "\n" << r.errors;
     EXPECT_EQ(r.errors, "") << name;
     EXPECT_NE(r.console.find("done exporting"), std::string::npos) << name;
     return r;

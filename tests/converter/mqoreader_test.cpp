@@ -252,6 +252,7 @@ TEST(mqoreader, ChunksCutShortByTheEndOfTheFile) {
         const char* name;
         std::string mqo;
         const char* expected;
+        int exitcode = 0;
     };
     const row rows[] = {
         // the read that meets the end still yields one (empty) line
@@ -259,8 +260,9 @@ TEST(mqoreader, ChunksCutShortByTheEndOfTheFile) {
          "ERROR:  (mqo file ended inside a vertex chunk: 2 of 5 lines missing)\n"},
         {"cutvertexnolf", header + twomaterials + "Object \"o\" {\n\tvertex 5 {\n\t\t0 0 0\n\t\t1 0 0",
          "ERROR:  (mqo file ended inside a vertex chunk: 3 of 5 lines missing)\n"},
+        // the face read belongs to an object that never closes: nothing is exported
         {"cutface", header + twomaterials + "Object \"o\" {\n" + squarevertices + "\tface 3 {\n\t\t3 V(0 1 2) M(0)",
-         "ERROR:  (mqo file ended inside a face chunk: 2 of 3 lines missing)\n"},
+         "ERROR:  (mqo file ended inside a face chunk: 2 of 3 lines missing)\n", 1},
         {"cutmaterial", header + "Material 4 {\n\t\"a\" col(1 1 1 1)\n",
          "0: 'a' (1.00,1.00,1.00) (t='')\n1: '' (1.00,1.00,1.00) (t='')\n"
          "ERROR:  (mqo file ended inside a material chunk: 2 of 4 lines missing)\n"},
@@ -273,7 +275,7 @@ TEST(mqoreader, ChunksCutShortByTheEndOfTheFile) {
     };
     for (const row& r : rows) {
         const auto c = convertfixture(r.name, r.mqo);
-        EXPECT_EQ(c.run.exitcode, 0) << r.name;
+        EXPECT_EQ(c.run.exitcode, r.exitcode) << r.name;
         EXPECT_NE(c.log.find(r.expected), std::string::npos) << r.name << "\n" << c.log;
         EXPECT_NE(c.log.find("done exporting"), std::string::npos) << r.name;
     }
