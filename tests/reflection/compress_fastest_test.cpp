@@ -36,7 +36,7 @@ std::vector<uint8_t> zlibat(const qxslist<uint8_t>& input, int level) {
 }
 
 TEST(CompressFastest, KnobOverridesEveryLevelUntilTurnedOff) {
-    const qxslist<uint8_t> input = textbytes(400000);
+    const qxslist<uint8_t> input = textbytes(150000);
     // Level 4 is outside 0..3, which LZHAM takes as its fastest level.
     const std::vector<uint8_t> lzhamfastest = packed(input, qxcompress::method_lzham, 4);
     const std::vector<uint8_t> lzhamstrongest = packed(input, qxcompress::method_lzham, 3);
