@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "codec/lzham.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr qxhashedtext source = qxht("qxcompress");
 constexpr size_t chunksize = 65536;
+
+std::atomic<bool> fastestfortesting{false};
 
 // The status numbers of the deflate path are those of the original
 // compressor interface: done 1, okay-but-unfinished 0 (what a full output
@@ -43,7 +46,7 @@ lzham_compress_params lzhamcompressparams(uint32_t level, uint32_t dictlog2) {
     std::memset(&params, 0, sizeof params);
     params.m_struct_size = 48;
     params.m_dict_size_log2 = dictlog2;
-    params.m_level = lzhamlevel(level);
+    params.m_level = fastestfortesting.load(std::memory_order_relaxed) ? LZHAM_COMP_LEVEL_FASTEST : lzhamlevel(level);
     params.m_table_update_rate = lzhamtableupdaterate;
     params.m_max_helper_threads = 1;
     params.m_compress_flags = LZHAM_COMP_FLAG_DETERMINISTIC_PARSING |
@@ -160,7 +163,7 @@ int rundeflate(z_stream& z, const qxslist<uint8_t>& input, uint8_t* area, uint64
 }
 
 bool compressdeflate(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t level) {
-    const int zlevel = int(deflatelevel(level));
+    const int zlevel = fastestfortesting.load(std::memory_order_relaxed) ? 1 : int(deflatelevel(level));
     z_stream z;
     std::memset(&z, 0, sizeof z);
     if (deflateInit(&z, zlevel) != Z_OK) {
@@ -187,6 +190,8 @@ bool compressdeflate(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, ui
 }
 
 }  // namespace
+
+void setfastestfortesting(bool on) { fastestfortesting.store(on, std::memory_order_relaxed); }
 
 bool compress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint32_t level,
               uint32_t dictlog2) {

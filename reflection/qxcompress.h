@@ -35,4 +35,10 @@ bool compress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t 
 // "qxcompress"; unknown methods return false silently.
 bool decompress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint64_t expectedsize);
 
+// A testing knob, process-wide and off at start: while on, compress ignores
+// the level it is given and uses the fastest setting of its method (LZHAM's
+// fastest level, zlib level 1). Fuzz targets turn it on once at start so
+// that each run stays quick; the programs never touch it.
+void setfastestfortesting(bool on);
+
 }  // namespace qxcompress

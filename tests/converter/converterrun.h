@@ -20,10 +20,13 @@ namespace fs = std::filesystem;
 
 inline const std::string executable = QX_BINARY_DIR "/converter/gurdo_mqo_to_zmd";
 
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer and ThreadSanitizer reserve terabytes of address space
+// for their shadow memory, so a child under an address-space limit cannot
+// even start. GCC names them with macros, clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool sanitized = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 inline constexpr bool sanitized = true;
 #else
 inline constexpr bool sanitized = false;

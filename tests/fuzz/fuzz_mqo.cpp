@@ -22,6 +22,7 @@
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxstring.h"
+#include "reflection/qxcompress.h"
 #include "reflection/qxpropertiestext.h"
 #include "reflection/qxreadproperties.h"
 #include "scene/qxxglexport.h"
@@ -109,20 +110,22 @@ void makepathsabsolute(int* argc, char*** argv) {
     std::abort();
 }
 
-bool samefiles(const qxstring& a, const qxstring& b) {
-    qxslist<uint8_t> x, y;
-    return qxfile::readall(a, x) && qxfile::readall(b, y) && x.size() == y.size() &&
-           (x.size() == 0 || std::memcmp(x.data, y.data, x.size()) == 0);
+bool samebytes(const qxslist<uint8_t>& x, const qxslist<uint8_t>& y) {
+    return x.size() == y.size() && (x.size() == 0 || std::memcmp(x.data, y.data, x.size()) == 0);
 }
 
-// The scene file read back and dumped again gives the converter's dump.
+// The scene file read back and dumped again gives the converter's dump. The
+// second dump stays in memory: only the written files are read.
 void checkwrittenscene() {
     qxxglscene_impexp scene;
     const qxtyped_pointer root{qxtypeof<qxxglscene_impexp>(), &scene};
     if (qxreadproperties(qxstring("m.zmd"), root, qxstring()) != qxreadstatus::ok) wrong("m.zmd does not read back");
-    qxpropertywriter writer;
-    if (!qxwritepropertiestext(writer, qxstring("again.zmd.txt"), root)) wrong("the dump cannot be written");
-    if (!samefiles(qxstring("m.zmd.txt"), qxstring("again.zmd.txt"))) wrong("m.zmd reads back to another text");
+    qxstring text;
+    qxpropertiestext(text, root);
+    qxslist<uint8_t> again, dumped;
+    if (text.toutf8(again, false) != 0) wrong("m.zmd reads back to a text that cannot be written");
+    if (!qxfile::readall(qxstring("m.zmd.txt"), dumped)) wrong("m.zmd.txt cannot be read");
+    if (!samebytes(dumped, again)) wrong("m.zmd reads back to another text");
 }
 
 }  // namespace
@@ -140,6 +143,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // No console echo and no log file: the runs stay fast and quiet.
     qxlog::setfilename(qxstring());
     qxlog::init(false);
+    // The converter's strongest level makes a run last ten times longer
+    // under the sanitizers and finds nothing more here: the codec has fuzz
+    // targets of its own, and the check below needs only a faithful stream.
+    qxcompress::setfastestfortesting(true);
     return 0;
 }
 
