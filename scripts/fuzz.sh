@@ -7,7 +7,9 @@
 #   jobs defaults to the number of processors, at most 8; the build folder
 #   is build/fuzz unless QX_FUZZ_BUILD names another; QX_FUZZ_TARGETS
 #   (names separated by spaces) runs only those targets; the build runs
-#   CMAKE_BUILD_PARALLEL_LEVEL jobs, by default one per processor.
+#   CMAKE_BUILD_PARALLEL_LEVEL jobs, by default one per processor;
+#   QX_FUZZ_MAX_LEN lets inputs grow to that many bytes (libFuzzer's own
+#   default follows the seeds' sizes, a few KB).
 set -euo pipefail
 seconds="${1:-60}"
 cpus="$(nproc)"
@@ -39,9 +41,11 @@ for name in "${targets[@]}"; do
   echo "== $name: $jobs job(s) for ${seconds}s"
   # Each job writes fuzz-N.log in the current folder. Huge allocations are
   # findings, so the allocator may not quietly return null.
+  maxlen=()
+  [ -n "${QX_FUZZ_MAX_LEN:-}" ] && maxlen=(-max_len="$QX_FUZZ_MAX_LEN")
   if ! (cd "$logs" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$target" "$work" "$seeds" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" \
-        -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$crashes/$name-" -print_final_stats=1 \
+        -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$crashes/$name-" -print_final_stats=1 "${maxlen[@]}" \
         >"$logs/driver.log" 2>&1); then
     status=1
   fi
