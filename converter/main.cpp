@@ -7,6 +7,7 @@
 #include "converter/mqoconverter.h"
 #include "converter/qxstartuporder.h"
 #include "foundation/qxfile.h"
+#include "foundation/qxplatform.h"
 
 namespace {
 constexpr int exitconverted = 0;
@@ -16,6 +17,8 @@ constexpr int exitusage = 2;
 
 int main(int argc, char** argv) {
     qxstartuporder();  // the start-up already ran; this keeps it linked in
+    qxplatform::catchinterrupts();
+    qxplatform::removestaletemporaries();  // of earlier runs in this folder that were stopped
 
     // The model is always taken from the current folder: any directory and
     // extension in the argument are dropped.
