@@ -91,7 +91,7 @@ stoppedrun convertandstop(const fs::path& dir, const std::string& scale, std::ch
 }
 
 TEST(interrupt, AStoppedConversionLeavesAMatchingPair) {
-    const std::string mqo = heightfield(sanitized ? 100 : 300);  // 20000 or 180000 triangles
+    const std::string mqo = heightfield(sanitized ? 60 : 300);  // 7200 or 180000 triangles
 
     // The two pairs a stopped run may leave: the earlier run's (scale 100)
     // and its own (scale 200), each from a complete run.
