@@ -9,6 +9,7 @@
 #include "converter/mqocommandline.h"
 #include "converter/mqoconverter.h"
 #include "foundation/qxfile.h"
+#include "foundation/qxplatform.h"
 #include "scene/qxxglstartuporder.h"
 
 namespace {
@@ -19,6 +20,8 @@ constexpr int exitusage = 2;
 
 int main(int argc, char** argv) {
     qxstartuporder();  // the start-up already ran; this keeps it linked in
+    qxplatform::catchinterrupts();
+    qxplatform::removestaletemporaries();  // of earlier runs in this folder that were stopped
 
     // Answered before the converter exists, so no log file is written.
     if (argc > 1 && mqoanswerquestion(argv[1])) return exitconverted;

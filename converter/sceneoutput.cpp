@@ -7,6 +7,7 @@
 #include "converter/logsources.h"
 #include "converter/materialchannels.h"
 #include "foundation/qxassert.h"
+#include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
 #include "reflection/qxproperties.h"
 #include "reflection/qxpropertiestext.h"
@@ -176,15 +177,26 @@ void exportobject(mqoobject& object, qxxglscene_impexp& scene) {
     }
 }
 
+// Both files are staged before either replaces its target, so that an
+// interrupted or failed save leaves the earlier pair as it was.
 bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstring& textname) {
     resolvematerialids(scene);
     const qxtyped_pointer root{qxtypeof<qxxglscene_impexp>(), &scene};
-    bool written = true;
+    qxstagedfiles files;
+    bool textstaged = true;
     if (!textname.empty()) {
-        qxpropertywriter writer;
-        written = reportwrite(qxwritepropertiestext(writer, textname, root), textname);
+        qxstring text;
+        qxpropertiestext(text, root);
+        textstaged = reportwrite(files.stagetext(textname, text), textname);
     }
     qxpropertywriter writer;
-    const bool binary = qxwriteproperties(writer, binaryname, root, qxpropertymode_lzham, qxstring());
-    return reportwrite(binary, binaryname) && written;
+    qxslist<uint8_t> bytes;
+    const bool binarystaged =
+        qxserializeproperties(writer, root, qxpropertymode_lzham, qxstring(), bytes, binaryname) &&
+        files.stage(binaryname, bytes);
+    if (!reportwrite(binarystaged, binaryname) || !textstaged) return false;
+    uint64_t failed = 0;
+    if (files.commit(&failed)) return true;
+    // Only a rename itself failed: the file it was meant for is named.
+    return reportwrite(false, failed == 0 && !textname.empty() ? textname : binaryname);
 }

@@ -1,5 +1,7 @@
 #include "foundation/qxfile.h"
 
+#include <utility>
+
 #include "foundation/qxalloc.h"
 #include "foundation/qxphasetimer.h"
 #include "foundation/qxplatform.h"
@@ -19,6 +21,14 @@ bool qxfile::open(const qxstring& name, uint32_t mode) {
     qxslist<char> native;
     if (!qxplatform::nativename(name, native)) return false;
     handle_ = qxplatform::openfile(native.data, modestrings[mode]);
+    return handle_ != nullptr;
+}
+
+bool qxfile::openappend(const qxstring& name, bool truncate) {
+    close();
+    qxslist<char> native;
+    if (!qxplatform::nativename(name, native)) return false;
+    handle_ = qxplatform::openappendregular(native.data, truncate);
     return handle_ != nullptr;
 }
 
@@ -68,21 +78,30 @@ bool qxfile::writeall(const qxstring& name, const qxslist<uint8_t>& bytes) {
     return qxplatform::replacefile(native.data, bytes.data, bytes.count);
 }
 
+namespace {
+
+// The UTF-8 form of writetext; false when the text ends inside a
+// surrogate pair.
+bool utf8of(const qxstring& text, qxslist<uint8_t>& bytes) {
+    bytes.reserve(text.length());
+    return text.toutf8(bytes, false) == 0;
+}
+
+}  // namespace
+
 int qxfile::writetext(const qxstring& name, const qxstring& text) {
     qxphasescope phase(qxphase_filewrites);  // the UTF-8 conversion is part of writing
     qxslist<uint8_t> bytes;
-    bytes.reserve(text.length());
-    if (text.toutf8(bytes, false) != 0) return 0;
+    if (!utf8of(text, bytes)) return 0;
     return writeall(name, bytes) ? 1 : 0;
 }
 
 int64_t qxfile::size(const qxstring& name) {
     if (name.empty()) return -1;
-    qxfile file;
-    if (!file.open(name, qxfilemode_read)) return -2;
-    int64_t length = qxplatform::lengthofopenfile(file.handle_);
-    file.close();
-    return length;
+    qxslist<char> native;
+    if (!qxplatform::nativename(name, native)) return -2;
+    const int64_t length = qxplatform::regularfilesize(native.data);
+    return length < 0 ? -2 : length;
 }
 
 bool qxfile::readall(const qxstring& name, qxslist<uint8_t>& bytes) {
@@ -97,6 +116,45 @@ bool qxfile::readall(const qxstring& name, qxslist<uint8_t>& bytes) {
     bool ok = !std::ferror(file.handle_);
     file.close();
     return ok;
+}
+
+bool qxstagedfiles::stage(const qxstring& name, const qxslist<uint8_t>& bytes) {
+    qxphasescope phase(qxphase_filewrites);
+    qxslist<char> native;
+    qxplatform::stagedfile file;
+    if (!qxplatform::nativename(name, native) || !qxplatform::stagefile(native.data, bytes.data, bytes.count, file)) {
+        failed_ = true;
+        return false;
+    }
+    files_.push(std::move(file));
+    return true;
+}
+
+bool qxstagedfiles::stagetext(const qxstring& name, const qxstring& text) {
+    qxphasescope phase(qxphase_filewrites);
+    qxslist<uint8_t> bytes;
+    if (!utf8of(text, bytes)) {
+        failed_ = true;
+        return false;
+    }
+    return stage(name, bytes);
+}
+
+bool qxstagedfiles::commit(uint64_t* failed) {
+    qxphasescope phase(qxphase_filewrites);
+    const bool refused = failed_;
+    const uint64_t count = files_.count;
+    const uint64_t first = refused ? 0 : qxplatform::commitstaged(files_.data, count);
+    discard();
+    const bool whole = !refused && first == count;
+    if (!whole && failed) *failed = first;
+    return whole;
+}
+
+void qxstagedfiles::discard() {
+    for (qxplatform::stagedfile& file : files_) qxplatform::discardstaged(file);
+    files_.clear();
+    failed_ = false;
 }
 
 namespace {

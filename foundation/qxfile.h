@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "foundation/qxplatform.h"
 #include "foundation/qxslist.h"
 #include "foundation/qxstring.h"
 
@@ -24,6 +25,10 @@ public:
     ~qxfile() { close(); }
 
     bool open(const qxstring& name, uint32_t mode);
+    // Opens a regular file of exactly this name for appending (created when
+    // missing, emptied when truncate is set), never through a symbolic link
+    // and never a folder, device, FIFO or socket: what the log writes to.
+    bool openappend(const qxstring& name, bool truncate);
     void close();
     bool eof() const;  // also true once a read has failed
     qxstring readline();
@@ -35,14 +40,46 @@ public:
     uint64_t write(const void* bytes, uint64_t n);
     bool isopen() const { return handle_ != nullptr; }
 
+    // Whole-file replacement through a temporary file (see qxstagedfiles):
+    // the target is either replaced whole or left as it was.
     static bool writeall(const qxstring& name, const qxslist<uint8_t>& bytes);
     static int writetext(const qxstring& name, const qxstring& text);
+    // Size of a regular file (a link followed); -1 for an empty name, -2
+    // for a missing or unreadable file and for a folder, device or FIFO.
     static int64_t size(const qxstring& name);
     // The whole file into bytes; false when it cannot be opened or read.
     static bool readall(const qxstring& name, qxslist<uint8_t>& bytes);
 
 private:
     std::FILE* handle_ = nullptr;
+    bool failed_ = false;
+};
+
+// Several whole files replaced together. Each is staged (written whole and
+// synced to a temporary file beside its target); commit then renames them
+// over their targets in staging order, one right after the other, and syncs
+// the folder. When a staging failed, commit touches no target; whatever was
+// not committed is removed by discard or on destruction.
+class qxstagedfiles {
+public:
+    qxstagedfiles() = default;
+    qxstagedfiles(const qxstagedfiles&) = delete;
+    qxstagedfiles& operator=(const qxstagedfiles&) = delete;
+    ~qxstagedfiles() { discard(); }
+
+    bool stage(const qxstring& name, const qxslist<uint8_t>& bytes);
+    // The string as UTF-8, as qxfile::writetext writes it.
+    bool stagetext(const qxstring& name, const qxstring& text);
+    // True when every staged file was put in place. Otherwise failed (when
+    // given) is the index, in staging order, of the file that was not: 0
+    // after a failed staging, and files before it were put in place only
+    // when a rename itself failed.
+    bool commit(uint64_t* failed = nullptr);
+    void discard();
+    uint64_t count() const { return files_.size(); }
+
+private:
+    qxslist<qxplatform::stagedfile> files_;
     bool failed_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "foundation/qxfile.h"
 #include "foundation/qxplatform.h"
@@ -32,6 +33,10 @@ struct logstate {
     qxstring history;
     logslot slots[slotcount];
     std::mutex lock;
+    // Set by init: from then on a file that cannot be opened is reported,
+    // once.
+    bool opened = false;
+    bool reportedunopenable = false;
 };
 
 logstate& state() {
@@ -198,9 +203,34 @@ void trimhistory(qxstring& history) {
     history.appendunit(last);
 }
 
-void appendfile(const qxstring& filename, const char* bytes, uint64_t n) {
+// Said once on standard error; the messages themselves go on to the
+// history and the console as before.
+void reportunopenable(logstate& s) {
+    if (!s.opened || s.reportedunopenable) return;
+    s.reportedunopenable = true;
+    std::string line;
+    for (uint64_t i = 0; i < s.filename.length(); ++i) {
+        const uint16_t u = s.filename[i];
+        line.push_back(static_cast<char>(u < 128 ? u : '?'));
+    }
+    line += s.consoleecho.load(std::memory_order_relaxed)
+                ? " could not be opened: the log is shown on the console only\n"
+                : " could not be opened: the log is kept in memory only\n";
+    qxplatform::writeerror(line.c_str());
+}
+
+// Opened as a regular file only: a planted link or FIFO of the log's name
+// must neither redirect the log nor block the program.
+bool openlog(logstate& s, qxfile& file, bool truncate) {
+    if (s.filename.empty()) return false;
+    if (file.openappend(s.filename, truncate)) return true;
+    reportunopenable(s);
+    return false;
+}
+
+void appendfile(logstate& s, const char* bytes, uint64_t n) {
     qxfile file;
-    if (!file.open(filename, qxfilemode_appendtext)) return;
+    if (!openlog(s, file, false)) return;
     file.write(bytes, n);
     file.close();
 }
@@ -243,22 +273,19 @@ void write(bool error, const qxhashedtext& source, const qxhashedtext& format, c
         const uint16_t u = s.history[l0 + i];
         bytes[i] = static_cast<char>(u < 128 ? u : '?');
     }
-    appendfile(s.filename, bytes, n);
+    appendfile(s, bytes, n);
     if (s.consoleecho.load(std::memory_order_relaxed)) qxplatform::writeconsole(bytes, n);
 }
 
 void init(bool consoleecho) {
     logstate& s = state();
-    qxstring name;
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        name = s.filename;
-    }
-    qxfile file;
-    if (file.open(name, qxfilemode_writetext)) file.close();
     std::lock_guard<std::mutex> guard(s.lock);
-    s.history.reserve(historyreserve);
     s.consoleecho.store(consoleecho, std::memory_order_relaxed);
+    s.opened = true;
+    s.reportedunopenable = false;
+    qxfile file;
+    if (openlog(s, file, true)) file.close();
+    s.history.reserve(historyreserve);
 }
 
 // Meant for start-up; the lock only keeps a late call from racing a writer.

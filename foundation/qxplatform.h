@@ -1,6 +1,7 @@
 // The operating-system calls the foundation needs beyond the C library:
-// clocks, the console, and the file-system steps of a safe whole-file
-// write. A port to another system replaces qxplatform.cpp only.
+// clocks, the console, checked opening of files, the file-system steps of
+// safe whole-file writes and the clean-up of their temporary files on an
+// interrupt. A port to another system replaces qxplatform.cpp only.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -38,12 +39,61 @@ bool nativename(const qxstring& name, qxslist<char>& out);
 // out as a file: reading one would fail on every read and never reach its end.
 std::FILE* openfile(const char* nativename, const char* mode);
 
-// Size of an open file by seeking to its end; -1 when it cannot seek.
-int64_t lengthofopenfile(std::FILE* file);
+// Opens a regular file of exactly this name for appending, created (0666
+// less the umask) when missing and emptied when truncate is set. A symbolic
+// link is not followed, and a folder, device, FIFO or socket is not opened:
+// null for each, so a planted name can neither redirect nor block the writer.
+std::FILE* openappendregular(const char* nativename, bool truncate);
 
-// Whole-file replacement: the bytes go to a new temporary file in the
-// target's folder, which is renamed over the target only once every byte
-// has been written and synced. On any failure the target is untouched.
+// Size in bytes of a readable regular file (a link followed); -1 for
+// anything else. A FIFO or device is never opened, so asking cannot block.
+int64_t regularfilesize(const char* nativename);
+
+// ---- whole-file replacement ----
+//
+// A file is staged first: its bytes go to a new temporary file in the
+// target's folder, written whole and synced, with the target's mode (and
+// owner and group where the process may set them). Committing renames the
+// staged files over their targets in order and syncs their folders, so a
+// stop at any moment leaves each target either old or new. The target of a
+// symbolic link is replaced, the link kept; a target that exists must be a
+// writable regular file (a device, FIFO, socket or folder is refused).
+//
+// Temporary names hold the process id (".<name>.<pid>-<serial>.qxpart"), so
+// a later start can tell a stale one from one being written.
+
+struct stagedfile {
+    qxslist<char> target;     // zero-terminated, a symbolic link resolved
+    qxslist<char> temporary;  // zero-terminated; empty once renamed or removed
+    int slot = -1;            // its entry among the names an interrupt removes
+};
+
+// False, with nothing left behind, when the target is refused or the
+// temporary file cannot be written whole.
+bool stagefile(const char* nativename, const void* bytes, uint64_t n, stagedfile& out);
+
+// Renames files[0..count) over their targets in order, with interrupts held
+// back until the last rename and the folder sync are done. Every target is
+// checked again first: when one has become unacceptable, none is renamed.
+// Returns the index of the file that could not be put in place (those
+// before it were, which only a failing rename leads to), or count when all
+// were; the caller discards the rest.
+uint64_t commitstaged(stagedfile* files, uint64_t count);
+
+// Removes the temporary file of a staged file that was not committed.
+void discardstaged(stagedfile& file);
+
+// One file staged and committed.
 bool replacefile(const char* nativename, const void* bytes, uint64_t n);
+
+// SIGINT, SIGTERM and SIGHUP remove every temporary file being written and
+// then end the process as the signal would have (a signal the process was
+// started to ignore stays ignored); SIGXFSZ is ignored, so that a write past
+// the file-size limit fails instead of ending the process. Call at start.
+void catchinterrupts();
+
+// Removes temporary files of our naming in the current folder whose writing
+// process no longer runs. Call at start.
+void removestaletemporaries();
 
 }  // namespace qxplatform

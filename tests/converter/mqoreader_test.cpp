@@ -297,7 +297,8 @@ TEST(mqoreader, FilesThatCannotBeReadOrWritten) {
     EXPECT_EQ(b.exitcode, 1);
     EXPECT_NE(logtext(b.console).find("ERROR:  (mqo file 'model.mqo' not found)\n"), std::string::npos);
 
-    // a folder in the way of the text dump: the binary file is still written
+    // a folder in the way of the text dump: the pair is not written, so no
+    // binary file appears without its text
     const fs::path blocked = scratch("reader_blocked");
     writefile(blocked / "model.mqo", header + twomaterials + "Eof\n");
     fs::create_directory(blocked / "model.zmd.txt");
@@ -305,7 +306,7 @@ TEST(mqoreader, FilesThatCannotBeReadOrWritten) {
     EXPECT_EQ(c.exitcode, 1);
     const std::string log = logtext(c.console);
     EXPECT_NE(log.find("ERROR:  (could not write 'model.zmd.txt')\n\ndone exporting."), std::string::npos) << log;
-    EXPECT_TRUE(fs::is_regular_file(blocked / "model.zmd"));
+    EXPECT_FALSE(fs::exists(blocked / "model.zmd"));
 }
 
 }  // namespace

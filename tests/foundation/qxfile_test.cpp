@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "foundation/qxfile.h"
@@ -284,6 +289,190 @@ TEST(qxfile, WriteAllReplacesTheFileALinkNames) {
     EXPECT_TRUE(qxfile::writeall(q(tmp / "link"), bytelist("new")));
     EXPECT_TRUE(fs::is_symlink(tmp / "link"));
     EXPECT_EQ(readbytes(tmp / "real"), "new");
+}
+
+// Things of the system that a file name may stand for. Each is made inside
+// the test's folder: the device is a private node with the numbers of
+// /dev/null, so a fault replaces that node and not the system's.
+enum class special { fifo, device, folder, linktofifo, linktodevice };
+
+const char* nameof(special kind) {
+    switch (kind) {
+        case special::fifo: return "fifo";
+        case special::device: return "device";
+        case special::folder: return "folder";
+        case special::linktofifo: return "link to a fifo";
+        case special::linktodevice: return "link to a device";
+    }
+    return "";
+}
+
+// False when this kind cannot be made here (a device node needs root).
+bool makespecial(special kind, const std::string& path) {
+    switch (kind) {
+        case special::fifo: return mkfifo(path.c_str(), 0666) == 0;
+        case special::device: return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+        case special::folder: return mkdir(path.c_str(), 0777) == 0;
+        case special::linktofifo:
+            return makespecial(special::fifo, path + ".real") && symlink((path + ".real").c_str(), path.c_str()) == 0;
+        case special::linktodevice:
+            return makespecial(special::device, path + ".real") && symlink((path + ".real").c_str(), path.c_str()) == 0;
+    }
+    return false;
+}
+
+// The kind of file a path ends at (links followed), to see that nothing
+// was replaced.
+mode_t kindat(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+const special allspecials[] = {special::fifo, special::device, special::folder, special::linktofifo,
+                               special::linktodevice};
+
+bool istemporary(const std::string& name) { return name.size() > 7 && name.ends_with(".qxpart"); }
+
+std::vector<std::string> temporariesin(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : namesin(folder))
+        if (istemporary(name)) found.push_back(name);
+    return found;
+}
+
+// A FIFO is never opened (that would block until a reader comes), a device
+// never replaced, a folder never entered: each is refused and stays.
+TEST(qxfile, WritesRefuseAnythingButARegularFile) {
+    for (special kind : allspecials) {
+        tempfolder tmp;
+        const std::string target = tmp / "scene.zmd";
+        if (!makespecial(kind, target)) {
+            std::cout << "[ skipped  ] " << nameof(kind) << ": cannot be made here\n";
+            continue;
+        }
+        const mode_t before = kindat(target);
+        EXPECT_FALSE(qxfile::writeall(q(target), bytelist("x"))) << nameof(kind);
+        EXPECT_EQ(qxfile::writetext(q(target), qxstring("x")), 0) << nameof(kind);
+        qxstagedfiles files;
+        EXPECT_FALSE(files.stage(q(target), bytelist("x"))) << nameof(kind);
+        EXPECT_EQ(kindat(target), before) << nameof(kind);
+        EXPECT_EQ(qxfile::size(q(target)), -2) << nameof(kind) << ": a size is asked of regular files only";
+        qxfile log;
+        EXPECT_FALSE(log.openappend(q(target), true)) << nameof(kind);
+        EXPECT_EQ(kindat(target), before) << nameof(kind);
+        EXPECT_TRUE(temporariesin(tmp.path()).empty()) << nameof(kind);
+    }
+}
+
+TEST(qxfile, AReplacedFileKeepsItsModeAndOwner) {
+    tempfolder tmp;
+    const std::string target = tmp / "scene.zmd";
+    writebytes(target, "old");
+    chmod(target.c_str(), 0600);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(target.c_str(), 1234, 5678), 0);
+    }
+    const mode_t previous = umask(022);
+    EXPECT_TRUE(qxfile::writeall(q(target), bytelist("new")));
+    umask(previous);
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "not made readable by everyone";
+    if (root) {
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 5678u);
+    }
+    EXPECT_EQ(readbytes(target), "new");
+}
+
+TEST(qxfile, OpenAppendNeverFollowsALink) {
+    tempfolder tmp;
+    writebytes(tmp / "victim", "precious");
+    fs::create_symlink(tmp / "victim", tmp / "log.txt");
+    qxfile file;
+    EXPECT_FALSE(file.openappend(q(tmp / "log.txt"), true));
+    EXPECT_FALSE(file.openappend(q(tmp / "log.txt"), false));
+    EXPECT_EQ(readbytes(tmp / "victim"), "precious");
+
+    // a regular file: created, appended to, emptied by truncate
+    const qxstring name = q(tmp / "real.log");
+    for (const char* piece : {"one ", "two"}) {
+        ASSERT_TRUE(file.openappend(name, false));
+        file.write(piece, std::strlen(piece));
+        file.close();
+    }
+    EXPECT_EQ(readbytes(tmp / "real.log"), "one two");
+    ASSERT_TRUE(file.openappend(name, true));
+    file.close();
+    EXPECT_EQ(readbytes(tmp / "real.log"), "");
+}
+
+TEST(qxstagedfiles, NoTargetChangesBeforeCommitThenAllDoInOrder) {
+    tempfolder tmp;
+    writebytes(tmp / "a.txt", "old text");
+    writebytes(tmp / "a.bin", "old binary");
+    qxstagedfiles files;
+    ASSERT_TRUE(files.stagetext(q(tmp / "a.txt"), qxstring("new text")));
+    ASSERT_TRUE(files.stage(q(tmp / "a.bin"), bytelist("new binary")));
+    EXPECT_EQ(readbytes(tmp / "a.txt"), "old text");
+    EXPECT_EQ(readbytes(tmp / "a.bin"), "old binary");
+    const std::vector<std::string> staged = temporariesin(tmp.path());
+    ASSERT_EQ(staged.size(), 2u) << "each staged file lies beside its target";
+    EXPECT_EQ(staged[0].find(".a.bin." + std::to_string(getpid()) + "-"), 0u) << staged[0];
+    EXPECT_EQ(staged[1].find(".a.txt." + std::to_string(getpid()) + "-"), 0u) << staged[1];
+
+    // the files are whole on disk before the renames
+    EXPECT_EQ(readbytes(tmp / staged[0]), "new binary");
+    EXPECT_EQ(readbytes(tmp / staged[1]), "new text");
+
+    EXPECT_TRUE(files.commit());
+    EXPECT_EQ(readbytes(tmp / "a.txt"), "new text");
+    EXPECT_EQ(readbytes(tmp / "a.bin"), "new binary");
+    EXPECT_EQ(namesin(tmp.path()), (std::vector<std::string>{"a.bin", "a.txt"}));
+}
+
+TEST(qxstagedfiles, OneFailedStagingTouchesNoTarget) {
+    tempfolder tmp;
+    writebytes(tmp / "a.txt", "old text");
+    fs::create_directory(tmp / "a.bin");
+    uint64_t failed = 99;
+    {
+        qxstagedfiles files;
+        EXPECT_TRUE(files.stage(q(tmp / "a.txt"), bytelist("new text")));
+        EXPECT_FALSE(files.stage(q(tmp / "a.bin"), bytelist("new binary")));
+        EXPECT_FALSE(files.commit(&failed));
+        EXPECT_EQ(files.count(), 0u);
+    }
+    EXPECT_EQ(failed, 0u);
+    EXPECT_EQ(readbytes(tmp / "a.txt"), "old text");
+    EXPECT_EQ(namesin(tmp.path()), (std::vector<std::string>{"a.bin", "a.txt"}));
+
+    // Left uncommitted, staged files vanish with their owner.
+    {
+        qxstagedfiles files;
+        EXPECT_TRUE(files.stage(q(tmp / "a.txt"), bytelist("new text")));
+        EXPECT_EQ(temporariesin(tmp.path()).size(), 1u);
+    }
+    EXPECT_EQ(namesin(tmp.path()), (std::vector<std::string>{"a.bin", "a.txt"}));
+    EXPECT_EQ(readbytes(tmp / "a.txt"), "old text");
+}
+
+// A target that turns into something else between staging and commit is
+// found by the check before the renames.
+TEST(qxstagedfiles, ATargetChangedBeforeCommitStopsAllRenames) {
+    tempfolder tmp;
+    writebytes(tmp / "a.txt", "old text");
+    qxstagedfiles files;
+    ASSERT_TRUE(files.stage(q(tmp / "a.txt"), bytelist("new text")));
+    ASSERT_TRUE(files.stage(q(tmp / "a.bin"), bytelist("new binary")));
+    ASSERT_EQ(mkfifo((tmp / "a.bin").c_str(), 0666), 0);
+    uint64_t failed = 99;
+    EXPECT_FALSE(files.commit(&failed));
+    EXPECT_EQ(failed, 1u);
+    EXPECT_EQ(readbytes(tmp / "a.txt"), "old text");
+    EXPECT_EQ(kindat(tmp / "a.bin"), static_cast<mode_t>(S_IFIFO));
+    EXPECT_TRUE(temporariesin(tmp.path()).empty());
 }
 
 TEST(qxfile, ReadAllReadsEveryByte) {

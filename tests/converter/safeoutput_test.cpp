@@ -1,0 +1,179 @@
+// What the converter must never do to files that are not its own: replace
+// a device, FIFO or folder standing where a scene file goes, write the log
+// through a planted link, block on a FIFO named like a texture, or change
+// the mode and owner of a scene file it replaces.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "converterrun.h"
+
+namespace {
+
+using namespace convertertest;
+
+const std::string model =
+    "Metasequoia Document\nFormat Text Ver 1.0\n\n"
+    "Material 1 {\n"
+    "\t\"wood\" col(0.800 0.500 0.200 1.000) dif(0.800) amb(0.600) emi(0.000) spc(0.000) power(5.00) "
+    "tex(\"wood_color.png\")\n"
+    "}\n"
+    "Object \"quad\" {\n\tfacet 59.5\n"
+    "\tvertex 4 {\n\t\t-1 0 -1\n\t\t1 0 -1\n\t\t1 0 1\n\t\t-1 0 1\n\t}\n"
+    "\tface 1 {\n\t\t4 V(0 3 2 1) M(0) UV(0 0 0 1 1 1 1 0)\n\t}\n}\nEof\n";
+
+// Made inside the test's folder. The device is a private node with the
+// numbers of /dev/null: linking to the system's own would let a fault
+// replace the /dev/null of the machine the tests run on.
+enum class special { fifo, device, linktodevice, folder };
+
+const char* nameof(special kind) {
+    switch (kind) {
+        case special::fifo: return "a fifo";
+        case special::device: return "a device";
+        case special::linktodevice: return "a link to a device";
+        case special::folder: return "a folder";
+    }
+    return "";
+}
+
+bool makespecial(special kind, const fs::path& path) {
+    switch (kind) {
+        case special::fifo: return mkfifo(path.c_str(), 0666) == 0;
+        case special::device: return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+        case special::linktodevice: {
+            const fs::path node = path.parent_path() / "null";
+            return mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 && symlink("null", path.c_str()) == 0;
+        }
+        case special::folder: return mkdir(path.c_str(), 0777) == 0;
+    }
+    return false;
+}
+
+// The kind a path ends at (links followed) and whether it is a link.
+std::pair<mode_t, bool> kindat(const fs::path& path) {
+    struct stat st, lst;
+    const mode_t kind = stat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+    return {kind, lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)};
+}
+
+std::vector<std::string> namesin(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Something that is not a regular file where one scene file goes: that
+// file is refused and stays what it is, and the other scene file keeps its
+// earlier content, since the two are only ever replaced together.
+TEST(safeoutput, ASceneFileThatIsNotARegularFileIsRefusedAndThePairKept) {
+    for (const char* blocked : {"model.zmd.txt", "model.zmd"}) {
+        const std::string other = std::string(blocked) == "model.zmd" ? "model.zmd.txt" : "model.zmd";
+        for (special kind : {special::fifo, special::device, special::linktodevice, special::folder}) {
+            const std::string what = std::string(blocked) + " is " + nameof(kind);
+            fs::path dir;
+            ASSERT_EQ(convertmodel("safeoutput_refused", model, &dir).exitcode, 0);
+            const std::string earlier = readfile(dir / other);
+            fs::remove(dir / blocked);
+            if (!makespecial(kind, dir / blocked)) {
+                std::cout << "[ skipped  ] " << what << ": cannot be made here\n";
+                continue;
+            }
+            const auto before = kindat(dir / blocked);
+            const std::vector<std::string> names = namesin(dir);
+
+            const runresult run = convert(dir, {"model", "200"}, 60);
+            EXPECT_EQ(run.exitcode, 1) << what;
+            const std::string log = logtext(run.console);
+            EXPECT_EQ(countof(log, "(could not write '"), 1u) << what << "\n" << log;
+            EXPECT_NE(log.find("ERROR:  (could not write '" + std::string(blocked) + "')\n"), std::string::npos)
+                << what << "\n" << log;
+            EXPECT_EQ(kindat(dir / blocked), before) << what;
+            EXPECT_EQ(readfile(dir / other), earlier) << what;
+            EXPECT_EQ(namesin(dir), names) << what << ": no file added, none left behind";
+        }
+    }
+}
+
+TEST(safeoutput, AReplacedSceneFileKeepsItsModeAndOwner) {
+    fs::path dir;
+    ASSERT_EQ(convertmodel("safeoutput_mode", model, &dir).exitcode, 0);
+    const std::string earlier = readfile(dir / "model.zmd.txt");
+    chmod((dir / "model.zmd.txt").c_str(), 0600);
+    chmod((dir / "model.zmd").c_str(), 0640);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown((dir / "model.zmd.txt").c_str(), 1234, 5678), 0);
+        ASSERT_EQ(chown((dir / "model.zmd").c_str(), 4321, 8765), 0);
+    }
+    ASSERT_EQ(convert(dir, {"model", "200"}).exitcode, 0);
+    EXPECT_NE(readfile(dir / "model.zmd.txt"), earlier);
+    struct stat text, binary;
+    ASSERT_EQ(stat((dir / "model.zmd.txt").c_str(), &text), 0);
+    ASSERT_EQ(stat((dir / "model.zmd").c_str(), &binary), 0);
+    EXPECT_EQ(text.st_mode & 07777, 0600u) << "a private scene stays private";
+    EXPECT_EQ(binary.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(std::make_pair(text.st_uid, text.st_gid), std::make_pair(1234u, 5678u));
+        EXPECT_EQ(std::make_pair(binary.st_uid, binary.st_gid), std::make_pair(4321u, 8765u));
+    }
+}
+
+// A log that cannot be opened is said once on standard error; the log goes
+// on on the console and the exit code is the conversion's own.
+TEST(safeoutput, ALogThatCannotBeOpenedIsReportedOnceAndChangesNothingElse) {
+    const std::string said = "qx_mqo.log could not be opened: the log is shown on the console only\n";
+    for (special kind : {special::folder, special::fifo}) {
+        for (const bool withmodel : {true, false}) {
+            const std::string what = std::string("the log is ") + nameof(kind) + (withmodel ? "" : ", no model");
+            const fs::path dir = scratch("safeoutput_log");
+            if (withmodel) writefile(dir / "model.mqo", model);
+            ASSERT_TRUE(makespecial(kind, dir / "qx_mqo.log")) << what;
+            const runresult run = convert(dir, {"model", "100"}, 60);
+            EXPECT_EQ(run.exitcode, withmodel ? 0 : 1) << what;
+            EXPECT_EQ(run.errors, said) << what;
+            EXPECT_NE(run.console.find(withmodel ? "done exporting" : "(mqo file 'model.mqo' not found)"),
+                      std::string::npos)
+                << what << ": the log goes on on the console";
+            EXPECT_EQ(kindat(dir / "qx_mqo.log").first, kind == special::fifo ? S_IFIFO : S_IFDIR) << what;
+            EXPECT_EQ(fs::exists(dir / "model.zmd"), withmodel) << what;
+        }
+    }
+}
+
+TEST(safeoutput, TheLogIsNeverWrittenThroughALink) {
+    const fs::path dir = scratch("safeoutput_loglink");
+    writefile(dir / "model.mqo", model);
+    writefile(dir.parent_path() / "safeoutput_victim", "precious");
+    fs::create_symlink("../safeoutput_victim", dir / "qx_mqo.log");
+    const runresult run = convert(dir, {"model", "100"}, 60);
+    EXPECT_EQ(run.exitcode, 0);
+    EXPECT_EQ(readfile(dir.parent_path() / "safeoutput_victim"), "precious");
+    EXPECT_TRUE(fs::is_symlink(dir / "qx_mqo.log"));
+    EXPECT_EQ(countof(run.errors, "qx_mqo.log could not be opened"), 1u) << run.errors;
+}
+
+// A texture probe only asks the size of a regular file: a FIFO must not
+// block the converter, and a FIFO, device or folder counts as not found.
+TEST(safeoutput, TextureProbesCountOnlyRegularFiles) {
+    const fs::path dir = scratch("safeoutput_textures");
+    writefile(dir / "model.mqo", model);
+    ASSERT_TRUE(makespecial(special::fifo, dir / "wood_bump.png"));
+    ASSERT_TRUE(makespecial(special::folder, dir / "wood_normal.bmp"));
+    const bool device = makespecial(special::device, dir / "wood_ambient.tif");
+    writefile(dir / "wood_specular.zmt", "image");
+    const runresult run = convert(dir, {"model", "100"}, 60);
+    ASSERT_EQ(run.exitcode, 0) << "a FIFO texture blocked the converter (signal " << run.signal << ")";
+    const std::string log = logtext(run.console);
+    EXPECT_EQ(countof(log, "add channel"), 1u) << log;
+    EXPECT_NE(log.find("add channel 'specular'  texture='wood_specular'\n"), std::string::npos) << log;
+    if (!device) std::cout << "[ skipped  ] the device texture: cannot be made here\n";
+}
+
+}  // namespace
