@@ -12,20 +12,25 @@ struct level_row {
     bool lazy;
     uint32_t segment_len;
     uint32_t dense_len;
+    bool rep_first;
+    uint32_t arrivals;
 };
 
-// Fastest to uber: greedy, lazy, then the optimal parse with growing effort.
+// Fastest to uber: the optimal parse with growing effort (over short runs it
+// costs little more than a greedy choice and codes markedly smaller). At uber
+// every length of a match is weighed, not just the short ones.
 constexpr level_row level_rows[5] = {
-    {4, 16, false, false, 0, 0},
-    {8, 32, false, true, 0, 0},
-    {8, 32, true, false, 512, 8},
-    {16, 48, true, false, 1024, 12},
-    {24, 64, true, false, 2048, 16},
+    {4, 24, true, false, 512, 6, false, 1},
+    {16, 32, true, false, 512, 8, false, 1},
+    {8, 32, true, false, 512, 8, false, 1},
+    {16, 48, true, false, 1024, 12, false, 1},
+    {24, 64, true, false, 2048, 64, true, 1},
 };
 
-// Uber with extreme parsing: a deeper search, and long matches up to 128
-// bytes are weighed against the alternatives instead of taken at once.
-constexpr level_row extreme_row = {48, 128, true, false, 4096, 24};
+// Uber with extreme parsing: a deeper search, long matches up to 128 bytes
+// weighed against the alternatives instead of taken at once, and two paths
+// kept per position.
+constexpr level_row extreme_row = {48, 128, true, false, 2048, 128, true, 2};
 
 }  // namespace
 
@@ -42,6 +47,8 @@ level_settings level_settings_for(uint32_t level, uint32_t dict_log2, bool extre
     s.parse.segment_len = row.segment_len;
     s.parse.lazy = row.lazy;
     s.parse.dense_len = row.dense_len;
+    s.parse.rep_first = row.rep_first;
+    s.parse.arrivals = row.arrivals;
     s.optimal = row.optimal;
     return s;
 }

@@ -36,6 +36,8 @@ struct parse_settings {
     uint32_t nice_len = 64;        // a match this long is taken at once
     uint32_t segment_len = 2048;   // most positions one optimal-parse run looks at
     uint32_t dense_len = 16;       // optimal parse: every length up to this is tried
+    bool rep_first = false;        // optimal parse: of the matches of nice_len, a rep match before a longer full one
+    uint32_t arrivals = 1;         // optimal parse: paths kept per position (1 .. max_arrivals)
     bool lazy = false;             // greedy parser: look one byte ahead
 };
 

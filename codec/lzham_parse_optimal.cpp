@@ -7,44 +7,88 @@
 namespace lzham {
 namespace {
 
+using rep_set = std::array<uint32_t, num_rep_distances>;
+
 struct long_match {
     lz_item kind = lz_item::literal;
     uint32_t len = 0;
     uint32_t dist = 0;
+    uint32_t arrival = 0;  // the path it follows
+};
+
+// The decisions' share of each item's price, by state: the bit models do not
+// change during a run, so these are worked out once per run.
+struct head_prices {
+    std::array<uint32_t, num_states> literal;
+    std::array<uint32_t, num_states> rep0_single;
+    std::array<std::array<uint32_t, num_rep_distances>, num_states> rep;
+    std::array<uint32_t, num_states> full_match;
+
+    explicit head_prices(const lz_models& m)
+    {
+        for (uint32_t s = 0; s < num_states; ++s) {
+            literal[s] = bit_price(m.bits.is_match[s], 0);
+            rep0_single[s] = rep0_single_price(m, s);
+            for (uint32_t k = 0; k < num_rep_distances; ++k) {
+                rep[s][k] = rep_head_price(m, s, k);
+            }
+            full_match[s] = full_match_head_price(m, s);
+        }
+    }
+};
+
+inline uint32_t symbol_price_of(const huffman_model& t, uint32_t sym)
+{
+    return uint32_t{t.len[sym]} << price_shift;
+}
+
+// What an item leaves behind: the state and rep distances after it.
+struct item_end {
+    uint32_t state;
+    const rep_set& rep;
 };
 
 class segment_search {
 public:
     segment_search(optimal_parser& parser, const parse_context& ctx, uint32_t pos, const parse_settings& settings)
-        : nodes_(parser.nodes), ctx_(ctx), m_(*ctx.models), pos_(pos), nice_(settings.nice_len),
-          dense_(std::max(settings.dense_len, min_match_len)), total_(ctx.block_end - pos),
+        : ctx_(ctx), m_(*ctx.models), heads_(*ctx.models), pos_(pos), nice_(settings.nice_len),
+          dense_(std::max(settings.dense_len, min_match_len)), rep_first_(settings.rep_first),
+          k_(std::clamp<uint32_t>(settings.arrivals, 1, max_arrivals)), total_(ctx.block_end - pos),
           limit_(std::min(total_, settings.segment_len))
     {
-        const size_t needed = static_cast<size_t>(limit_) + 2 * nice_ + 2;
-        if (nodes_.size() < needed) {
-            nodes_.resize(needed);
+        const size_t positions = static_cast<size_t>(limit_) + 2 * nice_ + 2;
+        if (parser.counts.size() < positions || parser.arrivals.size() < positions * k_) {
+            parser.counts.resize(std::max(parser.counts.size(), positions));
+            parser.threshold.resize(parser.counts.size());
+            parser.arrivals.resize(std::max(parser.arrivals.size(), positions * k_));
         }
+        arrivals_ = parser.arrivals.data();
+        counts_ = parser.counts.data();
+        threshold_ = parser.threshold.data();
     }
 
-    // Runs the search; returns the node where the chosen path ends, and sets
-    // `tail` when a long match follows that node.
+    uint32_t paths_kept() const { return k_; }
+
+    // Runs the search; returns the position where the chosen path ends, and
+    // sets `tail` when a long match follows that position.
     uint32_t run(const lz_position_state& lz, long_match& tail)
     {
-        optimal_node& start = nodes_[0];
+        counts_[0] = 1;
+        optimal_arrival& start = arrivals_[0];
         start.price = 0;
         start.prev = 0;
+        start.prev_arrival = 0;
         start.state = static_cast<uint8_t>(lz.state);
         start.rep = lz.history.rep;
         reached_ = 0;
         far_ = 0;
         for (uint32_t cur = 0;; ++cur) {
-            if (cur > 0) {
-                settle(cur);
-            }
             if (cur == limit_ || (cur > 0 && far_ <= cur)) {
                 return cur;
             }
-            expand(cur, tail);
+            for (uint32_t a = 0; a < counts_[cur]; ++a) {
+                expand(cur, a, tail);
+            }
             if (tail.len != 0) {
                 return cur;
             }
@@ -52,74 +96,79 @@ public:
     }
 
 private:
-    // Nodes up to `target` have a price (infinite when not reached yet).
+    optimal_arrival& arrival(uint32_t t, uint32_t a) { return arrivals_[static_cast<size_t>(t) * k_ + a]; }
+
+    // Positions up to `target` have paths (none when not reached yet).
     void reach(uint32_t target)
     {
         while (reached_ < target) {
-            nodes_[++reached_].price = price_infinite;
+            ++reached_;
+            counts_[reached_] = 0;
+            threshold_[reached_] = price_infinite;
         }
     }
 
-    void relax(uint32_t cur, uint32_t target, uint32_t price, lz_item kind, uint32_t len, uint32_t dist)
+    // Offers a path to `target`: kept when it is among the k cheapest, and
+    // cheaper than any kept path with the same rep distances. Most offers
+    // fail the first test, which therefore stays inline.
+    void relax(uint32_t target, uint32_t price, uint32_t cur, uint32_t a, lz_item kind, uint32_t len, uint32_t dist,
+               uint32_t rep0_after, const item_end& end)
     {
-        optimal_node& n = nodes_[target];
-        if (price < n.price) {
-            n.price = price;
-            n.prev = cur;
-            n.len = len;
-            n.dist = dist;
-            n.rep0_after = 0;
-            n.kind = kind;
+        if (price < threshold_[target]) {
+            keep(target, price, cur, a, kind, len, dist, rep0_after, end);
         }
     }
 
-    // A match, the literal that breaks it and the rep0 match that resumes it,
-    // as one step: the best path to the literal's node may not be the one that
-    // keeps the match's distance as rep0.
-    void relax_resumed(uint32_t cur, uint32_t price, lz_item kind, uint32_t len, uint32_t dist, uint32_t rep0_len)
+    __attribute__((noinline)) void keep(uint32_t target, uint32_t price, uint32_t cur, uint32_t a, lz_item kind,
+                                        uint32_t len, uint32_t dist, uint32_t rep0_after, const item_end& end)
     {
-        const uint32_t target = cur + len + 1 + rep0_len;
-        reach(target);
-        optimal_node& n = nodes_[target];
-        if (price < n.price) {
-            n.price = price;
-            n.prev = cur;
-            n.len = len;
-            n.dist = dist;
-            n.rep0_after = rep0_len;
-            n.kind = kind;
+        uint8_t& count = counts_[target];
+        optimal_arrival* paths = &arrival(target, 0);
+        uint32_t slot = count;
+        if (k_ == 1) {
+            count = 1;
+            slot = 0;
+            threshold_[target] = price;
+        } else {
+            for (uint32_t i = 0; i < count; ++i) {
+                if (paths[i].rep == end.rep) {
+                    if (paths[i].price <= price) {
+                        return;
+                    }
+                    slot = i;
+                    break;
+                }
+            }
+            if (slot == count) {
+                if (count < k_) {
+                    ++count;
+                } else {
+                    slot = k_ - 1;
+                }
+            }
+            for (; slot > 0 && paths[slot - 1].price > price; --slot) {
+                paths[slot] = paths[slot - 1];
+            }
+            if (count == k_) {
+                threshold_[target] = slot == k_ - 1 ? price : paths[k_ - 1].price;
+            }
         }
-        far_ = std::max(far_, target);
+        optimal_arrival& n = paths[slot];
+        n.price = price;
+        n.prev = cur;
+        n.len = len;
+        n.dist = dist;
+        n.rep0_after = rep0_after;
+        n.prev_arrival = static_cast<uint8_t>(a);
+        n.kind = kind;
+        n.state = static_cast<uint8_t>(end.state);
+        n.rep = end.rep;
     }
 
-    // The best path to `cur` is final: derive its state and rep distances.
-    void settle(uint32_t cur)
+    uint32_t literal_price(uint32_t state, uint8_t byte, uint8_t delta_base) const
     {
-        optimal_node& n = nodes_[cur];
-        const optimal_node& from = nodes_[n.prev];
-        n.rep = from.rep;
-        switch (n.kind) {
-        case lz_item::literal:
-            n.state = static_cast<uint8_t>(state_after_literal(from.state));
-            break;
-        case lz_item::rep0_single:
-            n.state = static_cast<uint8_t>(state_after_rep0_single(from.state));
-            break;
-        case lz_item::rep: {
-            match_history h{n.rep};
-            match_history_use(h, n.dist);
-            n.rep = h.rep;
-            n.state = static_cast<uint8_t>(state_after_rep(from.state));
-            break;
-        }
-        case lz_item::match:
-            n.rep = {n.dist, from.rep[0], from.rep[1], from.rep[2]};
-            n.state = static_cast<uint8_t>(state_after_full_match(from.state));
-            break;
-        }
-        if (n.rep0_after != 0) {
-            n.state = static_cast<uint8_t>(state_after_rep(state_after_literal(n.state)));
-        }
+        return heads_.literal[state] + (is_match_state(state) ? symbol_price_of(m_.dlit, byte ^ delta_base)
+                                                              : symbol_price_of(m_.lit, byte));
     }
 
     uint32_t extend(uint32_t p, uint32_t dist, uint32_t len, uint32_t avail) const
@@ -129,34 +178,40 @@ private:
         return len + match_length(w + p + len, w + p + len - dist, most - len);
     }
 
-    void offer_long(long_match& tail, lz_item kind, uint32_t len, uint32_t dist) const
+    // With rep_first, a rep match this long beats any full match: it costs
+    // no distance.
+    void offer_long(long_match& tail, lz_item kind, uint32_t len, uint32_t dist, uint32_t a)
     {
-        if (len > tail.len) {
-            tail = {kind, len, dist};
+        const bool rep_over_match = rep_first_ && kind == lz_item::rep && tail.kind == lz_item::match;
+        const bool match_under_rep = rep_first_ && kind == lz_item::match && tail.kind == lz_item::rep;
+        if (!match_under_rep && (rep_over_match || len > tail.len)) {
+            tail = {kind, len, dist, a};
         }
     }
 
-    void expand(uint32_t cur, long_match& tail)
+    void expand(uint32_t cur, uint32_t a, long_match& tail)
     {
-        const optimal_node& n = nodes_[cur];
+        const optimal_arrival& from = arrival(cur, a);
         const uint32_t p = pos_ + cur;
         const uint32_t avail = total_ - cur;
-        const uint32_t state = n.state;
+        const uint32_t state = from.state;
         const uint8_t* w = ctx_.window;
         const uint8_t byte = w[p];
-        const uint32_t price = n.price;
+        const uint32_t price = from.price;
         reach(cur + std::min(avail, nice_));
 
-        const uint8_t delta_base = is_match_state(state) ? w[p - n.rep[0]] : 0;
-        relax(cur, cur + 1, price + literal_price(m_, state, byte, delta_base), lz_item::literal, 1, 0);
-        if (n.rep[0] <= p && w[p - n.rep[0]] == byte) {
-            relax(cur, cur + 1, price + rep0_single_price(m_, state), lz_item::rep0_single, 1, 0);
+        const uint8_t delta_base = is_match_state(state) ? w[p - from.rep[0]] : 0;
+        relax(cur + 1, price + literal_price(state, byte, delta_base), cur, a, lz_item::literal, 1, 0, 0,
+              {state_after_literal(state), from.rep});
+        if (from.rep[0] <= p && w[p - from.rep[0]] == byte) {
+            relax(cur + 1, price + heads_.rep0_single[state], cur, a, lz_item::rep0_single, 1, 0, 0,
+                  {state_after_rep0_single(state), from.rep});
         }
         if (avail < min_match_len) {
             return;
         }
-        expand_reps(cur, p, avail, tail);
-        expand_matches(cur, p, avail, tail);
+        expand_reps(cur, a, p, avail, tail);
+        expand_matches(cur, a, p, avail, tail);
     }
 
     // Lengths up to `dense_len` are all tried; a longer match only at its
@@ -166,15 +221,17 @@ private:
         return (l < dense_ || l == len) ? l + 1 : len;
     }
 
-    void expand_reps(uint32_t cur, uint32_t p, uint32_t avail, long_match& tail)
+    void expand_reps(uint32_t cur, uint32_t a, uint32_t p, uint32_t avail, long_match& tail)
     {
-        const optimal_node& n = nodes_[cur];
+        const optimal_arrival& from = arrival(cur, a);
         const uint8_t* w = ctx_.window;
         const uint32_t cap = std::min(avail, nice_);
-        const uint8_t* lengths = m_.replen[is_match_state(n.state)].len.data();
+        const uint8_t* lengths = m_.replen[is_match_state(from.state)].len.data();
+        const uint32_t state = state_after_rep(from.state);
         for (uint32_t k = 0; k < num_rep_distances; ++k) {
-            const uint32_t dist = n.rep[k];
-            if (dist > p || (k > 0 && std::find(n.rep.begin(), n.rep.begin() + k, dist) != n.rep.begin() + k)) {
+            const uint32_t dist = from.rep[k];
+            if (dist > p ||
+                (k > 0 && std::find(from.rep.begin(), from.rep.begin() + k, dist) != from.rep.begin() + k)) {
                 continue;
             }
             const uint32_t len = match_length(w + p, w + p - dist, cap);
@@ -182,20 +239,24 @@ private:
                 continue;
             }
             if (len >= nice_) {
-                offer_long(tail, lz_item::rep, extend(p, dist, len, avail), k);
+                offer_long(tail, lz_item::rep, extend(p, dist, len, avail), k, a);
                 continue;
             }
-            const uint32_t head = n.price + rep_head_price(m_, n.state, k);
+            match_history h{from.rep};
+            match_history_use(h, k);
+            const item_end end{state, h.rep};
+            const uint32_t head = from.price + heads_.rep[from.state][k];
             for (uint32_t l = min_match_len; l <= len; l = next_length(l, len)) {
-                relax(cur, cur + l, head + (uint32_t{lengths[l - min_match_len]} << price_shift), lz_item::rep, l, k);
+                relax(cur + l, head + (uint32_t{lengths[l - min_match_len]} << price_shift), cur, a, lz_item::rep, l,
+                      k, 0, end);
             }
             far_ = std::max(far_, cur + len);
-            try_resume(cur, p, avail, lz_item::rep, len, k, dist,
-                       head + (uint32_t{lengths[len - min_match_len]} << price_shift), state_after_rep(n.state));
+            try_resume(cur, a, p, avail, lz_item::rep, len, k,
+                       head + (uint32_t{lengths[len - min_match_len]} << price_shift), end);
         }
     }
 
-    void expand_matches(uint32_t cur, uint32_t p, uint32_t avail, long_match& tail)
+    void expand_matches(uint32_t cur, uint32_t a, uint32_t p, uint32_t avail, long_match& tail)
     {
         const match_span found = matches_at(ctx_, p);
         const match* it = found.begin;
@@ -203,70 +264,85 @@ private:
         if (it == end) {
             return;
         }
-        const optimal_node& n = nodes_[cur];
-        const uint32_t head = n.price + full_match_head_price(m_, n.state);
-        const uint8_t* large = m_.largelen[is_match_state(n.state)].len.data();
+        const optimal_arrival& from = arrival(cur, a);
+        const uint32_t head = from.price + heads_.full_match[from.state];
+        const uint8_t* large = m_.largelen[is_match_state(from.state)].len.data();
+        const uint32_t state = state_after_full_match(from.state);
         uint32_t done = min_match_len - 1;
         for (; it != end; ++it) {
             const uint32_t dist = it->dist;
             uint32_t len = it->len;
             if (len >= nice_) {
-                offer_long(tail, lz_item::match, extend(p, dist, len, avail), dist);
+                offer_long(tail, lz_item::match, extend(p, dist, len, avail), dist, a);
                 len = nice_ - 1;
             }
+            const rep_set rep{dist, from.rep[0], from.rep[1], from.rep[2]};
+            const item_end after{state, rep};
             const uint32_t slot = distance_slot(dist);
             const uint32_t base = head + distance_extra_price(m_, slot, dist);
             const uint8_t* row = m_.main.len.data() + main_symbol(slot, 0);
             uint32_t l = done + 1;
             for (; l <= std::min(len, max_small_match_len); l = next_length(l, len)) {
-                relax(cur, cur + l, base + (uint32_t{row[l - min_match_len]} << price_shift), lz_item::match, l, dist);
+                relax(cur + l, base + (uint32_t{row[l - min_match_len]} << price_shift), cur, a, lz_item::match, l,
+                      dist, 0, after);
             }
             const uint32_t large_base = base + (uint32_t{row[len_class_large]} << price_shift);
             for (; l <= len; l = next_length(l, len)) {
-                relax(cur, cur + l, large_base + (uint32_t{large[l - min_large_match_len]} << price_shift),
-                      lz_item::match, l, dist);
+                relax(cur + l, large_base + (uint32_t{large[l - min_large_match_len]} << price_shift), cur, a,
+                      lz_item::match, l, dist, 0, after);
             }
             done = std::max(done, len);
         }
         far_ = std::max(far_, cur + done);
         const match& longest = *(end - 1);
         if (longest.len < nice_) {
-            try_resume(cur, p, avail, lz_item::match, longest.len, longest.dist, longest.dist,
-                       head + distance_extra_price(m_, distance_slot(longest.dist), longest.dist) +
-                           match_length_price(m_, n.state, distance_slot(longest.dist), longest.len),
-                       state_after_full_match(n.state));
+            const rep_set rep{longest.dist, from.rep[0], from.rep[1], from.rep[2]};
+            const uint32_t slot = distance_slot(longest.dist);
+            try_resume(cur, a, p, avail, lz_item::match, longest.len, longest.dist,
+                       head + distance_extra_price(m_, slot, longest.dist) +
+                           match_length_price(m_, from.state, slot, longest.len),
+                       {state, rep});
         }
     }
 
-    // After an item of `len` bytes at distance `dist` (priced `price`, leading
-    // to `state`): a delta literal, then rep0 (still `dist`) again.
-    void try_resume(uint32_t cur, uint32_t p, uint32_t avail, lz_item kind, uint32_t len, uint32_t dist_field,
-                    uint32_t dist, uint32_t price, uint32_t state)
+    // After an item of `len` bytes (priced `price`, leaving `after`, whose
+    // rep0 is the item's distance): a delta literal, then rep0 again.
+    void try_resume(uint32_t cur, uint32_t a, uint32_t p, uint32_t avail, lz_item kind, uint32_t len,
+                    uint32_t dist_field, uint32_t price, const item_end& after)
     {
         if (len + 1 + min_match_len > avail) {
             return;
         }
         const uint8_t* w = ctx_.window;
+        const uint32_t dist = after.rep[0];
         const uint32_t q = p + len + 1;
         const uint32_t rep0_len = match_length(w + q, w + q - dist, std::min(avail - len - 1, nice_ - 1));
         if (rep0_len < min_match_len) {
             return;
         }
         const uint8_t byte = w[p + len];
-        const uint32_t lit_state = state_after_literal(state);
-        const uint32_t total = price + literal_price(m_, state, byte, w[p + len - dist]) +
-                               rep_head_price(m_, lit_state, 0) + rep_length_price(m_, lit_state, rep0_len);
-        relax_resumed(cur, total, kind, len, dist_field, rep0_len);
+        const uint32_t lit_state = state_after_literal(after.state);
+        const uint32_t total = price + literal_price(after.state, byte, w[p + len - dist]) +
+                               heads_.rep[lit_state][0] + rep_length_price(m_, lit_state, rep0_len);
+        const uint32_t target = cur + len + 1 + rep0_len;
+        reach(target);
+        relax(target, total, cur, a, kind, len, dist_field, rep0_len, {state_after_rep(lit_state), after.rep});
+        far_ = std::max(far_, target);
     }
 
-    std::vector<optimal_node>& nodes_;
     const parse_context& ctx_;
     const lz_models& m_;
+    const head_prices heads_;
     uint32_t pos_;
     uint32_t nice_;
     uint32_t dense_;
+    bool rep_first_;
+    uint32_t k_;
     uint32_t total_;
     uint32_t limit_;
+    optimal_arrival* arrivals_ = nullptr;
+    uint8_t* counts_ = nullptr;
+    uint32_t* threshold_ = nullptr;
     uint32_t reached_ = 0;
     uint32_t far_ = 0;
 };
@@ -281,14 +357,18 @@ uint32_t parse_optimal(optimal_parser& parser, const parse_context& ctx, uint32_
     long_match tail;
     const uint32_t end = search.run(lz, tail);
 
+    const size_t k = search.paths_kept();
     parser.path.clear();
-    for (uint32_t t = end; t > 0; t = parser.nodes[t].prev) {
-        const optimal_node& n = parser.nodes[t];
+    uint32_t a = tail.len != 0 ? tail.arrival : 0;
+    for (uint32_t t = end; t > 0;) {
+        const optimal_arrival& n = parser.arrivals[t * k + a];
         if (n.rep0_after != 0) {
             parser.path.push_back({lz_item::rep, n.rep0_after, 0});
             parser.path.push_back({lz_item::literal, 1, 0});
         }
         parser.path.push_back({n.kind, n.len, n.dist});
+        t = n.prev;
+        a = n.prev_arrival;
     }
     out.insert(out.end(), parser.path.rbegin(), parser.path.rend());
     if (tail.len != 0) {

@@ -24,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 report="$build/bench-report.md"
 
 for program in pipeline_bench reflection_text_bench reflection_binary_bench converter_bench \
-               codec_encode_bench codec_decode_bench tools_preview_bench; do
+               codec_encode_bench codec_stats_bench codec_decode_bench tools_preview_bench; do
   [ -x "$bin/$program" ] || { echo "missing $bin/$program: build with -DQX_BENCH=ON" >&2; exit 1; }
 done
 
@@ -187,6 +187,20 @@ main() {
   echo
   "$bin/pipeline_bench" --vectors
   echo
+  echo "Our stream sizes alone (codec_encode_bench --size-table), with the scene trees the converter"
+  echo "writes for the corpus models (tree_lsb_*) added up:"
+  echo
+  "$bin/codec_encode_bench" --size-table | tee "$work/sizes.md"
+  echo
+
+  echo "## Where the bytes go: the reference's stream and ours, per scene tree"
+  echo
+  echo "Read back by our stream statistics pass (codec_stats_bench): items per class, the bytes each"
+  echo "class costs (Huffman codes and plain bits exactly, arithmetic decisions at their ideal cost),"
+  echo "full-match cost parts, lengths and distances."
+  echo
+  "$bin/codec_stats_bench"
+  echo
 
   echo "## The serialised scene next to general-purpose compressors"
   echo
@@ -197,6 +211,15 @@ main() {
   compressor_table "$work/scene.bin" 1 | tee "$work/scene-tools.md"
   echo
   rm -f "$work/scene.bin"
+  local trees="$work/tree_lsb_all.bin"
+  cat "$vectors"/tree_lsb_*.in >"$trees" 2>/dev/null || true
+  if [ -s "$trees" ]; then
+    echo "The tree_lsb_* vector inputs concatenated ($(stat -c %s "$trees") bytes), fastest of 3 runs:"
+    echo
+    compressor_table "$trees" 3 | tee "$work/trees-tools.md"
+    echo
+  fi
+  rm -f "$trees"
   local v
   for v in mixed_1m scene_2m; do
     [ -f "$vectors/$v.in" ] || continue
@@ -240,6 +263,13 @@ main() {
   xz_scene=$(table_seconds "$work/scene_2m-tools.md" "xz -9 -T1" 4 2>/dev/null || true)
   enc_mixed=$(ratio "$(bench_value $j/codec_encode_bench.json LzhamEncode/mixed_1m real_time)" "$xz_mixed")
   enc_scene=$(ratio "$(bench_value $j/codec_encode_bench.json LzhamEncode/scene_2m real_time)" "$xz_scene")
+  local xz_trees ours_trees enc_trees tree_total tree_worst main_total
+  xz_trees=$(table_seconds "$work/trees-tools.md" "xz -9 -T1" 4 2>/dev/null || true)
+  ours_trees=$(table_seconds "$work/trees-tools.md" "ours (LZHAM format, uber, 2^21)" 4 2>/dev/null || true)
+  enc_trees=$(ratio "$ours_trees" "$xz_trees")
+  tree_total=$(awk -F'|' '$2 ~ /tree_lsb_\* total/ { gsub(/[ *]/, "", $7); print $7 }' "$work/sizes.md")
+  tree_worst=$(awk -F'|' '$2 ~ /tree_lsb_\* total/ { sub(/.*worst tree /, "", $2); sub(/\).*/, "", $2); print $2 }' "$work/sizes.md")
+  main_total=$(awk -F'|' '$2 ~ /main-setting total/ { gsub(/[ *]/, "", $7); print $7 }' "$work/sizes.md")
   enc_rss=$(bench_value $j/codec_encode_bench.json LzhamEncode/MainSetTotal peak_rss_mib || true)
   [ -n "$enc_rss" ] || enc_rss=$(bench_value $j/codec_encode_bench.json LzhamEncode/huge_seeded peak_rss_mib)
   enc_rss=$(num "$enc_rss")
@@ -276,8 +306,12 @@ main() {
   echo "| decode time / zlib inflate (level 9 input), scene_2m | $dec_scene | <= 1 | $(verdict "$dec_scene" "<=" 1) |"
   echo "| our stream bytes / reference bytes, main-setting vectors | $enc_total | <= 1 | $(verdict "$enc_ref" ">=" 1) |"
   echo "| our stream bytes / reference bytes, scene_2m | $scene_ours | <= 1 | $(verdict "$scene_ours" "<=" 1) |"
+  echo "| our stream bytes / reference bytes, tree_lsb_* total | $tree_total | <= 0.97 | $(verdict "$tree_total" "<=" 0.97) |"
+  echo "| our stream bytes / reference bytes, worst single tree_lsb_* | $tree_worst | <= 1 | $(verdict "$tree_worst" "<=" 1) |"
+  echo "| our stream bytes / reference bytes, main-setting total | $main_total | <= 0.97 | $(verdict "$main_total" "<=" 0.97) |"
+  echo "| compress time / xz -9 -T1, tree_lsb_* concatenated | $enc_trees | <= 0.5 | $(verdict "$enc_trees" "<=" 0.5) |"
   echo "| compress time / xz -9 -T1, mixed_1m | $enc_mixed | <= 1 (aim 0.5) | $(verdict "$enc_mixed" "<=" 1) |"
-  echo "| compress time / xz -9 -T1, scene_2m | $enc_scene | <= 1 (aim 0.5) | $(verdict "$enc_scene" "<=" 1) |"
+  echo "| compress time / xz -9 -T1, scene_2m | $enc_scene | <= 0.5 | $(verdict "$enc_scene" "<=" 0.5) |"
   echo "| encoder peak memory on the vectors, MiB | $enc_rss | <= 256 | $(verdict "$enc_rss" "<=" 256) |"
   echo "| preview of the largest corpus model at 1920x1080, s | $preview | < 1 | $(verdict "$preview" "<=" 1) |"
   echo

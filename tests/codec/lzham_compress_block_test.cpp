@@ -129,10 +129,10 @@ TEST(LzhamCompressMatchFinder, FindsTheLongestRealMatches)
 
 // Walks the items a parser chose over a block and checks them against the
 // data, keeping the rep distances as the decoder does.
-void expect_items_fit(const bytes& data, bool optimal, uint32_t level)
+void expect_items_fit(const bytes& data, bool optimal, uint32_t level, bool extreme = false)
 {
     lzham::lz_models models = fresh_models(16, 20);
-    const lzham::level_settings ls = lzham::level_settings_for(level, 16);
+    const lzham::level_settings ls = lzham::level_settings_for(level, 16, extreme);
     lzham::match_finder finder;
     lzham::match_finder_init(finder, ls.finder);
     lzham::match_table table;
@@ -194,6 +194,7 @@ TEST(LzhamCompressParse, ItemsFitTheData)
         expect_items_fit(data, optimal, level);
     }
     expect_items_fit(data, false, 4);
+    expect_items_fit(data, true, 4, true);  // two paths kept per position
 }
 
 TEST(LzhamCompressPrice, BitPricesFollowTheProbability)

@@ -174,15 +174,19 @@ TEST(LzhamCompressRoundTrip, SeedBytesAreHistory)
     EXPECT_EQ(with_seed.stream[1] & 0x20, 0x20);  // the header names a preset dictionary
 }
 
-// Same input and parameters give the same bytes, whatever the helper threads.
+// Same input and parameters give the same bytes, whatever the helper
+// threads; with extreme parsing too, which keeps several paths per position.
 TEST(LzhamCompressRoundTrip, OutputIsDeterministic)
 {
     const bytes input = structured_bytes(1500000, 41);
-    lzham_compress_params p = make_params();
-    const bytes first = compress(p, input).stream;
-    for (int threads : {0, 1, -1, 1}) {
-        p.m_max_helper_threads = threads;
-        EXPECT_TRUE(compress(p, input).stream == first) << threads;
+    for (uint32_t flags : {52u, 52u | LZHAM_COMP_FLAG_EXTREME_PARSING}) {
+        lzham_compress_params p = make_params(21, 4, 20, flags);
+        const bytes first = compress(p, input).stream;
+        for (int threads : {0, 1, -1, 1}) {
+            p.m_max_helper_threads = threads;
+            EXPECT_TRUE(compress(p, input).stream == first) << "flags " << flags << " threads " << threads;
+        }
+        expect_round_trip(p, input, "flags " + std::to_string(flags));
     }
 }
 
