@@ -202,6 +202,10 @@ TEST_F(ReadDamage, HostileBlocksInsideAWholeFile) {
         if (!c.words.empty()) std::memcpy(file.data, file.data + 32, 8);  // the file block carries the root type
         everything back;
         EXPECT_EQ(qxparseproperties(file, typed(back), qxstring()), c.expected) << c.what;
+        // Checking without keeping the tree finds the same.
+        if (c.expected != qxreadstatus::badrootblock) {
+            EXPECT_EQ(qxcheckrootblock(file.data + 32, file.size() - 32, qxtypeof<everything>()), c.expected) << c.what;
+        }
     }
 }
 
