@@ -49,12 +49,12 @@ qxslist<uint8_t> emptygeometries(uint64_t n) {
     return block;
 }
 
-// A deflate-mode file around a root block, put together here because a
+// A compressed file around a root block, put together here because a
 // tree that large would not fit the test either. The record of a
 // compressed file, written in mode 0, is exactly such a file.
 void writecompressed(const std::string& path, const qxslist<uint8_t>& rootblock) {
     qxfile_compressed record;
-    ASSERT_TRUE(qxcompress::compress(rootblock, record.Compressed, qxcompress::method_lzham, 4, 21));
+    ASSERT_TRUE(qxcompress::compress(rootblock, record.Compressed, qxcompress::method_deflate, 3, 0));
     record.SizeUncompressed = rootblock.count;
     record.SizeCompressed = record.Compressed.count;
     record.ChecksumUncompressed = qxcrc32(rootblock.data, rootblock.count);
@@ -141,11 +141,12 @@ TEST_F(GurdoZmdBounds, KeyFileIsSmallRegularAndReadable) {
 }
 
 // 3 million empty geometries: 96 MB of tree in a small file, over a
-// gigabyte of objects once filled.
+// gigabyte of objects once filled. Deflated, as that is quick to make; in
+// LZHAM mode the file takes 7 KB.
 TEST_F(GurdoZmdBounds, ATreeTooLargeForMemoryIsCheckedButNotFilled) {
     const std::string zmdfile = dir + "/many.zmd";
     writecompressed(zmdfile, emptygeometries(3000000));
-    ASSERT_LT(fs::file_size(zmdfile), 200000u) << fs::file_size(zmdfile);
+    ASSERT_LT(fs::file_size(zmdfile), 250000u) << fs::file_size(zmdfile);
     const uint64_t cap = 768 << 10;  // KiB: room for the tree's bytes, not for its objects
 
     const runresult verified = zmd("verify " + quote(zmdfile), cap);
