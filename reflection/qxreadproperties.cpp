@@ -74,6 +74,20 @@ failure checkrootblock(const uint8_t* data, uint64_t size, uint64_t& roottype) {
 
 struct filler {
     const uint8_t* data;
+    // Checking only: each list element and pointee is filled into an object
+    // of its own that is dropped once checked, so nothing of the tree is kept.
+    bool scratch = false;
+
+    // A fresh object of type that is destroyed when it goes out of scope;
+    // null when the type has no factory.
+    struct scratchobject {
+        const qxtypeinfo* type;
+        void* object;
+        explicit scratchobject(const qxtypeinfo* t) : type(t), object(t->createobject()) {}
+        scratchobject(const scratchobject&) = delete;
+        scratchobject& operator=(const scratchobject&) = delete;
+        ~scratchobject() { type->destroyobject(object); }
+    };
 
     // Bases come first in the writing order; they share the object's address.
     const qx2propertyinfo* findproperty(const qxtypeinfo* type, uint64_t namehash) const {
@@ -132,6 +146,10 @@ struct filler {
 
     failure singleobject(const qx2propertyinfo& property, void* object, const qxblockhead& h, uint64_t at,
                          uint32_t depth) const {
+        if (scratch && property.ispointer()) {
+            const scratchobject pointee(property.valuetype());
+            if (pointee.object) return members(pointee.type, pointee.object, at + qxblockheadsize, at + h.extenta, depth + 1);
+        }
         void* target = property.ispointer() ? property.createpointee(object).object : property.memberaddress(object);
         if (!target) return failat(qxreadstatus::typemismatch, at);
         return members(property.valuetype(), target, at + qxblockheadsize, at + h.extenta, depth + 1);
@@ -150,13 +168,26 @@ struct filler {
             const qxblockhead e = headat(data, from, to);
             if (e.type != elementtype->id || e.name != h.name) return failat(qxreadstatus::typemismatch, from);
             if (!qxcontainerfits(e, to - from)) return failat(qxreadstatus::badblock, from);
-            void* element = property.islist() ? property.appendelement(object) : property.elementat(object, index);
-            if (!element) return failat(qxreadstatus::badblock, from);
-            const failure f = members(elementtype, element, from + qxblockheadsize, from + e.extenta, depth + 1);
+            const failure f = scratch && property.islist() ? scratchelement(property, object, e, from, depth)
+                                                           : element(property, object, index, e, from, depth);
             if (failed(f)) return f;
             from += e.extenta;
         }
         return failure{};
+    }
+
+    failure element(const qx2propertyinfo& property, void* object, uint64_t index, const qxblockhead& e, uint64_t at,
+                    uint32_t depth) const {
+        void* element = property.islist() ? property.appendelement(object) : property.elementat(object, index);
+        if (!element) return failat(qxreadstatus::badblock, at);
+        return members(property.valuetype(), element, at + qxblockheadsize, at + e.extenta, depth + 1);
+    }
+
+    failure scratchelement(const qx2propertyinfo& property, void* object, const qxblockhead& e, uint64_t at,
+                           uint32_t depth) const {
+        const scratchobject element(property.valuetype());
+        if (!element.object) return this->element(property, object, 0, e, at, depth);
+        return members(element.type, element.object, at + qxblockheadsize, at + e.extenta, depth + 1);
     }
 };
 
@@ -296,13 +327,13 @@ failure inspect(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfil
     return infile(checkrootblock(tree.data, tree.size(), info.roottypeid), info);
 }
 
-failure fill(const uint8_t* block, uint64_t size, qxtyped_pointer root) {
+failure fill(const uint8_t* block, uint64_t size, qxtyped_pointer root, bool scratch) {
     qxassert(block || size == 0);
     uint64_t roottype = 0;
     failure f = checkrootblock(block, size, roottype);
     if (failed(f)) return f;
     if (!root.type || !root.object || roottype != root.type->id) return failat(qxreadstatus::wrongroottype, 0);
-    return filler{block}.members(root.type, root.object, qxblockheadsize, size, 1);
+    return filler{block, scratch}.members(root.type, root.object, qxblockheadsize, size, 1);
 }
 
 }  // namespace
@@ -337,7 +368,14 @@ qxreadstatus qxinspectproperties(const qxslist<uint8_t>& file, const qxstring& k
 }
 
 qxreadstatus qxreadrootblock(const uint8_t* block, uint64_t size, qxtyped_pointer root, const qxstring& name) {
-    return report(fill(block, size, root), name);
+    return report(fill(block, size, root, false), name);
+}
+
+qxreadstatus qxcheckrootblock(const uint8_t* block, uint64_t size, const qxtypeinfo* roottype, const qxstring& name) {
+    void* root = roottype ? roottype->createobject() : nullptr;
+    const failure f = fill(block, size, {roottype, root}, true);
+    if (root) roottype->destroyobject(root);
+    return report(f, name);
 }
 
 qxreadstatus qxparseproperties(const qxslist<uint8_t>& file, qxtyped_pointer root, const qxstring& key,
@@ -346,7 +384,7 @@ qxreadstatus qxparseproperties(const qxslist<uint8_t>& file, qxtyped_pointer roo
     qxpropertyfileinfo& i = info ? *info : localinfo;
     qxslist<uint8_t> tree;
     failure f = inspect(file, key, i, tree);
-    if (!failed(f)) f = infile(fill(tree.data, tree.size(), root), i);
+    if (!failed(f)) f = infile(fill(tree.data, tree.size(), root, false), i);
     return report(f, name);
 }
 

@@ -70,6 +70,14 @@ qxreadstatus qxinspectproperties(const qxslist<uint8_t>& file, const qxstring& k
 qxreadstatus qxreadrootblock(const uint8_t* block, uint64_t size, qxtyped_pointer root,
                              const qxstring& name = qxstring());
 
+// Every check of qxreadrootblock without keeping the tree: the root, each
+// list element and each pointee is filled into an object of its own that is
+// dropped once its members are checked. Memory stays within one object per
+// nesting level and the largest single value, however many objects the
+// block declares.
+qxreadstatus qxcheckrootblock(const uint8_t* block, uint64_t size, const qxtypeinfo* roottype,
+                              const qxstring& name = qxstring());
+
 // Inspection and filling in one, from the bytes of a file or from a path.
 qxreadstatus qxparseproperties(const qxslist<uint8_t>& file, qxtyped_pointer root, const qxstring& key,
                                qxpropertyfileinfo* info = nullptr, const qxstring& name = qxstring());

@@ -45,6 +45,22 @@ bool parsesize(const char* text, int32_t& width, int32_t& height) {
 }
 
 bool takesoutput(zmd_command c) { return c == zmd_command::dump || c == zmd_command::preview; }
+bool fillstree(zmd_command c) { return takesoutput(c) || c == zmd_command::info; }
+
+// The multiple a suffix stands for; 0 for no suffix we know.
+uint64_t suffixmultiple(const char* suffix) {
+    if (*suffix == '\0') return 1;
+    if (suffix[1] != '\0') return 0;
+    switch (*suffix) {
+    case 'k':
+    case 'K': return uint64_t(1) << 10;
+    case 'm':
+    case 'M': return uint64_t(1) << 20;
+    case 'g':
+    case 'G': return uint64_t(1) << 30;
+    }
+    return 0;
+}
 
 struct parser {
     int argc;
@@ -73,6 +89,15 @@ struct parser {
         if (std::strcmp(arg, "-o") == 0 && takesoutput(c)) {
             if (args.output) return fail("-o given twice");
             return value(arg, args.output);
+        }
+        if (std::strcmp(arg, "--max-memory") == 0 && fillstree(c)) {
+            if (args.maxmemory) return fail("--max-memory given twice");
+            const char* text = nullptr;
+            if (!value(arg, text)) return false;
+            if (!zmd_parsememory(text, args.maxmemory)) {
+                return fail(std::string("--max-memory wants a number of bytes, with K, M or G if wanted; not ") + text);
+            }
+            return true;
         }
         if (c != zmd_command::preview) return fail(std::string("unknown option ") + arg);
         if (std::strcmp(arg, "--flat") == 0) {
@@ -148,6 +173,20 @@ struct parser {
 
 }  // namespace
 
+bool zmd_parsememory(const char* text, uint64_t& bytes) {
+    uint64_t value = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        const uint64_t digit = static_cast<uint64_t>(*p - '0');
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    const uint64_t multiple = suffixmultiple(p);
+    if (p == text || multiple == 0 || value == 0 || value > UINT64_MAX / multiple) return false;
+    bytes = value * multiple;
+    return true;
+}
+
 bool zmd_parseargs(int argc, const char* const* argv, zmd_args& args, std::string& error) {
     args = zmd_args{};
     parser p{argc, argv, 1, args, error};
@@ -165,7 +204,9 @@ const char* zmd_usage() {
            "\n"
            "options:\n"
            "  -o OUT               dump: write to OUT instead of standard output\n"
-           "                       preview: the picture's name (default FILE.png)\n"
+           "                       preview: the picture's name (default FILE.preview.png)\n"
+           "  --max-memory BYTES   info, dump, preview: what the scene's objects may take\n"
+           "                       (K, M, G allowed; default 4 times the tree, at least 64M)\n"
            "  --size WxH           preview: picture size (default 800x600)\n"
            "  --view VIEW          preview: front, back, left, right, top or iso (default iso)\n"
            "  --flat               preview: light faces by their face normals\n"

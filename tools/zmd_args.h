@@ -1,5 +1,6 @@
 // The command line of gurdo_zmd. Parsing only: nothing here opens a file.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,16 @@ struct zmd_args {
     std::vector<const char*> files;
     const char* output = nullptr;   // -o; dump and preview
     const char* keyfile = nullptr;  // --key-file; the key itself never comes from the command line
+    uint64_t maxmemory = 0;         // --max-memory; info, dump and preview; 0 for the default budget
     preview_settings preview;     // --size, --view, --flat
 };
 
 // False on a usage error, with the reason in error (one line, no newline).
 bool zmd_parseargs(int argc, const char* const* argv, zmd_args& args, std::string& error);
+
+// "BYTES", or a number with K, M or G (binary multiples, either case); at
+// least 1. False for anything else or a value past 64 bits.
+bool zmd_parsememory(const char* text, uint64_t& bytes);
 
 // The --help text.
 const char* zmd_usage();

@@ -16,3 +16,6 @@ int zmd_preview(const zmd_args& args, const qxstring& key);
 
 // "whole", or what is wrong with the file, with a hint where one helps.
 std::string zmd_statusline(const zmd_loaded& loaded);
+
+// Why a whole file's tree was not filled (loaded.overbudget).
+std::string zmd_overbudgetline(const zmd_loaded& loaded);

@@ -26,9 +26,13 @@ bool writedump(const char* output, const qxstring& text) {
 int zmd_dump(const zmd_args& args, const qxstring& key) {
     const char* path = args.files[0];
     zmd_loaded loaded;
-    zmd_load(path, key, loaded);
+    zmd_load(path, key, zmd_depth::tree, args.maxmemory, loaded);
     if (!loaded.whole()) {
         std::fprintf(stderr, "gurdo_zmd: %s: %s\n", path, zmd_statusline(loaded).c_str());
+        return zmd_exitdamaged;
+    }
+    if (loaded.overbudget) {
+        std::fprintf(stderr, "gurdo_zmd: %s: not dumped: %s\n", path, zmd_overbudgetline(loaded).c_str());
         return zmd_exitdamaged;
     }
     if (!loaded.roottype) {

@@ -111,7 +111,7 @@ int zmd_info(const zmd_args& args, const qxstring& key) {
     for (size_t i = 0; i < args.files.size(); ++i) {
         const char* path = args.files[i];
         zmd_loaded loaded;
-        zmd_load(path, key, loaded);
+        zmd_load(path, key, zmd_depth::listing, args.maxmemory, loaded);
         if (i > 0) std::printf("\n");
         std::printf("%s\n", path);
         if (!loaded.whole()) exitcode = zmd_exitdamaged;
@@ -121,6 +121,9 @@ int zmd_info(const zmd_args& args, const qxstring& key) {
         }
         printfile(loaded);
         printroottype(loaded);
+        if (loaded.whole() && loaded.overbudget) {
+            std::printf("  contents    not listed: %s\n", zmd_overbudgetline(loaded).c_str());
+        }
         if (loaded.root && loaded.roottype == qxtypeof<qxxglscene_impexp>()) {
             const auto& scene = *static_cast<const qxxglscene_impexp*>(loaded.root);
             printmaterials(scene);

@@ -1,7 +1,7 @@
 #include "tools/zmd_keyfile.h"
 
 #include "foundation/qxslist.h"
-#include "tools/zmd_load.h"
+#include "tools/zmd_readfile.h"
 
 namespace {
 
@@ -54,8 +54,14 @@ bool fromutf8(const uint8_t* bytes, uint64_t n, qxstring& out) {
 
 bool zmd_readkeyfile(const char* path, qxstring& key, std::string& error) {
     qxslist<uint8_t> bytes;
-    if (!zmd_readbytes(path, bytes)) {
-        error = std::string("cannot read key file ") + path;
+    const zmd_filefault fault = zmd_readfile(path, zmd_keyfilelimit, bytes);
+    if (fault == zmd_filefault::toolarge) {
+        error = std::string("key file ") + path + " is too large (more than " + std::to_string(zmd_keyfilelimit) +
+                " bytes)";
+        return false;
+    }
+    if (fault != zmd_filefault::none) {
+        error = std::string("cannot read key file ") + path + ": " + zmd_filefaulttext(fault);
         return false;
     }
     uint64_t n = bytes.count;

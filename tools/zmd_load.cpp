@@ -1,74 +1,29 @@
 #include "tools/zmd_load.h"
 
-#include <cstdio>
 #include <cstring>
 
-#include "reflection/qxfile_compressed.h"
-#include "scene/qxtexturebinding.h"
-#include "scene/qxtexturevalue.h"
-#include "scene/qxxglanimation.h"
-#include "scene/qxxglexport.h"
-#include "scene/qxxglruntime.h"
+#include "tools/zmd_knowntypes.h"
+#include "tools/zmd_treememory.h"
 
 namespace {
 
-using accessor = const qxtypeinfo* (*)();
-
-// Every registered record type of the scene model, the export scene first:
-// it is what the converter writes.
-constexpr accessor roottypes[] = {
-    qxtypeof<qxxglscene_impexp>,
-    qxtypeof<qxxglmaterial_impexp>,
-    qxtypeof<qxxglgeometry_impexp>,
-    qxtypeof<qxxglpatch_impexp>,
-    qxtypeof<qxxglgeometry_reference_impexp>,
-    qxtypeof<qxxglgeometry_virtual_impexp>,
-    qxtypeof<qx_qxtexture_index_pair_impexp>,
-    qxtypeof<qx_shader_fixed_uniform_impexp>,
-    qxtypeof<qxxglscene>,
-    qxtypeof<qxxglmaterial>,
-    qxtypeof<qxxglgeometry>,
-    qxtypeof<qxxglgeometry_reference>,
-    qxtypeof<qxxglgeometry_virtual>,
-    qxtypeof<qxxglpatch>,
-    qxtypeof<qxxglmesh>,
-    qxtypeof<qxxface>,
-    qxtypeof<qx_shader_fixed_uniform>,
-    qxtypeof<qx_qxtexture_index_pair>,
-    qxtypeof<qxtexturevalue>,
-    qxtypeof<qxxgl_animation>,
-    qxtypeof<qxxgl_animation_sequence>,
-    qxtypeof<qxxgl_animation_bone>,
-    qxtypeof<qxxgl_animation_frame>,
-    qxtypeof<qxfile_compressed>,
-};
-
-// The root's type from the identifier in the file; null for a type this
-// program does not know. A file names its root only by that identifier, so
-// only the trees of the types linked in here can be filled and dumped.
-const qxtypeinfo* findroottype(uint64_t id) {
-    for (accessor type : roottypes) {
-        const qxtypeinfo* t = type();
-        if (t->id == id) return t;
+void fill(const qxslist<uint8_t>& payload, const qxstring& name, zmd_loaded& loaded) {
+    loaded.root = loaded.roottype->createobject();
+    if (!loaded.root) {
+        loaded.roottype = nullptr;
+        return;
     }
-    return nullptr;
+    loaded.status = qxreadrootblock(payload.data, payload.count, loaded.tree(), name);
+    if (loaded.status != qxreadstatus::ok) {
+        loaded.roottype->destroyobject(loaded.root);
+        loaded.root = nullptr;
+    }
 }
 
 }  // namespace
 
 zmd_loaded::~zmd_loaded() {
     if (roottype && root) roottype->destroyobject(root);
-}
-
-bool zmd_readbytes(const char* path, qxslist<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, got);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
 }
 
 const char* zmd_basename(const char* path) {
@@ -83,28 +38,30 @@ std::string zmd_narrow(const qxstring& text) {
     return out;
 }
 
-void zmd_load(const char* path, const qxstring& key, zmd_loaded& loaded) {
+void zmd_load(const char* path, const qxstring& key, zmd_depth depth, uint64_t maxmemory, zmd_loaded& loaded) {
     loaded.keygiven = !key.empty();
-    qxslist<uint8_t> file;
-    if (!zmd_readbytes(path, file)) {
-        loaded.status = qxreadstatus::unreadable;
-        return;
-    }
-    const qxstring name(path);
     qxslist<uint8_t> payload;
-    loaded.status = qxinspectproperties(file, key, loaded.info, &payload, name);
-    if (loaded.status != qxreadstatus::ok) return;
-
-    loaded.roottype = findroottype(loaded.info.roottypeid);
+    const qxstring name(path);
+    {
+        qxslist<uint8_t> file;
+        loaded.fault = zmd_readfile(path, zmd_nolimit, file);
+        if (loaded.fault != zmd_filefault::none) {
+            loaded.status = qxreadstatus::unreadable;
+            return;
+        }
+        loaded.status = qxinspectproperties(file, key, loaded.info, &payload, name);
+        if (loaded.status != qxreadstatus::ok) return;
+    }
+    loaded.roottype = zmd_findtype(loaded.info.roottypeid).type;
     if (!loaded.roottype) return;
-    loaded.root = loaded.roottype->createobject();
-    if (!loaded.root) {
-        loaded.roottype = nullptr;
+    loaded.treememory = zmd_treememory(payload.data, payload.count);
+    loaded.budget = maxmemory ? maxmemory : zmd_defaultbudget(payload.count);
+    const bool fits = loaded.treememory <= loaded.budget;
+    loaded.overbudget = !fits && depth != zmd_depth::check;
+    if (depth == zmd_depth::tree && !fits) return;
+    if (depth == zmd_depth::check || !fits) {
+        loaded.status = qxcheckrootblock(payload.data, payload.count, loaded.roottype, name);
         return;
     }
-    loaded.status = qxreadrootblock(payload.data, payload.count, loaded.tree(), name);
-    if (loaded.status != qxreadstatus::ok) {
-        loaded.roottype->destroyobject(loaded.root);
-        loaded.root = nullptr;
-    }
+    fill(payload, name, loaded);
 }

@@ -1,5 +1,6 @@
 // Reading one scene file for the commands: its bytes, what the reader finds
-// in it, and the filled tree when its root type is one gurdo_zmd knows.
+// in it, and the filled tree when its root type is one gurdo_zmd knows and
+// the tree fits the memory budget.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,13 +9,25 @@
 #include "foundation/qxstring.h"
 #include "reflection/qxreadproperties.h"
 #include "reflection/qxtypeinfo.h"
+#include "tools/zmd_readfile.h"
+
+// How far zmd_load goes once the file's blocks are whole.
+enum class zmd_depth {
+    check,    // every check, with no tree kept (verify)
+    listing,  // the tree when it fits the budget, else every check without it (info)
+    tree,     // the tree, or overbudget when it would not fit (dump, preview)
+};
 
 struct zmd_loaded {
     qxreadstatus status = qxreadstatus::unreadable;
+    zmd_filefault fault = zmd_filefault::none;  // why the file could not be read
     qxpropertyfileinfo info;
     const qxtypeinfo* roottype = nullptr;  // null when the root type is not known here
     void* root = nullptr;                  // the filled tree; only with status ok and a known type
     bool keygiven = false;
+    uint64_t treememory = 0;  // estimated bytes of the filled tree, once the blocks were found whole
+    uint64_t budget = 0;      // what the tree may take
+    bool overbudget = false;  // whole, but not filled: the tree would take more than budget
 
     zmd_loaded() = default;
     zmd_loaded(const zmd_loaded&) = delete;
@@ -27,11 +40,9 @@ struct zmd_loaded {
 
 // Every check of the reader. A file of an unknown root type is checked as
 // far as that is possible without its descriptors (everything but the
-// member types) and comes back whole with no tree.
-void zmd_load(const char* path, const qxstring& key, zmd_loaded& loaded);
-
-// Whole-file read through the C library, so the path is used byte for byte.
-bool zmd_readbytes(const char* path, qxslist<uint8_t>& bytes);
+// member types) and comes back whole with no tree. maxmemory is the budget
+// of the tree; 0 takes zmd_defaultbudget of the serialised tree's size.
+void zmd_load(const char* path, const qxstring& key, zmd_depth depth, uint64_t maxmemory, zmd_loaded& loaded);
 
 // The file name without its directory, for messages and captions.
 const char* zmd_basename(const char* path);

@@ -11,12 +11,14 @@
 
 namespace {
 
-// FILE.zmd gives FILE.png beside it; another name gets ".png" appended.
+// FILE.zmd gives FILE.preview.png beside it; another name gets
+// ".preview.png" appended. Not FILE.png: a model's texture is often named
+// just that, and the preview must not replace it.
 std::string defaultoutput(const char* input) {
     std::string name = input;
     const size_t n = name.size();
     if (n > 4 && name.compare(n - 4, 4, ".zmd") == 0 && name[n - 5] != '/') name.resize(n - 4);
-    return name + ".png";
+    return name + ".preview.png";
 }
 
 std::string caption(const char* path, const zmd_scenecounts& counts) {
@@ -42,9 +44,13 @@ void reportskipped(const char* path, const zmd_scenecounts& counts) {
 int zmd_preview(const zmd_args& args, const qxstring& key) {
     const char* path = args.files[0];
     zmd_loaded loaded;
-    zmd_load(path, key, loaded);
+    zmd_load(path, key, zmd_depth::tree, args.maxmemory, loaded);
     if (!loaded.whole()) {
         std::fprintf(stderr, "gurdo_zmd: %s: %s\n", path, zmd_statusline(loaded).c_str());
+        return zmd_exitdamaged;
+    }
+    if (loaded.overbudget) {
+        std::fprintf(stderr, "gurdo_zmd: %s: not drawn: %s\n", path, zmd_overbudgetline(loaded).c_str());
         return zmd_exitdamaged;
     }
     if (loaded.roottype != qxtypeof<qxxglscene_impexp>()) {

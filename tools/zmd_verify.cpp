@@ -12,7 +12,9 @@ std::string zmd_statusline(const zmd_loaded& loaded) {
         return std::string("whole as far as can be told: root type ") + id +
                " is not known here, so its members' types were not checked";
     }
-    if (loaded.status == qxreadstatus::unreadable) return std::string("unreadable: ") + qxreadstatustext(loaded.status);
+    if (loaded.status == qxreadstatus::unreadable) {
+        return std::string("unreadable: ") + qxreadstatustext(loaded.status) + ": " + zmd_filefaulttext(loaded.fault);
+    }
     if (loaded.status == qxreadstatus::keyneeded) {
         return std::string("not checked: ") + qxreadstatustext(loaded.status) + " (use --key-file)";
     }
@@ -28,7 +30,7 @@ int zmd_verify(const zmd_args& args, const qxstring& key) {
     int exitcode = zmd_exitok;
     for (const char* path : args.files) {
         zmd_loaded loaded;
-        zmd_load(path, key, loaded);
+        zmd_load(path, key, zmd_depth::check, args.maxmemory, loaded);
         std::printf("%s: %s\n", path, zmd_statusline(loaded).c_str());
         if (!loaded.whole()) exitcode = zmd_exitdamaged;
     }

@@ -209,6 +209,10 @@ TEST_F(ReadDamage, HostileBlocksInsideAWholeFile) {
         const qxslist<uint8_t> file = uncompressedfile(c.words);
         everything back;
         EXPECT_EQ(qxparseproperties(file, typed(back), qxstring()), c.expected) << c.what;
+        // Checking without keeping the tree finds the same.
+        if (c.expected != qxreadstatus::badrootblock) {
+            EXPECT_EQ(qxcheckrootblock(file.data + 32, file.size() - 32, qxtypeof<everything>()), c.expected) << c.what;
+        }
     }
 }
 

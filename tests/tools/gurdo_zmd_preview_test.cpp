@@ -159,13 +159,21 @@ TEST_F(GurdoZmdPreview, InwardFacesShowTheBackFaceShade) {
     EXPECT_EQ(scenecolours(preview(outwards, "")), front);
 }
 
-TEST_F(GurdoZmdPreview, DefaultsToFilePngAt800x600) {
+// cube.png is often the model's own texture: the preview goes beside it.
+TEST_F(GurdoZmdPreview, DefaultsToFilePreviewPngAt800x600) {
     const std::string zmd = convert(dir, "cube", cubemqo(59.5));
+    writefile(dir + "/cube.png", "the user's texture");
     const runresult r = run(quote(inspector) + " preview " + quote(zmd));
     ASSERT_EQ(r.exitcode, 0) << r.output;
-    EXPECT_EQ(r.output, dir + "/cube.png\n");
+    EXPECT_EQ(r.output, dir + "/cube.preview.png\n");
+    EXPECT_EQ(readfile(dir + "/cube.png"), "the user's texture");
+    // -o names the file exactly, with no extension added.
+    const runresult named = run(quote(inspector) + " preview " + quote(zmd) + " -o " + quote(dir + "/picture"));
+    ASSERT_EQ(named.exitcode, 0) << named.output;
+    EXPECT_EQ(named.output, dir + "/picture\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/picture.png"));
     preview_image image;
-    ASSERT_TRUE(preview_readpng((dir + "/cube.png").c_str(), image));
+    ASSERT_TRUE(preview_readpng((dir + "/cube.preview.png").c_str(), image));
     EXPECT_EQ(image.width, 800);
     EXPECT_EQ(image.height, 600);
     for (const char* view : {"front", "back", "left", "right", "top", "iso"}) {
@@ -196,7 +204,7 @@ TEST_F(GurdoZmdPreview, DamagedFileGivesNoPicture) {
     const runresult r = run(quote(inspector) + " preview " + quote(dir + "/damaged.zmd"));
     EXPECT_EQ(r.exitcode, 1) << r.output;
     EXPECT_NE(r.output.find("damaged"), std::string::npos) << r.output;
-    EXPECT_FALSE(std::filesystem::exists(dir + "/damaged.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/damaged.preview.png"));
 
     EXPECT_EQ(run(quote(inspector) + " preview " + quote(dir + "/missing.zmd")).exitcode, 1);
     // A picture that cannot be written is a failure too.

@@ -1,0 +1,26 @@
+// What the commands say when a tree is too large to fill.
+#include <cstdio>
+
+#include "tools/zmd_commands.h"
+
+namespace {
+
+std::string bytestext(uint64_t bytes) {
+    char text[64];
+    const double mib = static_cast<double>(bytes) / (1u << 20);
+    if (bytes < (uint64_t(1) << 20)) {
+        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    } else if (mib < 1024) {
+        std::snprintf(text, sizeof text, "%.1f MiB", mib);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f GiB", mib / 1024);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string zmd_overbudgetline(const zmd_loaded& loaded) {
+    return "its object tree would take about " + bytestext(loaded.treememory) + ", more than the memory budget of " +
+           bytestext(loaded.budget) + " (--max-memory BYTES raises it)";
+}
