@@ -162,7 +162,15 @@ struct normalvalue {
     bool indexed;            // found through the index, not by walking
 };
 
+// A corner's normal bits and its place: sorting these lists each value's
+// corners together, in ascending order.
+struct normalkey {
+    uint64_t bits[3];
+    uint32_t place;
+};
+
 struct clusterscratch {
+    qxslist<normalkey> keys;
     qxslist<uint32_t> byvalue;  // the group's places by normal bits, then place
     qxslist<uint32_t> valueof;  // by place
     qxslist<uint8_t> taken;     // by place
@@ -175,29 +183,36 @@ struct clusterscratch {
     qxslist<uint32_t> members;    // places
 };
 
-bool normalbitsless(const exportvertex& a, const exportvertex& b) {
-    return std::memcmp(a.slot[exportslot_normal], b.slot[exportslot_normal], 3 * sizeof(double)) < 0;
+bool keyless(const normalkey& a, const normalkey& b) {
+    for (int k = 0; k < 3; ++k)
+        if (a.bits[k] != b.bits[k]) return a.bits[k] < b.bits[k];
+    return a.place < b.place;
+}
+
+bool samebits(const normalkey& a, const normalkey& b) {
+    return a.bits[0] == b.bits[0] && a.bits[1] == b.bits[1] && a.bits[2] == b.bits[2];
 }
 
 void collectvalues(const qxslist<exportvertex>& corners, const uint32_t* group, uint64_t size,
                    clusterscratch& scratch) {
-    scratch.byvalue.resize(size);
-    for (uint64_t k = 0; k < size; ++k) scratch.byvalue[k] = static_cast<uint32_t>(k);
-    std::sort(scratch.byvalue.begin(), scratch.byvalue.end(), [&](uint32_t a, uint32_t b) {
-        const int order = std::memcmp(corners[group[a]].slot[exportslot_normal],
-                                      corners[group[b]].slot[exportslot_normal], 3 * sizeof(double));
-        return order != 0 ? order < 0 : a < b;
-    });
+    scratch.keys.resize(size);
+    for (uint64_t k = 0; k < size; ++k) {
+        std::memcpy(scratch.keys[k].bits, corners[group[k]].slot[exportslot_normal], sizeof scratch.keys[k].bits);
+        scratch.keys[k].place = static_cast<uint32_t>(k);
+    }
+    std::sort(scratch.keys.begin(), scratch.keys.end(), keyless);
     scratch.values.clear();
+    scratch.byvalue.resize(size);
     scratch.valueof.resize(size);
     for (uint64_t k = 0; k < size; ++k) {
-        const exportvertex& corner = corners[group[scratch.byvalue[k]]];
-        if (k == 0 || normalbitsless(corners[group[scratch.byvalue[k - 1]]], corner)) {
-            scratch.values.push(
-                normalvalue{normalof(corner), static_cast<uint32_t>(k), static_cast<uint32_t>(k), 0, 0, false});
+        const uint32_t place = scratch.keys[k].place;
+        scratch.byvalue[k] = place;
+        if (k == 0 || !samebits(scratch.keys[k - 1], scratch.keys[k])) {
+            scratch.values.push(normalvalue{normalof(corners[group[place]]), static_cast<uint32_t>(k),
+                                            static_cast<uint32_t>(k), 0, 0, false});
         }
         scratch.values.back().hi = static_cast<uint32_t>(k + 1);
-        scratch.valueof[scratch.byvalue[k]] = static_cast<uint32_t>(scratch.values.size() - 1);
+        scratch.valueof[place] = static_cast<uint32_t>(scratch.values.size() - 1);
     }
     scratch.taken.clear();
     scratch.taken.resize(size);

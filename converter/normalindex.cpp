@@ -10,11 +10,15 @@ constexpr uint32_t leafpoints = 8;
 
 void fitbox(normalindexnode& node, const normalindexpoint* first, const normalindexpoint* last) {
     for (int k = 0; k < 3; ++k) node.lo[k] = node.hi[k] = first->normal[k];
-    for (const normalindexpoint* p = first + 1; p < last; ++p) {
+    node.longest = 0;
+    for (const normalindexpoint* p = first; p < last; ++p) {
+        double squared = 0;
         for (int k = 0; k < 3; ++k) {
             node.lo[k] = std::min(node.lo[k], p->normal[k]);
             node.hi[k] = std::max(node.hi[k], p->normal[k]);
+            squared += p->normal[k] * p->normal[k];
         }
+        node.longest = std::max(node.longest, squared);
     }
 }
 

@@ -4,12 +4,14 @@
 //
 // The index only narrows the candidates, the caller applies its own test to
 // each. It never drops an entry that the test (u.x * w.x + u.y * w.y) + u.z
-// * w.z > c could accept: rounding is monotonic, so the same sum taken over
-// the largest product per axis inside a box bounds that of every normal in
-// the box, and a box is skipped only when even its bound, widened by a
-// margin, does not pass. With c = cos(angle) this holds for every angle, 90
-// degrees and beyond included (whole boxes in the far half are skipped), and
-// for a NaN threshold, which no dot product passes.
+// * w.z > c could accept: u.w = (|u|^2 + |w|^2 - |u - w|^2) / 2, so the
+// box's largest squared length and the squared distance from u to the box
+// bound it from above; a box is skipped only when that bound, widened by a
+// margin far above the rounding of either side, does not pass. The distance
+// keeps the bound tight to second order, so even a cap of a tiny angle
+// visits only the boxes near u; caps of 90 degrees and beyond skip the
+// boxes in the far half; a NaN threshold, which no dot product passes,
+// skips all.
 //
 // Entries can be taken out (for good, or for a while) and put back; queries
 // report only the entries inside.
@@ -31,6 +33,7 @@ struct normalindexpoint {
 
 struct normalindexnode {
     double lo[3], hi[3];
+    double longest;        // the largest squared length of a normal below
     uint32_t first, last;  // a leaf's points: points[first] to points[last - 1]
     uint32_t left, right;  // children; 0 for a leaf, as the root is no one's child
     uint32_t parent;       // UINT32_MAX for the root
@@ -57,18 +60,20 @@ inline bool normalindexholds(const normalindex& index, uint32_t id) {
     return id < index.isinside.size() && index.isinside[id] != 0;
 }
 
-// Slack on the bound: far above the rounding of a three-term dot product of
-// values below 2, far below any angle worth smoothing by.
+// Slack on the bound: far above the rounding of sums of a few products of
+// values below 2 (about 1e-14), far below any angle worth smoothing by.
 inline constexpr double normalindexmargin = 1e-9;
 
-// An upper bound of the dot product of u with every normal in the box.
+// An upper bound, up to rounding, of the dot product of u with every normal
+// in the box.
 inline double normalindexbound(const normalindexnode& node, const double u[3]) {
-    double most[3];
+    double lengthu = 0, distance = 0;
     for (int k = 0; k < 3; ++k) {
-        const double a = u[k] * node.lo[k], b = u[k] * node.hi[k];
-        most[k] = a > b ? a : b;
+        const double outside = u[k] < node.lo[k] ? node.lo[k] - u[k] : u[k] > node.hi[k] ? u[k] - node.hi[k] : 0.0;
+        distance += outside * outside;
+        lengthu += u[k] * u[k];
     }
-    return (most[0] + most[1]) + most[2];
+    return 0.5 * ((lengthu + node.longest) - distance);
 }
 
 // Calls visit(id) for every entry inside whose box may pass dot > c; visit
