@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <numbers>
 
+#include "converter/bitqueue.h"
 #include "converter/normalindex.h"
 #include "foundation/qxassert.h"
 #include "foundation/qxphasetimer.h"
@@ -153,6 +153,8 @@ void groupbyposition(const qxslist<exportvertex>& corners, qxslist<uint32_t>& or
 
 // Below this many distinct normals the plain walk costs less than the index.
 constexpr uint64_t indexedgroupvalues = 64;
+// From this many corners on, a group's normals are told apart by hashing.
+constexpr uint64_t hashedgroupsize = 64;
 
 struct normalvalue {
     vec3 normal;
@@ -171,6 +173,7 @@ struct normalkey {
 
 struct clusterscratch {
     qxslist<normalkey> keys;
+    qxslist<uint32_t> table;
     qxslist<uint32_t> byvalue;  // the group's places by normal bits, then place
     qxslist<uint32_t> valueof;  // by place
     qxslist<uint8_t> taken;     // by place
@@ -179,8 +182,8 @@ struct clusterscratch {
     normalindex index;
     qxslist<uint32_t> unindexed;  // values walked on every search beside the index
     qxslist<uint32_t> putback;    // values out of the index for this walk only
-    qxslist<uint64_t> queue;      // (place << 32) | value, a min-heap
-    qxslist<uint32_t> members;    // places
+    bitqueue queue;               // places joined in this walk, not yet handled
+    qxslist<uint32_t> members;    // places, ascending
 };
 
 bool keyless(const normalkey& a, const normalkey& b) {
@@ -193,17 +196,17 @@ bool samebits(const normalkey& a, const normalkey& b) {
     return a.bits[0] == b.bits[0] && a.bits[1] == b.bits[1] && a.bits[2] == b.bits[2];
 }
 
-void collectvalues(const qxslist<exportvertex>& corners, const uint32_t* group, uint64_t size,
-                   clusterscratch& scratch) {
+bool samebits(const vec3& a, const double* b) { return std::memcmp(&a, b, sizeof a) == 0; }
+
+// Few corners: sorting by normal bits is cheapest.
+void collectbysorting(const qxslist<exportvertex>& corners, const uint32_t* group, uint64_t size,
+                      clusterscratch& scratch) {
     scratch.keys.resize(size);
     for (uint64_t k = 0; k < size; ++k) {
         std::memcpy(scratch.keys[k].bits, corners[group[k]].slot[exportslot_normal], sizeof scratch.keys[k].bits);
         scratch.keys[k].place = static_cast<uint32_t>(k);
     }
     std::sort(scratch.keys.begin(), scratch.keys.end(), keyless);
-    scratch.values.clear();
-    scratch.byvalue.resize(size);
-    scratch.valueof.resize(size);
     for (uint64_t k = 0; k < size; ++k) {
         const uint32_t place = scratch.keys[k].place;
         scratch.byvalue[k] = place;
@@ -214,6 +217,47 @@ void collectvalues(const qxslist<exportvertex>& corners, const uint32_t* group, 
         scratch.values.back().hi = static_cast<uint32_t>(k + 1);
         scratch.valueof[place] = static_cast<uint32_t>(scratch.values.size() - 1);
     }
+}
+
+// Many corners: a hash table on the normal bits keeps this linear.
+void collectbyhashing(const qxslist<exportvertex>& corners, const uint32_t* group, uint64_t size,
+                      clusterscratch& scratch) {
+    uint64_t tablesize = 16;
+    while (tablesize < 2 * size) tablesize *= 2;
+    scratch.table.clear();
+    scratch.table.resize(tablesize);  // value + 1, 0 for a free slot
+    for (uint64_t place = 0; place < size; ++place) {
+        const double* normal = corners[group[place]].slot[exportslot_normal];
+        uint64_t bits[3];
+        std::memcpy(bits, normal, sizeof bits);
+        uint64_t slot = mixbits(bits[0] ^ mixbits(bits[1] ^ mixbits(bits[2]))) & (tablesize - 1);
+        while (scratch.table[slot] != 0 && !samebits(scratch.values[scratch.table[slot] - 1].normal, normal))
+            slot = (slot + 1) & (tablesize - 1);
+        if (scratch.table[slot] == 0) {
+            scratch.values.push(normalvalue{load(normal), 0, 0, 0, 0, false});
+            scratch.table[slot] = static_cast<uint32_t>(scratch.values.size());
+        }
+        const uint32_t v = scratch.table[slot] - 1;
+        scratch.valueof[place] = v;
+        ++scratch.values[v].hi;  // a count for now
+    }
+    uint32_t filled = 0;
+    for (normalvalue& value : scratch.values) {
+        value.lo = filled;
+        filled += value.hi;
+        value.hi = value.lo;
+    }
+    for (uint32_t place = 0; place < size; ++place) scratch.byvalue[scratch.values[scratch.valueof[place]].hi++] = place;
+}
+
+// The distinct normals of a group (by their bits) and the places of each.
+void collectvalues(const qxslist<exportvertex>& corners, const uint32_t* group, uint64_t size,
+                   clusterscratch& scratch) {
+    scratch.values.clear();
+    scratch.byvalue.resize(size);
+    scratch.valueof.resize(size);
+    if (size < hashedgroupsize) collectbysorting(corners, group, size, scratch);
+    else collectbyhashing(corners, group, size, scratch);
     scratch.taken.clear();
     scratch.taken.resize(size);
 }
@@ -242,18 +286,6 @@ void buildindex(clusterscratch& scratch) {
     normalindexbuild(scratch.index, static_cast<uint32_t>(scratch.values.size()));
 }
 
-void queuepush(qxslist<uint64_t>& queue, uint32_t place, uint32_t value) {
-    queue.push((uint64_t(place) << 32) | value);
-    std::push_heap(queue.begin(), queue.end(), std::greater<uint64_t>());
-}
-
-uint64_t queuepop(qxslist<uint64_t>& queue) {
-    std::pop_heap(queue.begin(), queue.end(), std::greater<uint64_t>());
-    const uint64_t top = queue.back();
-    queue.resize(queue.size() - 1);
-    return top;
-}
-
 // A value leaves the index once it can give nothing more in this walk: for
 // good when its corners are all taken, else until the walk ends.
 void retire(uint32_t w, clusterscratch& scratch) {
@@ -269,7 +301,7 @@ void putbackretired(clusterscratch& scratch) {
 }
 
 // The first untaken corner seeds a new cluster.
-uint32_t seed(clusterscratch& scratch, uint32_t& cursor, uint64_t& remaining) {
+void seed(clusterscratch& scratch, uint32_t& cursor, uint64_t& remaining) {
     while (scratch.taken[cursor]) ++cursor;
     const uint32_t place = cursor;
     const uint32_t v = scratch.valueof[place];
@@ -279,9 +311,7 @@ uint32_t seed(clusterscratch& scratch, uint32_t& cursor, uint64_t& remaining) {
     scratch.taken[place] = 1;
     --remaining;
     if (value.lo == value.hi && value.indexed) normalindextakeout(scratch.index, v);
-    scratch.members.clear();
-    scratch.members.push(place);
-    return v;
+    bitqueueadd(scratch.queue, place);
 }
 
 // Value w, if the rule's test lets normal reach it, gives up its untaken
@@ -295,13 +325,12 @@ void reach(uint32_t w, vec3 normal, uint32_t t, uint32_t walk, double c, cluster
     const uint32_t* first = scratch.byvalue.begin() + value.lo;
     const uint32_t* last = scratch.byvalue.begin() + value.hi;
     const uint32_t cut = static_cast<uint32_t>(std::upper_bound(first, last, t) - scratch.byvalue.begin());
-    if (cut != value.hi) {
-        for (uint32_t k = cut; k < value.hi; ++k) scratch.taken[scratch.byvalue[k]] = 1;
-        scratch.members.append(scratch.byvalue.begin() + cut, value.hi - cut);
-        remaining -= value.hi - cut;
-        value.hi = cut;
-        queuepush(scratch.queue, scratch.byvalue[cut], w);
+    for (uint32_t k = cut; k < value.hi; ++k) {
+        scratch.taken[scratch.byvalue[k]] = 1;
+        bitqueueadd(scratch.queue, scratch.byvalue[k]);
     }
+    remaining -= value.hi - cut;
+    value.hi = cut;
     retire(w, scratch);
 }
 
@@ -322,7 +351,6 @@ void spread(uint32_t u, uint32_t t, uint32_t walk, double c, clusterscratch& scr
 
 // The angle-weighted mean of the members' normals, summed in corner order.
 void writeclusternormal(qxslist<exportvertex>& corners, const uint32_t* group, clusterscratch& scratch) {
-    std::sort(scratch.members.begin(), scratch.members.end());
     vec3 sum{0, 0, 0};
     for (uint32_t place : scratch.members) {
         const uint32_t i = group[place];
@@ -332,22 +360,25 @@ void writeclusternormal(qxslist<exportvertex>& corners, const uint32_t* group, c
     for (uint32_t place : scratch.members) copynormal(normal, corners[group[place]].slot[exportslot_normal]);
 }
 
+// Members are handled in ascending order, so they are listed in the order
+// they are summed; a value's first member spreads its reach.
 void smoothgroup(qxslist<exportvertex>& corners, const uint32_t* group, uint64_t size, double c,
                  clusterscratch& scratch) {
     collectvalues(corners, group, size, scratch);
     buildindex(scratch);
+    bitqueuereset(scratch.queue, size);
     uint64_t remaining = size;
     uint32_t cursor = 0;
     for (uint32_t walk = 1; remaining > 0; ++walk) {
-        const uint32_t first = seed(scratch, cursor, remaining);
-        scratch.queue.clear();
-        queuepush(scratch.queue, cursor, first);
-        while (!scratch.queue.empty()) {
-            const uint64_t top = queuepop(scratch.queue);
-            const uint32_t u = static_cast<uint32_t>(top);
+        seed(scratch, cursor, remaining);
+        scratch.members.clear();
+        while (!bitqueueempty(scratch.queue)) {
+            const uint32_t place = bitqueuetake(scratch.queue);
+            scratch.members.push(place);
+            const uint32_t u = scratch.valueof[place];
             if (scratch.values[u].processedwalk == walk) continue;
             scratch.values[u].processedwalk = walk;
-            spread(u, static_cast<uint32_t>(top >> 32), walk, c, scratch, remaining);
+            spread(u, place, walk, c, scratch, remaining);
         }
         putbackretired(scratch);
         writeclusternormal(corners, group, scratch);

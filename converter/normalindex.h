@@ -82,7 +82,7 @@ template <class visitor>
 void normalindexquery(const normalindex& index, const double u[3], double c, visitor&& visit) {
     qxassert(normalindexable(u));
     if (index.nodes.empty()) return;
-    uint32_t stack[64];  // the tree is at most 33 levels deep
+    uint32_t stack[128];  // the tree is at most 63 + 33 levels deep
     uint32_t depth = 0;
     stack[depth++] = 0;
     while (depth > 0) {
