@@ -1,8 +1,8 @@
 // Smoothing when many faces share one vertex position: a fan of faces
 // around one vertex whose normals turn by 0.01 degrees from face to face,
 // against the same faces without a shared vertex; the fan squeezed so that
-// all normals lie within the angle of one another; and two harder spreads
-// of normals around one vertex (the whole sphere, and a zero angle).
+// all normals lie within the angle of one another; the fan at other angles;
+// and normals spread over the whole sphere around one vertex.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -90,11 +90,12 @@ void BM_fan_sphere(benchmark::State& state) {
 }
 BENCHMARK(BM_fan_sphere)->Arg(131072)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A zero angle: every corner its own cluster, one walk each.
-void BM_fan_zeroangle(benchmark::State& state) {
-    run(state, faces(static_cast<uint32_t>(state.range(0)), 0.01 * degree, layout::fan), 0.0);
+// Other angles on the same fan: zero (every corner its own cluster, one
+// walk each), and caps of 120 and 180 degrees that take in most of the fan.
+void BM_fan_angle(benchmark::State& state) {
+    run(state, faces(131072, 0.01 * degree, layout::fan), double(state.range(0)) * degree);
 }
-BENCHMARK(BM_fan_zeroangle)->Arg(131072)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fan_angle)->Arg(0)->Arg(120)->Arg(180)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The ratios to the control, each iteration timing all cases back to back
 // on the same machine state (the goal: fan of 128k faces at most 2).

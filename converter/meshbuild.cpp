@@ -138,9 +138,10 @@ void groupbyposition(const qxslist<exportvertex>& corners, qxslist<uint32_t>& or
 // of thousands of faces around one vertex) would stall it. Corners with
 // the same face normal behave alike, so the walk runs on distinct normals
 // instead: a corner joins exactly when some normal value had a member
-// before it whose dot product with its own is above c. Taking the values in
-// the order their first member joins (a small priority queue), each value
-// hands its untaken corners after that point to the cluster at once.
+// before it whose dot product with its own is above c. Taking the members
+// in ascending order (a bit queue), each value, at its first member, hands
+// the untaken corners after that point of every value it reaches to the
+// cluster at once.
 //
 // Finding the values within reach of one is itself a walk over all values;
 // in a big group an index on directions narrows it to the few candidates
