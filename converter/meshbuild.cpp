@@ -269,8 +269,12 @@ void copynormal(vec3 n, double out[3]) {
     out[2] = n.z;
 }
 
+// A dot product with a NaN component is NaN and passes no test: such a
+// normal neither reaches nor is reached.
+bool reachesnothing(vec3 n) { return std::isnan(n.x) || std::isnan(n.y) || std::isnan(n.z); }
+
 // Every value whose normal the index can bound goes into it; the others are
-// walked on every search.
+// walked on every search, unless no search can reach them.
 void buildindex(clusterscratch& scratch) {
     scratch.useindex = scratch.values.size() >= indexedgroupvalues;
     scratch.unindexed.clear();
@@ -282,7 +286,7 @@ void buildindex(clusterscratch& scratch) {
         point.id = v;
         scratch.values[v].indexed = normalindexable(point.normal);
         if (scratch.values[v].indexed) scratch.index.points.push(point);
-        else scratch.unindexed.push(v);
+        else if (!reachesnothing(scratch.values[v].normal)) scratch.unindexed.push(v);
     }
     normalindexbuild(scratch.index, static_cast<uint32_t>(scratch.values.size()));
 }
@@ -339,6 +343,7 @@ void reach(uint32_t w, vec3 normal, uint32_t t, uint32_t walk, double c, cluster
 // up its untaken corners after t.
 void spread(uint32_t u, uint32_t t, uint32_t walk, double c, clusterscratch& scratch, uint64_t& remaining) {
     const vec3 normal = scratch.values[u].normal;
+    if (reachesnothing(normal)) return;
     double searched[3];
     copynormal(normal, searched);
     if (scratch.useindex && normalindexable(searched)) {

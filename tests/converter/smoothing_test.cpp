@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -57,7 +58,8 @@ std::vector<normal3> circle(normal3 axis, double spacing, int count) {
 // normals, which must all behave as in the plain walk.
 const normal3 degeneratenormals[] = {{0, 0, 0},      {-0.0, 0, -0.0}, {nan, 0, 0},  {0, inf, 0},
                                      {-inf, inf, 0}, {3, 0, 0},       {0, 0, -2.5}, {1e300, 1e300, 0},
-                                     {0, 0, 1 + 1e-15}, {2, 0, 0},    {-0.0, -1, 0}};
+                                     {0, 0, 1 + 1e-15}, {2, 0, 0},    {-0.0, -1, 0},
+                                     {-nan, 1, 0},      {0, 0, std::bit_cast<double>(0x7ff8000000000123ull)}};
 
 void mixdegenerates(std::vector<normal3>& normals, std::mt19937& random, int count) {
     for (int k = 0; k < count; ++k)
