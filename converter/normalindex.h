@@ -48,8 +48,9 @@ struct normalindex {
 };
 
 // Builds the index over the points the caller left in index.points (each
-// normalindexable, ids distinct and below idcount), reordering them; every
-// entry starts inside.
+// normalindexable, ids distinct and below idcount), reordering them into
+// Morton order; every node covers one cell of the Morton grid, so its box
+// stays small. Every entry starts inside.
 void normalindexbuild(normalindex& index, uint32_t idcount);
 
 void normalindextakeout(normalindex& index, uint32_t id);
@@ -82,13 +83,14 @@ template <class visitor>
 void normalindexquery(const normalindex& index, const double u[3], double c, visitor&& visit) {
     qxassert(normalindexable(u));
     if (index.nodes.empty()) return;
-    uint32_t stack[128];  // the tree is at most 63 + 33 levels deep
+    uint32_t stack[128];  // a level per code bit, then halving equal codes: at most 63 + 32 levels
     uint32_t depth = 0;
     stack[depth++] = 0;
     while (depth > 0) {
         const normalindexnode& node = index.nodes[stack[--depth]];
         if (node.inside == 0 || !(normalindexbound(node, u) > c - normalindexmargin)) continue;
         if (node.left != 0) {
+            qxassert(depth + 2 <= 128);
             stack[depth++] = node.right;
             stack[depth++] = node.left;
             continue;
