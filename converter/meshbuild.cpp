@@ -248,7 +248,8 @@ void collectbyhashing(const qxslist<exportvertex>& corners, const uint32_t* grou
         filled += value.hi;
         value.hi = value.lo;
     }
-    for (uint32_t place = 0; place < size; ++place) scratch.byvalue[scratch.values[scratch.valueof[place]].hi++] = place;
+    for (uint32_t place = 0; place < size; ++place)
+        scratch.byvalue[scratch.values[scratch.valueof[place]].hi++] = place;
 }
 
 // The distinct normals of a group (by their bits) and the places of each.

@@ -19,8 +19,8 @@ TEST(bitqueue, TakesTheSmallestFirstAtEveryLevelBoundary) {
         for (int step = 0; step < 5000; ++step) {
             if (random() % 3 != 0 || expected.empty()) {
                 // the ends of the range and random values between
-                const uint32_t v = static_cast<uint32_t>(step % 7 == 0 ? bound - 1 : step % 11 == 0 ? 0 : random() % bound);
-                if (expected.insert(v).second) bitqueueadd(queue, v);
+                const uint64_t v = step % 7 == 0 ? bound - 1 : step % 11 == 0 ? 0 : random() % bound;
+                if (expected.insert(static_cast<uint32_t>(v)).second) bitqueueadd(queue, static_cast<uint32_t>(v));
             } else {
                 ASSERT_FALSE(bitqueueempty(queue));
                 ASSERT_EQ(bitqueuetake(queue), *expected.begin()) << "bound " << bound;

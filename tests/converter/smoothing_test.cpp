@@ -206,7 +206,8 @@ TEST(smoothing, RandomMeshesMatchTheLiteralWalkBitForBit) {
         const int distinct = 80 + int(random() % 300);
         const double spread = round % 2 ? 1.0 : 0.05;  // the whole sphere, or a cap
         for (int k = 0; k < distinct; ++k)
-            pool.push_back(unitnormal(spread * gauss(random), spread * gauss(random), 1.0 + gauss(random) * (1 - spread)));
+            pool.push_back(
+                unitnormal(spread * gauss(random), spread * gauss(random), 1.0 + gauss(random) * (1 - spread)));
         mixdegenerates(pool, random, round % 3 == 0 ? 0 : 6);
         std::vector<normal3> normals;
         const int triangles = 300 + int(random() % 700);
