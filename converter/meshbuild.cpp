@@ -371,6 +371,12 @@ void writeclusternormal(qxslist<exportvertex>& corners, const uint32_t* group, c
 // they are summed; a value's first member spreads its reach.
 void smoothgroup(qxslist<exportvertex>& corners, const uint32_t* group, uint64_t size, double c,
                  clusterscratch& scratch) {
+    if (size == 1) {  // a corner of its own is its own cluster
+        scratch.members.clear();
+        scratch.members.push(0);
+        writeclusternormal(corners, group, scratch);
+        return;
+    }
     collectvalues(corners, group, size, scratch);
     buildindex(scratch);
     bitqueuereset(scratch.queue, size);
