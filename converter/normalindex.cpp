@@ -51,9 +51,8 @@ uint32_t buildnode(normalindex& index, const qxslist<uint64_t>& codes, uint32_t 
     normalindexnode node{};
     node.first = first;
     node.last = last;
-    node.parent = parent;
-    node.inside = last - first;
     index.nodes.push(node);
+    index.counts.push(normalindexcount{parent, last - first});
     if (last - first <= leafpoints) {
         const normalindexpoint* points = index.points.begin();
         fitbox(index.nodes[at], points + first, points + last);
@@ -70,9 +69,9 @@ uint32_t buildnode(normalindex& index, const qxslist<uint64_t>& codes, uint32_t 
     return at;
 }
 
-// 21 bits spread to every third place.
+// 16 bits spread to every third place.
 uint64_t spreadbits(uint64_t x) {
-    x &= 0x1fffff;
+    x &= 0xffff;
     x = (x | x << 32) & 0x1f00000000ffffull;
     x = (x | x << 16) & 0x1f0000ff0000ffull;
     x = (x | x << 8) & 0x100f00f00f00f00full;
@@ -81,11 +80,11 @@ uint64_t spreadbits(uint64_t x) {
     return x;
 }
 
-// Interleaved bits of the three components, each taken from [-2, 2] to 21
+// Interleaved bits of the three components, each taken from [-2, 2] to 16
 // bits: near normals get near codes, mostly.
 uint64_t mortoncode(const double normal[3]) {
     uint64_t code = 0;
-    for (int k = 0; k < 3; ++k) code |= spreadbits(static_cast<uint64_t>((normal[k] + 2.0) * 524287.75)) << k;
+    for (int k = 0; k < 3; ++k) code |= spreadbits(static_cast<uint64_t>((normal[k] + 2.0) * 16383.75)) << k;
     return code;
 }
 
@@ -94,25 +93,25 @@ struct codedpoint {
     uint32_t at;
 };
 
-// Sorts the points into Morton order: an LSD radix sort of the codes, 11
-// bits a pass, skipping passes in which all codes agree.
+// Sorts the points into Morton order: an LSD radix sort of the 48-bit codes,
+// 12 bits a pass, skipping passes in which all codes agree.
 void mortonorder(normalindex& index, qxslist<uint64_t>& codes) {
     const uint64_t n = index.points.size();
     qxslist<codedpoint> order, spare;
     order.resize(n);
     spare.resize(n);
     for (uint64_t k = 0; k < n; ++k) order[k] = codedpoint{mortoncode(index.points[k].normal), uint32_t(k)};
-    for (int shift = 0; shift < 63; shift += 11) {
-        uint32_t count[2048] = {};
-        for (const codedpoint& p : order) ++count[(p.code >> shift) & 2047];
-        if (count[(order[0].code >> shift) & 2047] == n) continue;
+    for (int shift = 0; shift < 48; shift += 12) {
+        uint32_t count[4096] = {};
+        for (const codedpoint& p : order) ++count[(p.code >> shift) & 4095];
+        if (count[(order[0].code >> shift) & 4095] == n) continue;
         uint32_t sum = 0;
         for (uint32_t& c : count) {
             const uint32_t here = c;
             c = sum;
             sum += here;
         }
-        for (const codedpoint& p : order) spare[count[(p.code >> shift) & 2047]++] = p;
+        for (const codedpoint& p : order) spare[count[(p.code >> shift) & 4095]++] = p;
         std::swap(order, spare);
     }
     qxslist<normalindexpoint> sorted;
@@ -126,8 +125,8 @@ void mortonorder(normalindex& index, qxslist<uint64_t>& codes) {
 }
 
 void countalongpath(normalindex& index, uint32_t id, int32_t change) {
-    for (uint32_t n = index.leafof[id]; n != UINT32_MAX; n = index.nodes[n].parent)
-        index.nodes[n].inside = static_cast<uint32_t>(int64_t(index.nodes[n].inside) + change);
+    for (uint32_t n = index.leafof[id]; n != UINT32_MAX; n = index.counts[n].parent)
+        index.counts[n].inside = static_cast<uint32_t>(int64_t(index.counts[n].inside) + change);
 }
 
 }  // namespace
@@ -141,6 +140,7 @@ bool normalindexable(const double normal[3]) {
 void normalindexbuild(normalindex& index, uint32_t idcount) {
     const qxslist<normalindexpoint>& points = index.points;
     index.nodes.clear();
+    index.counts.clear();
     index.leafof.clear();
     index.leafof.resize(idcount);
     index.isinside.clear();

@@ -36,12 +36,18 @@ struct normalindexnode {
     double longest;        // the largest squared length of a normal below
     uint32_t first, last;  // a leaf's points: points[first] to points[last - 1]
     uint32_t left, right;  // children; 0 for a leaf, as the root is no one's child
-    uint32_t parent;       // UINT32_MAX for the root
-    uint32_t inside;       // entries below that are in the index
+};
+
+// Kept apart from the boxes, so that taking entries out and putting them
+// back walks a small array.
+struct normalindexcount {
+    uint32_t parent;  // UINT32_MAX for the root
+    uint32_t inside;  // entries below that are in the index
 };
 
 struct normalindex {
     qxslist<normalindexnode> nodes;
+    qxslist<normalindexcount> counts;  // by node
     qxslist<normalindexpoint> points;  // in leaf order
     qxslist<uint32_t> leafof;          // by id
     qxslist<uint8_t> isinside;         // by id
@@ -83,12 +89,14 @@ template <class visitor>
 void normalindexquery(const normalindex& index, const double u[3], double c, visitor&& visit) {
     qxassert(normalindexable(u));
     if (index.nodes.empty()) return;
-    uint32_t stack[128];  // a level per code bit, then halving equal codes: at most 63 + 32 levels
+    uint32_t stack[128];  // a level per code bit, then halving equal codes: at most 48 + 32 levels
     uint32_t depth = 0;
     stack[depth++] = 0;
     while (depth > 0) {
-        const normalindexnode& node = index.nodes[stack[--depth]];
-        if (node.inside == 0 || !(normalindexbound(node, u) > c - normalindexmargin)) continue;
+        const uint32_t at = stack[--depth];
+        if (index.counts[at].inside == 0) continue;
+        const normalindexnode& node = index.nodes[at];
+        if (!(normalindexbound(node, u) > c - normalindexmargin)) continue;
         if (node.left != 0) {
             qxassert(depth + 2 <= 128);
             stack[depth++] = node.right;
