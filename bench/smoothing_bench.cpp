@@ -114,6 +114,9 @@ void BM_ratios(benchmark::State& state) {
         for (int k = 0; k < 5; ++k) total += times[k], sums[k] += times[k];
         state.SetIterationTime(total);
     }
+    const double iterations = double(state.iterations());
+    state.counters["control_ms"] = 1e3 * sums[0] / iterations;
+    state.counters["fan_ms"] = 1e3 * sums[1] / iterations;
     state.counters["fan_over_control"] = sums[1] / sums[0];
     state.counters["allwithin_over_control"] = sums[2] / sums[0];
     state.counters["sphere_over_control"] = sums[3] / sums[0];
