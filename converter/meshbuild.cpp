@@ -227,6 +227,7 @@ void collectbyhashing(const qxslist<exportvertex>& corners, const uint32_t* grou
     while (tablesize < 2 * size) tablesize *= 2;
     scratch.table.clear();
     scratch.table.resize(tablesize);  // value + 1, 0 for a free slot
+    scratch.values.reserve(size);
     for (uint64_t place = 0; place < size; ++place) {
         const double* normal = corners[group[place]].slot[exportslot_normal];
         uint64_t bits[3];
@@ -345,9 +346,9 @@ void reach(uint32_t w, vec3 normal, uint32_t t, uint32_t walk, double c, cluster
 void spread(uint32_t u, uint32_t t, uint32_t walk, double c, clusterscratch& scratch, uint64_t& remaining) {
     const vec3 normal = scratch.values[u].normal;
     if (reachesnothing(normal)) return;
-    double searched[3];
-    copynormal(normal, searched);
-    if (scratch.useindex && normalindexable(searched)) {
+    if (scratch.values[u].indexed) {  // so the index can bound its dot products too
+        double searched[3];
+        copynormal(normal, searched);
         normalindexquery(scratch.index, searched, c,
                          [&](uint32_t w) { reach(w, normal, t, walk, c, scratch, remaining); });
         for (uint32_t w : scratch.unindexed) reach(w, normal, t, walk, c, scratch, remaining);
