@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+#include "literalsmooth.h"
+
 namespace {
 
 qxslist<meshposition> positions(std::initializer_list<meshposition> list) {
@@ -147,47 +149,6 @@ TEST(meshbuild, ZeroNormalJoinsOnlyBeyondNinetyDegreesAndAddsNothing) {
         EXPECT_NEAR(nrm(m.corners[5])[2], -1.0, 1e-15);
         // the degenerate corner: alone it stays zero, in the cluster it takes -z
         EXPECT_EQ(nrm(m.corners[2])[2], angle > std::numbers::pi / 2 ? nrm(m.corners[5])[2] : 0.0);
-    }
-}
-
-// The smoothing rule walked literally: an ordered map of positions, and for
-// each cluster one pass over the untaken corners in ascending order.
-void literalsmooth(std::vector<exportvertex>& corners, double angle) {
-    const double c = std::cos(angle);
-    std::map<std::tuple<double, double, double>, std::vector<uint32_t>> groups;
-    for (uint32_t i = 0; i < corners.size(); ++i) {
-        const double* p = pos(corners[i]);
-        groups[{p[0], p[1], p[2]}].push_back(i);
-    }
-    auto dot = [&](uint32_t a, uint32_t b) {
-        const double *u = nrm(corners[a]), *w = nrm(corners[b]);
-        return (u[0] * w[0] + u[1] * w[1]) + u[2] * w[2];
-    };
-    for (auto& [key, group] : groups) {
-        std::vector<bool> taken(group.size());
-        size_t left = group.size();
-        while (left > 0) {
-            std::vector<uint32_t> cluster;
-            double sum[3] = {0, 0, 0};
-            for (size_t k = 0; k < group.size(); ++k) {
-                if (taken[k]) continue;
-                const uint32_t i = group[k];
-                bool join = cluster.empty();
-                for (uint32_t j : cluster) join = join || dot(i, j) > c;
-                if (!join) continue;
-                cluster.push_back(i);
-                taken[k] = true;
-                --left;
-                const uint32_t t = i - i % 3;
-                const uint32_t b = t + (i % 3 + 1) % 3, d = t + (i % 3 + 2) % 3;
-                const double w = cornerangle(pos(corners[i]), pos(corners[b]), pos(corners[d]));
-                for (int q = 0; q < 3; ++q) sum[q] = sum[q] + w * nrm(corners[i])[q];
-            }
-            const double l = std::sqrt((sum[0] * sum[0] + sum[1] * sum[1]) + sum[2] * sum[2]);
-            const double inverse = 1.0 / std::max(l, 0.000001);
-            for (uint32_t i : cluster)
-                for (int q = 0; q < 3; ++q) corners[i].slot[exportslot_normal][q] = sum[q] * inverse;
-        }
     }
 }
 
