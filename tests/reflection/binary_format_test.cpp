@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "binary_testtypes.h"
+#include "binary_testbytes.h"
 #include "reflection/qxproperties.h"
 
 namespace {

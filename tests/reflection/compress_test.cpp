@@ -8,6 +8,7 @@
 
 #include "foundation/qxlog.h"
 #include "reflection/qxcompress.h"
+#include "tests/support/logtext.h"
 
 namespace {
 
@@ -50,12 +51,7 @@ uint64_t load64(const uint8_t* p) {
     return v;
 }
 
-std::string logtext() {
-    const qxstring history = qxlog::historycopy();
-    qxslist<char> narrow;
-    history.narrow(narrow);
-    return std::string(narrow.begin(), narrow.end());
-}
+std::string logtext() { return qxtest::narrowed(qxlog::historycopy()); }
 
 // ---- LZHAM ----------------------------------------------------------------
 
