@@ -10,13 +10,11 @@
 #include <sys/resource.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "codec/lzham.h"
+#include "tests/support/codecvectors.h"
 
 namespace {
 
@@ -29,49 +27,17 @@ struct main_set_vector {
     size_t reference_size = 0;
 };
 
-std::string vector_dir()
-{
-    return std::string(QX_SHARED_DIR) + "/lzham-vectors/";
-}
-
-bool read_file(const std::string& path, bytes& out)
-{
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return true;
-}
-
 // The rows of MANIFEST.tsv at the main settings, with their inputs.
 const std::vector<main_set_vector>& main_set()
 {
     static const std::vector<main_set_vector> vectors = [] {
         std::vector<main_set_vector> out;
-        std::ifstream manifest(vector_dir() + "MANIFEST.tsv");
-        std::string line;
-        std::getline(manifest, line);
-        while (std::getline(manifest, line)) {
-            std::istringstream row(line);
-            std::string name, input_size, compressed_size, dict, level, rate;
-            std::getline(row, name, '\t');
-            std::getline(row, input_size, '\t');
-            std::getline(row, compressed_size, '\t');
-            std::getline(row, dict, '\t');
-            std::getline(row, level, '\t');
-            std::getline(row, rate, '\t');
-            if (dict != "21" || level != "4" || rate != "20") {
+        for (const qxtest::codecvector& row : qxtest::readcodecmanifest()) {
+            qxtest::codecvectorfiles files;
+            if (!row.mainsettings() || !qxtest::loadcodecvector(row.name, files)) {
                 continue;
             }
-            main_set_vector v;
-            v.name = name;
-            v.reference_size = std::stoul(compressed_size);
-            if (!read_file(vector_dir() + name + ".in", v.input)) {
-                continue;
-            }
-            read_file(vector_dir() + name + ".seed", v.seed);
-            out.push_back(std::move(v));
+            out.push_back({row.name, std::move(files.input), std::move(files.seed), row.compressedsize});
         }
         return out;
     }();

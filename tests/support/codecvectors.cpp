@@ -36,8 +36,6 @@ bool parserow(const std::string& line, codecvector& v) {
 
 }  // namespace
 
-std::filesystem::path shareddir() { return QX_SHARED_DIR; }
-
 std::filesystem::path codecvectordir() { return shareddir() / "lzham-vectors"; }
 
 std::vector<codecvector> readcodecmanifest() {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shareddata.h"
+
 namespace qxtest {
 
-// The shared data folder (models and vectors), as the build was told.
-std::filesystem::path shareddir();
 std::filesystem::path codecvectordir();
 
 struct codecvector {
