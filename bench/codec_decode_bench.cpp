@@ -7,13 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "codec/lzham.h"
+#include "tests/support/codecvectors.h"
 
 namespace {
 
@@ -28,39 +26,21 @@ struct bench_vector {
     bytes zlib;
 };
 
-bool read_file(const std::string& path, bytes& out)
-{
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return true;
-}
-
 bool load(const std::string& name, bench_vector& v)
 {
-    const std::string dir = std::string(QX_SHARED_DIR) + "/lzham-vectors/";
-    std::ifstream manifest(dir + "MANIFEST.tsv");
-    std::string line;
-    while (std::getline(manifest, line)) {
-        std::istringstream row(line);
-        std::string field, dict, rate;
-        std::getline(row, field, '\t');
-        if (field != name) {
+    for (const qxtest::codecvector& row : qxtest::readcodecmanifest()) {
+        if (row.name != name) {
             continue;
         }
-        std::getline(row, dict, '\t');  // input size
-        std::getline(row, dict, '\t');  // compressed size
-        std::getline(row, dict, '\t');
-        std::getline(row, rate, '\t');  // level
-        std::getline(row, rate, '\t');
-        v.name = name;
-        v.dict_log2 = static_cast<uint32_t>(std::stoul(dict));
-        v.table_update_rate = static_cast<uint32_t>(std::stoul(rate));
-        if (!read_file(dir + name + ".in", v.input) || !read_file(dir + name + ".lzham", v.lzham)) {
+        qxtest::codecvectorfiles files;
+        if (!qxtest::loadcodecvector(name, files)) {
             return false;
         }
+        v.name = name;
+        v.dict_log2 = row.dictlog2;
+        v.table_update_rate = row.tableupdaterate;
+        v.input = std::move(files.input);
+        v.lzham = std::move(files.stream);
         uLongf size = compressBound(static_cast<uLong>(v.input.size()));
         v.zlib.resize(size);
         if (compress2(v.zlib.data(), &size, v.input.data(), static_cast<uLong>(v.input.size()), 9) != Z_OK) {

@@ -18,13 +18,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "codec/lzham.h"
+#include "tests/support/codecvectors.h"
 
 namespace {
 
@@ -50,48 +48,24 @@ bool is_tree(const main_set_vector& v)
     return v.name.rfind("tree_lsb_", 0) == 0;
 }
 
-std::string vector_dir()
-{
-    return std::string(QX_SHARED_DIR) + "/lzham-vectors/";
-}
-
-bool read_file(const std::string& path, bytes& out)
-{
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return true;
-}
-
 // Every row of MANIFEST.tsv, with its input.
 const std::vector<main_set_vector>& all_vectors()
 {
     static const std::vector<main_set_vector> vectors = [] {
         std::vector<main_set_vector> out;
-        std::ifstream manifest(vector_dir() + "MANIFEST.tsv");
-        std::string line;
-        std::getline(manifest, line);
-        while (std::getline(manifest, line)) {
-            std::istringstream row(line);
-            std::string name, input_size, compressed_size, dict, level, rate;
-            std::getline(row, name, '\t');
-            std::getline(row, input_size, '\t');
-            std::getline(row, compressed_size, '\t');
-            std::getline(row, dict, '\t');
-            std::getline(row, level, '\t');
-            std::getline(row, rate, '\t');
-            main_set_vector v;
-            v.name = name;
-            v.dict_log2 = static_cast<uint32_t>(std::stoul(dict));
-            v.level = static_cast<uint32_t>(std::stoul(level));
-            v.rate = static_cast<uint32_t>(std::stoul(rate));
-            v.reference_size = std::stoul(compressed_size);
-            if (!read_file(vector_dir() + name + ".in", v.input)) {
+        for (const qxtest::codecvector& row : qxtest::readcodecmanifest()) {
+            qxtest::codecvectorfiles files;
+            if (!qxtest::loadcodecvector(row.name, files)) {
                 continue;
             }
-            read_file(vector_dir() + name + ".seed", v.seed);
+            main_set_vector v;
+            v.name = row.name;
+            v.input = std::move(files.input);
+            v.seed = std::move(files.seed);
+            v.reference_size = row.compressedsize;
+            v.dict_log2 = row.dictlog2;
+            v.level = row.level;
+            v.rate = row.tableupdaterate;
             out.push_back(std::move(v));
         }
         return out;
@@ -280,7 +254,7 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::string(argv[1]) == "--size-table") {
         if (all_vectors().empty()) {
-            std::printf("(no codec vectors at %s)\n", vector_dir().c_str());
+            std::printf("(no codec vectors at %s)\n", qxtest::codecvectordir().string().c_str());
             return 0;
         }
         return print_size_table();

@@ -2,42 +2,26 @@
 // memory against the size of the text dump, growth from 10^5 to 10^6
 // triangles), and the grouping of triangles by material on its own.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "bench/mqogen.h"
 #include "converter/meshbuild.h"
+#include "tests/support/scratchfolder.h"
+#include "tests/support/testprocess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The program sits beside this benchmark's folder in the same build tree.
-fs::path converterprogram() {
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "converter" / "gurdo_mqo_to_zmd";
-}
-
 // Generated models live in one temporary folder, removed at exit.
-struct scratchfolder {
-    fs::path dir = fs::temp_directory_path() / std::string("qx_converter_bench_").append(std::to_string(getpid()));
-    scratchfolder() { fs::create_directories(dir); }
-    ~scratchfolder() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-};
-
-const fs::path& workfolder() {
-    static const scratchfolder folder;
-    return folder.dir;
+fs::path workfolder() {
+    static const qxtest::scratchfolder folder("qx_converter_bench");
+    return folder.path();
 }
 
 // A folder holding model.mqo of n triangles, made once per size.
@@ -61,27 +45,21 @@ struct runfigures {
     bool ok = false;
 };
 
-// One run of the program in dir, its console thrown away.
+// One run of the program in dir, uncapped, its console thrown away.
 runfigures runconverter(const fs::path& dir) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        const std::string program = converterprogram().string();
-        execl(program.c_str(), "gurdo_mqo_to_zmd", "model", "100", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
+    qxtest::processrun run;
+    run.program = qxtest::builtprogram("converter/gurdo_mqo_to_zmd");
+    run.arguments = {"model", "100"};
+    run.folder = dir;
+    run.limits = {3600, 0, 0};
+    const qxtest::processresult r = qxtest::runprogram(run);
+    std::fputs(r.err.c_str(), stderr);
     runfigures f;
-    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    f.maxrssbytes = double(usage.ru_maxrss) * 1024.0;
+    f.seconds = r.seconds;
+    f.maxrssbytes = r.peakrssbytes;
     std::error_code ignored;
     f.dumpbytes = double(fs::file_size(dir / "model.zmd.txt", ignored));
-    f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    f.ok = r.exitcode == 0;
     return f;
 }
 

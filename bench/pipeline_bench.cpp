@@ -16,9 +16,6 @@
 // converted before it or of this parent. The phases come from
 // qxphasetimer; "other" is the conversion's wall time that no phase covers
 // (opening the model, default channels, material ids, freeing the scene).
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +25,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +38,10 @@
 #include "reflection/qxcompress.h"
 #include "reflection/qxreadproperties.h"
 #include "scene/qxxglstartuporder.h"
+#include "tests/support/codecvectors.h"
+#include "tests/support/scratchfolder.h"
+#include "tests/support/testprocess.h"
+#include "tests/support/wholefile.h"
 
 namespace {
 
@@ -98,21 +98,18 @@ struct modelrun {
 
 fs::path thisprogram() { return fs::read_symlink("/proc/self/exe"); }
 
-// One conversion in a child; false when the child failed.
+// One conversion in a child, uncapped; false when the child failed.
 bool runchild(const fs::path& dir, modelrun& run) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        const std::string program = thisprogram().string();
-        execl(program.c_str(), "pipeline_bench", "--convert-child", dir.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child) return false;
-    run.peakrssbytes = double(usage.ru_maxrss) * 1024.0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    qxtest::processrun child;
+    child.program = thisprogram();
+    child.name = "pipeline_bench";
+    child.arguments = {"--convert-child", dir.string()};
+    child.limits = {3600, 0, 0};
+    const qxtest::processresult r = qxtest::runprogram(child);
+    std::fputs(r.err.c_str(), stderr);
+    if (!r.started) return false;
+    run.peakrssbytes = r.peakrssbytes;
+    if (r.exitcode != 0) return false;
     std::ifstream in(dir / phasefile);
     for (double& s : run.phase) in >> s;
     in >> run.total;
@@ -132,10 +129,7 @@ void inspectoutput(const fs::path& dir, modelrun& run, const std::string& dumppa
     run.verified = qxinspectproperties(file, qxstring(), info, &payload) == qxreadstatus::ok;
     run.serialisedbytes = info.sizeuncompressed;
     run.compressedbytes = info.sizecompressed;
-    if (!dumppath.empty() && run.verified) {
-        std::ofstream out(dumppath, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(payload.data), std::streamsize(payload.size()));
-    }
+    if (!dumppath.empty() && run.verified) qxtest::writefile(dumppath, payload.data, payload.size());
 }
 
 // Smaller models are converted a few times and the fastest run is kept,
@@ -215,13 +209,6 @@ void printscaling(const std::vector<modelrun>& runs) {
 // ---- the codec on its own --------------------------------------------------
 
 using bytes = std::vector<uint8_t>;
-
-bool readbytes(const fs::path& path, bytes& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return true;
-}
 
 struct codecsettings {
     uint32_t dictlog2 = 21;
@@ -316,32 +303,17 @@ struct manifestrow {
     codecsettings settings;
 };
 
-std::vector<manifestrow> readmanifest(const fs::path& dir) {
+std::vector<manifestrow> readmanifest() {
     std::vector<manifestrow> rows;
-    std::ifstream manifest(dir / "MANIFEST.tsv");
-    std::string line;
-    std::getline(manifest, line);
-    while (std::getline(manifest, line)) {
-        std::istringstream fields(line);
-        std::string name, input, compressed, dict, level, rate;
-        if (!std::getline(fields, name, '\t') || !std::getline(fields, input, '\t') ||
-            !std::getline(fields, compressed, '\t') || !std::getline(fields, dict, '\t') ||
-            !std::getline(fields, level, '\t') || !std::getline(fields, rate, '\t'))
-            continue;
-        manifestrow row;
-        row.name = name;
-        row.inputsize = std::stoul(input);
-        row.referencesize = std::stoul(compressed);
-        row.settings = {uint32_t(std::stoul(dict)), uint32_t(std::stoul(level)), uint32_t(std::stoul(rate))};
-        rows.push_back(row);
-    }
+    for (const qxtest::codecvector& v : qxtest::readcodecmanifest())
+        rows.push_back({v.name, size_t(v.inputsize), size_t(v.compressedsize), {v.dictlog2, v.level, v.tableupdaterate}});
     return rows;
 }
 
 bool mainsettings(const codecsettings& s) { return s.dictlog2 == 21 && s.level == 4 && s.rate == 20; }
 
 void printvectortable(const fs::path& dir) {
-    const std::vector<manifestrow> rows = readmanifest(dir);
+    const std::vector<manifestrow> rows = readmanifest();
     if (rows.empty()) {
         std::printf("(no codec vectors at %s)\n", dir.c_str());
         return;
@@ -352,8 +324,8 @@ void printvectortable(const fs::path& dir) {
     double maincompress = 0, maindecompress = 0;
     for (const manifestrow& row : rows) {
         bytes input, seed;
-        if (!readbytes(dir / (row.name + ".in"), input)) continue;
-        readbytes(dir / (row.name + ".seed"), seed);
+        if (!qxtest::readbytes(dir / (row.name + ".in"), input)) continue;
+        qxtest::readbytes(dir / (row.name + ".seed"), seed);
         const codecresult r = measurecodec(input, seed, row.settings);
         std::printf("| %s | %u / %u / %u | %zu | %zu | %zu | %.4f | %.2f | %.1f | %s |\n", row.name.c_str(),
                     row.settings.dictlog2, row.settings.level, row.settings.rate, input.size(), row.referencesize,
@@ -403,15 +375,6 @@ std::vector<uint64_t> parsesizes(const char* list) {
     return sizes;
 }
 
-struct scratchfolder {
-    fs::path dir = fs::temp_directory_path() / ("qx_pipeline_bench_" + std::to_string(getpid()));
-    scratchfolder() { fs::create_directories(dir); }
-    ~scratchfolder() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -438,11 +401,11 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     if (models) {
-        const scratchfolder work;
+        const qxtest::scratchfolder work("qx_pipeline_bench");
         std::vector<modelrun> runs;
         const uint64_t largest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
         for (uint64_t n : sizes) {
-            runs.push_back(runmodel(work.dir, n, n == largest ? dumppath : std::string()));
+            runs.push_back(runmodel(work.path(), n, n == largest ? dumppath : std::string()));
             if (!runs.back().ok || !runs.back().verified) status = 1;
         }
         printmodeltable(runs);
@@ -451,7 +414,7 @@ int main(int argc, char** argv) {
     }
     if (vectors) {
         if (models) std::printf("\n");
-        printvectortable(fs::path(QX_SHARED_DIR) / "lzham-vectors");
+        printvectortable(qxtest::codecvectordir());
     }
     return status;
 }

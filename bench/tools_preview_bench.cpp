@@ -3,17 +3,17 @@
 // The models are converted by the converter program first and read back
 // through the reader, so the triangles are those the preview command sees.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "reflection/qxreadproperties.h"
 #include "scene/qxxglexport.h"
+#include "tests/support/shareddata.h"
+#include "tests/support/scratchfolder.h"
+#include "tests/support/testprocess.h"
 #include "tools/preview_png.h"
 #include "tools/preview_render.h"
 #include "tools/zmd_scenemesh.h"
@@ -27,23 +27,15 @@ struct model {
     preview_mesh mesh;
 };
 
-fs::path converterprogram() {
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "converter" / "gurdo_mqo_to_zmd";
-}
-
 bool convert(const fs::path& dir, const std::string& name) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        const std::string program = converterprogram().string();
-        execl(program.c_str(), "gurdo_mqo_to_zmd", name.c_str(), "1", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    qxtest::processrun run;
+    run.program = qxtest::builtprogram("converter/gurdo_mqo_to_zmd");
+    run.arguments = {name, "1"};
+    run.folder = dir;
+    run.limits = {3600, 0, 0};
+    const qxtest::processresult r = qxtest::runprogram(run);
+    std::fputs(r.err.c_str(), stderr);
+    return r.exitcode == 0;
 }
 
 bool loadmodel(const fs::path& mqo, const fs::path& work, model& out) {
@@ -65,16 +57,13 @@ bool loadmodel(const fs::path& mqo, const fs::path& work, model& out) {
 const std::vector<model>& corpus() {
     static const std::vector<model> models = [] {
         std::vector<model> all;
-        const fs::path dir = fs::path(QX_SHARED_DIR) / "mqo-corpus";
+        const fs::path dir = qxtest::mqocorpusdir();
         if (!fs::exists(dir)) return all;
-        const fs::path work = fs::temp_directory_path() / ("qx_preview_bench_" + std::to_string(getpid()));
-        fs::create_directories(work);
+        const qxtest::scratchfolder work("qx_preview_bench");
         for (const auto& entry : fs::directory_iterator(dir)) {
             model m;
-            if (entry.path().extension() == ".mqo" && loadmodel(entry.path(), work, m)) all.push_back(std::move(m));
+            if (entry.path().extension() == ".mqo" && loadmodel(entry.path(), work.path(), m)) all.push_back(std::move(m));
         }
-        std::error_code ignored;
-        fs::remove_all(work, ignored);
         return all;
     }();
     return models;

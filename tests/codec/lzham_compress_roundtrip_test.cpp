@@ -10,6 +10,7 @@
 
 #include "codec/lzham.h"
 #include "tests/codec/lzham_compress_test_util.h"
+#include "tests/support/codecvectors.h"
 
 namespace {
 
@@ -29,22 +30,20 @@ void expect_round_trip(const lzham_compress_params& params, const bytes& input, 
 
 TEST(LzhamCompressRoundTrip, VectorInputsAtTheirSettings)
 {
-    const std::vector<manifest_row> rows = read_manifest();
+    const std::vector<qxtest::codecvector> rows = qxtest::readcodecmanifest();
     if (rows.empty()) {
         GTEST_SKIP() << "reference vectors not available";
     }
-    for (const manifest_row& row : rows) {
-        const auto input = read_file(vector_path(row.name + ".in"));
-        ASSERT_TRUE(input.has_value()) << row.name;
-        lzham_compress_params p = make_params(row.dict_log2, row.level, row.rate);
-        std::optional<bytes> seed;
+    for (const qxtest::codecvector& row : rows) {
+        qxtest::codecvectorfiles files;
+        ASSERT_TRUE(qxtest::loadcodecvector(row.name, files)) << row.name;
+        lzham_compress_params p = make_params(row.dictlog2, row.level, row.tableupdaterate);
         if (row.name == "huge_seeded") {
-            seed = read_file(vector_path(row.name + ".seed"));
-            ASSERT_TRUE(seed.has_value());
-            p.m_num_seed_bytes = static_cast<uint32_t>(seed->size());
-            p.m_pSeed_bytes = seed->data();
+            ASSERT_FALSE(files.seed.empty());
+            p.m_num_seed_bytes = static_cast<uint32_t>(files.seed.size());
+            p.m_pSeed_bytes = files.seed.data();
         }
-        expect_round_trip(p, *input, row.name);
+        expect_round_trip(p, files.input, row.name);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "codec/lzham.h"
 #include "tests/codec/lzham_compress_test_util.h"
+#include "tests/support/codecvectors.h"
 
 namespace {
 
@@ -261,14 +262,13 @@ TEST(LzhamCompressStreaming, ReportsWhatItNeeds)
 TEST(LzhamCompressVectors, RawVectorsMatchTheReferenceExactly)
 {
     for (const char* name : {"empty", "one_byte", "hello", "bytes_0_255", "random_200k"}) {
-        const auto input = read_file(vector_path(std::string(name) + ".in"));
-        const auto expected = read_file(vector_path(std::string(name) + ".lzham"));
-        if (!input || !expected) {
+        qxtest::codecvectorfiles files;
+        if (!qxtest::loadcodecvector(name, files)) {
             GTEST_SKIP() << "reference vectors not available";
         }
-        const compress_result r = compress(make_params(), *input);
+        const compress_result r = compress(make_params(), files.input);
         EXPECT_EQ(r.status, LZHAM_COMP_STATUS_SUCCESS) << name;
-        EXPECT_EQ(r.stream, *expected) << name;
+        EXPECT_EQ(r.stream, files.stream) << name;
     }
 }
 

@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -209,49 +206,6 @@ inline bytes structured_bytes(size_t size, uint32_t seed)
     }
     out.resize(size);
     return out;
-}
-
-inline std::optional<bytes> read_file(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        return std::nullopt;
-    }
-    return bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-inline std::string vector_path(const std::string& name)
-{
-    return std::string(QX_SHARED_DIR) + "/lzham-vectors/" + name;
-}
-
-struct manifest_row {
-    std::string name;
-    uint32_t dict_log2, level, rate;
-    size_t compressed_size;
-};
-
-// Rows of the vectors' MANIFEST.tsv; empty when the vectors are absent.
-inline std::vector<manifest_row> read_manifest()
-{
-    std::vector<manifest_row> rows;
-    std::ifstream f(vector_path("MANIFEST.tsv"));
-    std::string line;
-    std::getline(f, line);
-    while (std::getline(f, line)) {
-        std::vector<std::string> cols;
-        size_t start = 0;
-        for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
-            cols.push_back(line.substr(start, tab - start));
-        }
-        cols.push_back(line.substr(start));
-        if (cols.size() < 6) {
-            continue;
-        }
-        rows.push_back({cols[0], static_cast<uint32_t>(std::stoul(cols[3])), static_cast<uint32_t>(std::stoul(cols[4])),
-                        static_cast<uint32_t>(std::stoul(cols[5])), std::stoul(cols[2])});
-    }
-    return rows;
 }
 
 }  // namespace lzham_test

@@ -7,30 +7,18 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "codec/lzham.h"
+#include "tests/support/codecvectors.h"
 
 namespace lzham_test {
 
 using bytes = std::vector<uint8_t>;
 
-inline std::string vector_dir() { return std::string(QX_SHARED_DIR) + "/lzham-vectors"; }
-
-inline bool read_file(const std::string& path, bytes& out)
-{
-    std::ifstream f(path, std::ios::binary | std::ios::ate);
-    if (!f) {
-        return false;
-    }
-    out.resize(static_cast<size_t>(f.tellg()));
-    f.seekg(0);
-    return static_cast<bool>(f.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size())));
-}
+inline std::string vector_dir() { return qxtest::codecvectordir().string(); }
 
 struct vector_case {
     std::string name;
@@ -47,35 +35,13 @@ struct vector_case {
 inline std::vector<vector_case> load_vectors()
 {
     std::vector<vector_case> cases;
-    std::ifstream manifest(vector_dir() + "/MANIFEST.tsv");
-    std::string line;
-    if (!manifest || !std::getline(manifest, line)) {
-        return cases;
-    }
-    while (std::getline(manifest, line)) {
-        std::istringstream row(line);
-        vector_case c;
-        std::string size, compressed, dict, level, rate, adler;
-        std::getline(row, c.name, '\t');
-        std::getline(row, size, '\t');
-        std::getline(row, compressed, '\t');
-        std::getline(row, dict, '\t');
-        std::getline(row, level, '\t');
-        std::getline(row, rate, '\t');
-        std::getline(row, adler, '\t');
-        if (c.name.empty()) {
+    for (const qxtest::codecvector& row : qxtest::readcodecmanifest()) {
+        qxtest::codecvectorfiles files;
+        if (!qxtest::loadcodecvector(row.name, files)) {
             continue;
         }
-        c.input_size = std::stoul(size);
-        c.dict_log2 = static_cast<uint32_t>(std::stoul(dict));
-        c.table_update_rate = static_cast<uint32_t>(std::stoul(rate));
-        c.adler32 = static_cast<uint32_t>(std::stoul(adler, nullptr, 16));
-        const std::string base = vector_dir() + "/" + c.name;
-        if (!read_file(base + ".in", c.input) || !read_file(base + ".lzham", c.stream)) {
-            continue;
-        }
-        read_file(base + ".seed", c.seed);
-        cases.push_back(std::move(c));
+        cases.push_back({row.name, static_cast<size_t>(row.inputsize), row.dictlog2, row.tableupdaterate, row.adler32,
+                         std::move(files.input), std::move(files.stream), std::move(files.seed)});
     }
     return cases;
 }

@@ -2,12 +2,11 @@
 // shows it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 
 #include "tests/codec/lzham_decompress_test_support.h"
 #include "tests/codec/lzham_decompress_test_writer.h"
+#include "tests/support/wholefile.h"
 
 namespace lzham_test {
 namespace {
@@ -62,8 +61,8 @@ TEST(DecompressFuzzFindings, CarryFilledByLongMatches)
 // outside its buffers.
 TEST(DecompressFuzzFindings, FoundStreamFails)
 {
-    std::ifstream in(QX_SOURCE_DIR "/tests/codec/fixtures/fuzz_carry_rewind.bin", std::ios::binary);
-    bytes found((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes found;
+    ASSERT_TRUE(qxtest::readbytes(QX_SOURCE_DIR "/tests/codec/fixtures/fuzz_carry_rewind.bin", found));
     ASSERT_GT(found.size(), 1u);
     ASSERT_EQ(found[0], 0x60);  // the target's settings byte: streaming, zlib-style, 2^15, rate 20
     const bytes stream(found.begin() + 1, found.end());

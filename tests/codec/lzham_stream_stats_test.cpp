@@ -5,17 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "codec/lzham_stream_stats.h"
 #include "tests/codec/lzham_compress_test_util.h"
+#include "tests/support/codecvectors.h"
+#include "tests/support/wholefile.h"
 
 namespace {
 
 using namespace lzham_test;
 using lzham::item_class;
 using lzham::stream_stats;
+
+// One file of the shared codec vectors; nothing when it cannot be read.
+std::optional<bytes> vector_file(const std::string& name)
+{
+    bytes out;
+    if (!qxtest::readbytes(qxtest::codecvectordir() / name, out)) {
+        return std::nullopt;
+    }
+    return out;
+}
 
 lzham::stream_stats_params params_for(uint32_t dict_log2, uint32_t rate, const bytes* seed = nullptr)
 {
@@ -58,13 +71,13 @@ const expected_counts reference_counts[] = {
 
 TEST(LzhamStreamStats, CountsOfTheReferenceStreams)
 {
-    if (!read_file(vector_path("MANIFEST.tsv"))) {
+    if (!vector_file("MANIFEST.tsv")) {
         GTEST_SKIP() << "reference vectors not available";
     }
     for (const expected_counts& e : reference_counts) {
-        const auto input = read_file(vector_path(std::string(e.name) + ".in"));
-        const auto stream = read_file(vector_path(std::string(e.name) + ".lzham"));
-        const auto seed = read_file(vector_path(std::string(e.name) + ".seed"));
+        const auto input = vector_file(std::string(e.name) + ".in");
+        const auto stream = vector_file(std::string(e.name) + ".lzham");
+        const auto seed = vector_file(std::string(e.name) + ".seed");
         ASSERT_TRUE(input && stream) << e.name;
         stream_stats s;
         bytes decoded;
@@ -124,11 +137,11 @@ void expect_bits_accounted(const stream_stats& s, const std::string& what)
 
 TEST(LzhamStreamStats, EveryBitIsCharged)
 {
-    if (!read_file(vector_path("MANIFEST.tsv"))) {
+    if (!vector_file("MANIFEST.tsv")) {
         GTEST_SKIP() << "reference vectors not available";
     }
     for (const char* name : {"text_64k", "mixed_1m", "scene_2m", "tree_lsb_golem"}) {
-        const auto stream = read_file(vector_path(std::string(name) + ".lzham"));
+        const auto stream = vector_file(std::string(name) + ".lzham");
         ASSERT_TRUE(stream) << name;
         stream_stats s;
         ASSERT_TRUE(lzham::collect_stream_stats(stream->data(), stream->size(), params_for(21, 20), s)) << name;

@@ -2,13 +2,13 @@
 // and checksums, the framing of the compressed payload, and a payload that
 // is the scene's root block; and the earlier files kept when writing fails.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <set>
 
 #include "converterrun.h"
 #include "reflection/qxcompress.h"
-#include "reflection/qxcrc32.h"
 #include "reflection/qxproperties.h"
 #include "reflection/qxpropertiestext.h"
 #include "reflection/qxreadproperties.h"
@@ -37,6 +37,10 @@ const std::string cube =
     "\t\t4 V(2 3 7 6) M(0) UV(0.5 0.5 1 0.5 1 1 0.5 1)\n"
     "\t\t4 V(3 0 4 7) M(1)\n"
     "\t}\n}\nEof\n";
+
+uint32_t zlibcrc32(const void* data, size_t size) {
+    return static_cast<uint32_t>(crc32(0, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
+}
 
 uint64_t u64(const std::string& b, size_t at) {
     uint64_t v;
@@ -113,7 +117,8 @@ TEST(binaryoutput, WrapperChecksumsFramingAndPayloadOfAConvertedModel) {
     EXPECT_EQ(payload.a, 32 + sizecompressed);
     EXPECT_EQ(file.size(), 256 + ((sizecompressed + 7) & ~7ull));
     const std::string compressed = file.substr(256, sizecompressed);
-    EXPECT_EQ(qxcrc32(compressed.data(), compressed.size()), checksumcompressed);
+    // zlib's CRC-32 stands apart from the writer's own.
+    EXPECT_EQ(zlibcrc32(compressed.data(), compressed.size()), checksumcompressed);
 
     // the 64-byte framing header in front of the LZHAM stream
     EXPECT_EQ(u32(compressed, 0), 64u);
@@ -132,7 +137,7 @@ TEST(binaryoutput, WrapperChecksumsFramingAndPayloadOfAConvertedModel) {
     // the dump the converter wrote from its own scene.
     qxslist<uint8_t> rootblock;
     ASSERT_TRUE(qxcompress::decompress(bytesof(compressed), rootblock, 1, sizeuncompressed));
-    EXPECT_EQ(qxcrc32(rootblock.data, rootblock.count), checksumuncompressed);
+    EXPECT_EQ(zlibcrc32(rootblock.data, rootblock.count), checksumuncompressed);
     qxxglscene_impexp scene;
     const qxtyped_pointer root{qxtypeof<qxxglscene_impexp>(), &scene};
     ASSERT_EQ(qxreadrootblock(rootblock.data, rootblock.count, root), qxreadstatus::ok);

@@ -14,12 +14,13 @@
 #include "reflection/qxreadproperties.h"
 #include "scene/qxxglexport.h"
 #include "tests/converter/converterrun.h"
+#include "tests/support/shareddata.h"
 
 namespace {
 
 using namespace convertertest;
 
-const fs::path corpus = fs::path(QX_SHARED_DIR) / "mqo-corpus";
+const fs::path corpus = qxtest::mqocorpusdir();
 
 // The dump's blocks open and close in pairs and the file ends its root.
 bool complete(const std::string& dump) {

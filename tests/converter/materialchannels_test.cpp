@@ -15,11 +15,7 @@ namespace {
 
 using namespace convertertest;
 
-std::string narrow(const qxstring& s) {
-    std::string out;
-    for (uint64_t i = 0; i < s.length(); ++i) out += s[i] < 128 ? char(s[i]) : '?';
-    return out;
-}
+using qxtest::narrowed;
 
 // Runs in a scratch folder of its own, which becomes the current folder.
 class materialchannels : public ::testing::Test {
@@ -35,11 +31,10 @@ protected:
 
     // What the pass logged, without prefixes.
     std::string adddefaults() {
-        const uint64_t before = qxlog::historycopy().length();
+        const uint64_t before = qxtest::logmark();
         adddefaultchannels(scene);
-        const std::string all = narrow(qxlog::historycopy());
         std::string text;
-        for (const std::string& line : lines(all.substr(before))) text += line.substr(line.find(':') + 1) + "\n";
+        for (const std::string& line : lines(qxtest::loggedsince(before))) text += line.substr(line.find(':') + 1) + "\n";
         return text;
     }
 
@@ -62,7 +57,7 @@ protected:
 
     static std::vector<std::string> channels(const qxxglmaterial_impexp& m) {
         std::vector<std::string> out;
-        for (const auto& b : m.texture_list) out.push_back(narrow(b.channel) + "=" + narrow(b.name));
+        for (const auto& b : m.texture_list) out.push_back(narrowed(b.channel) + "=" + narrowed(b.name));
         return out;
     }
 
@@ -168,7 +163,7 @@ TEST_F(materialchannels, SharedNamesGetTheirOwnTextures) {
     qxxglmaterial_impexp& a = material("a", "wood_color");
     qxxglmaterial_impexp& b = material("b", "wood_color");
     EXPECT_NE(a.texture_list[0].texture.get(), b.texture_list[0].texture.get());
-    EXPECT_EQ(narrow(a.texture_list[0].texture.name()), "wood_color");
+    EXPECT_EQ(narrowed(a.texture_list[0].texture.name()), "wood_color");
 }
 
 TEST_F(materialchannels, AssignUpdatesTheFirstBindingOfTheChannel) {
@@ -179,7 +174,7 @@ TEST_F(materialchannels, AssignUpdatesTheFirstBindingOfTheChannel) {
     assignchannel(m, qxstring("diffuse"), two);
     ASSERT_EQ(m.texture_list.size(), 2u);
     const auto& b = m.texture_list[0];
-    EXPECT_EQ(narrow(b.name), "two");
+    EXPECT_EQ(narrowed(b.name), "two");
     EXPECT_FALSE(b.repeat_s);  // wrap_s 1
     EXPECT_TRUE(b.repeat_t);
     EXPECT_EQ(b.uvscaling, 2.0f);
@@ -188,7 +183,7 @@ TEST_F(materialchannels, AssignUpdatesTheFirstBindingOfTheChannel) {
     // the very same texture again changes nothing
     m.texture_list[0].name = qxstring("changed");
     assignchannel(m, qxstring("diffuse"), two);
-    EXPECT_EQ(narrow(m.texture_list[0].name), "changed");
+    EXPECT_EQ(narrowed(m.texture_list[0].name), "changed");
     EXPECT_EQ(two.strongcount(), 2u);
 }
 

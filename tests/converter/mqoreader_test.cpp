@@ -49,11 +49,7 @@ converted convertfixture(const std::string& name, const std::string& mqo, const 
     return c;
 }
 
-std::string narrow(const qxstring& s) {
-    std::string out;
-    for (uint64_t i = 0; i < s.length(); ++i) out += s[i] < 128 ? char(s[i]) : '?';
-    return out;
-}
+using qxtest::narrowed;
 
 // Every event of one read as a line of text: "material <name> <texture>",
 // "object <name> <triangles>" or "end".
@@ -66,9 +62,9 @@ std::vector<std::string> events(const std::string& name, const std::string& mqo)
     for (;;) {
         const mqoevent event = mqoreadnext(reader);
         if (event.kind == mqoevent_material)
-            out.push_back("material " + narrow(event.material.name) + " " + narrow(event.material.texture));
+            out.push_back("material " + narrowed(event.material.name) + " " + narrowed(event.material.texture));
         if (event.kind == mqoevent_object)
-            out.push_back("object " + narrow(event.object->name) + " " +
+            out.push_back("object " + narrowed(event.object->name) + " " +
                           std::to_string(event.object->facematerials.size()));
         if (event.kind == mqoevent_end) break;
     }

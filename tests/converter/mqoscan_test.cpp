@@ -6,15 +6,13 @@
 
 #include <string>
 
+#include "tests/support/logtext.h"
+
 namespace {
 
 qxstring text(const std::string& s) { return qxstring(s.c_str(), s.size()); }
 
-std::string narrow(const qxstring& s) {
-    std::string out;
-    for (uint64_t i = 0; i < s.length(); ++i) out += s[i] < 128 ? char(s[i]) : '?';
-    return out;
-}
+using qxtest::narrowed;
 
 TEST(mqoscan, ScanCopyNarrowsAndStopsAt2047Units) {
     qxstring line = text(std::string(3000, 'a'));
@@ -53,17 +51,17 @@ TEST(mqoscan, UnknownGroupsBecomeBlanksOfTheSameLength) {
     for (const row& r : rows) {
         qxstring line = text(r.line);
         mqoblankunknowngroups(line, mqotokenend(line, 0));
-        EXPECT_EQ(narrow(line), r.expected) << r.line;
+        EXPECT_EQ(narrowed(line), r.expected) << r.line;
     }
 }
 
 TEST(mqoscan, RemovalStartsAfterTheNameToken) {
     qxstring line = text("\"a(b) c(d)\" foo(1) col(1)");
     mqoblankunknowngroups(line, mqotokenend(line, 0));
-    EXPECT_EQ(narrow(line), "\"a(b) c(d)\"        col(1)");
+    EXPECT_EQ(narrowed(line), "\"a(b) c(d)\"        col(1)");
     qxstring plain = text("name(1) foo(1)");
     mqoblankunknowngroups(plain, mqotokenend(plain, 0));
-    EXPECT_EQ(narrow(plain), "name(1)       ");
+    EXPECT_EQ(narrowed(plain), "name(1)       ");
 }
 
 TEST(mqoscan, QuotedSpansMustCloseWithinTheScannedUnits) {
@@ -103,11 +101,11 @@ TEST(mqoscan, MaterialLines) {
     };
     for (const materialrow& r : rows) {
         const mqomaterialline m = mqoreadmaterialline(text(r.line));
-        EXPECT_EQ(narrow(m.name), r.name) << r.line;
+        EXPECT_EQ(narrowed(m.name), r.name) << r.line;
         EXPECT_EQ(m.red, r.red) << r.line;
         EXPECT_EQ(m.green, r.green) << r.line;
         EXPECT_EQ(m.blue, r.blue) << r.line;
-        EXPECT_EQ(narrow(m.texture), r.texture) << r.line;
+        EXPECT_EQ(narrowed(m.texture), r.texture) << r.line;
     }
 }
 
@@ -121,13 +119,13 @@ TEST(mqoscan, CurrentModellerMaterialLineReadsLikeTheOldOne) {
         "proj_type(1) proj_pos(0.000 0.000 0.000) proj_scale(100.000 100.000 100.000) proj_angle(0.000 0.000 0.000)";
     const mqomaterialline a = mqoreadmaterialline(text(old));
     const mqomaterialline b = mqoreadmaterialline(text(current));
-    EXPECT_EQ(narrow(b.name), "mat1");
+    EXPECT_EQ(narrowed(b.name), "mat1");
     EXPECT_EQ(b.red, a.red);
     EXPECT_EQ(b.green, a.green);
     EXPECT_EQ(b.blue, a.blue);
     EXPECT_EQ(b.alpha, a.alpha);
-    EXPECT_EQ(narrow(b.texture), "texture");
-    EXPECT_EQ(narrow(a.texture), "texture");
+    EXPECT_EQ(narrowed(b.texture), "texture");
+    EXPECT_EQ(narrowed(a.texture), "texture");
 }
 
 TEST(mqoscan, QuotedNamesAndPathsKeepBlanksAndParentheses) {
@@ -143,11 +141,11 @@ TEST(mqoscan, QuotedNamesAndPathsKeepBlanksAndParentheses) {
     };
     for (const materialrow& r : rows) {
         const mqomaterialline m = mqoreadmaterialline(text(r.line));
-        EXPECT_EQ(narrow(m.name), r.name) << r.line;
+        EXPECT_EQ(narrowed(m.name), r.name) << r.line;
         EXPECT_EQ(m.red, r.red) << r.line;
         EXPECT_EQ(m.green, r.green) << r.line;
         EXPECT_EQ(m.blue, r.blue) << r.line;
-        EXPECT_EQ(narrow(m.texture), r.texture) << r.line;
+        EXPECT_EQ(narrowed(m.texture), r.texture) << r.line;
     }
 }
 
@@ -160,7 +158,7 @@ TEST(mqoscan, ObjectNames) {
         {"Object", ""},
         {"Object \"\xff\" {", "?"},
     };
-    for (const auto& [line, name] : rows) EXPECT_EQ(narrow(mqoreadobjectname(text(line))), name) << line;
+    for (const auto& [line, name] : rows) EXPECT_EQ(narrowed(mqoreadobjectname(text(line))), name) << line;
 }
 
 TEST(mqoscan, CountsFacetAndVertices) {
@@ -225,7 +223,7 @@ TEST(mqoscan, HugeLinesAreReadWithinTheCopy) {
     // to a token the scan cut at 2047 characters.
     EXPECT_EQ(m.name.length(), 2045u);
     EXPECT_EQ(m.red, 1.0f);
-    EXPECT_EQ(narrow(mqoreadobjectname(text("Object " + std::string(100000, 'o')))).size(), 2038u);
+    EXPECT_EQ(narrowed(mqoreadobjectname(text("Object " + std::string(100000, 'o')))).size(), 2038u);
 }
 
 }  // namespace

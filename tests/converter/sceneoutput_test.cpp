@@ -15,11 +15,7 @@ namespace {
 
 using namespace convertertest;
 
-std::string narrow(const qxstring& s) {
-    std::string out;
-    for (uint64_t i = 0; i < s.length(); ++i) out += s[i] < 128 ? char(s[i]) : '?';
-    return out;
-}
+using qxtest::narrowed;
 
 // 36 corners whose every value tells where it came from.
 qxslist<exportvertex> numberedcorners(uint64_t n) {
@@ -43,18 +39,18 @@ cornerset all(const qxslist<exportvertex>& corners) {
 std::string loggedby(const std::function<void()>& f) {
     const qxstring history = qxlog::historycopy();
     if (!history.empty() && history.last() != '\n') qxlogf(qxht("test"), qxht("\n"));
-    const uint64_t before = qxlog::historycopy().length();
+    const uint64_t before = qxtest::logmark();
     f();
-    return narrow(qxlog::historycopy()).substr(before);
+    return qxtest::loggedsince(before);
 }
 
 TEST(sceneoutput, GeometryNamesGetTwoDigitNumbers) {
     const qxstring name("obj");
-    EXPECT_EQ(narrow(geometryname(name, 0)), "obj");
-    EXPECT_EQ(narrow(geometryname(name, 1)), "obj01");
-    EXPECT_EQ(narrow(geometryname(name, 2)), "obj02");
-    EXPECT_EQ(narrow(geometryname(name, 10)), "obj10");
-    EXPECT_EQ(narrow(geometryname(name, 123)), "obj123");
+    EXPECT_EQ(narrowed(geometryname(name, 0)), "obj");
+    EXPECT_EQ(narrowed(geometryname(name, 1)), "obj01");
+    EXPECT_EQ(narrowed(geometryname(name, 2)), "obj02");
+    EXPECT_EQ(narrowed(geometryname(name, 10)), "obj10");
+    EXPECT_EQ(narrowed(geometryname(name, 123)), "obj123");
 }
 
 TEST(sceneoutput, PatchWithAndWithoutTextureCoordinates) {
@@ -137,7 +133,7 @@ TEST(sceneoutput, ExportedGeometryAndItsLogLine) {
     ASSERT_EQ(scene.geometry_list.size(), 2u);
     const qxxglgeometry_impexp& g = scene.geometry_list[1];
     EXPECT_EQ(g.id, 1);
-    EXPECT_EQ(narrow(g.name), "obj01");
+    EXPECT_EQ(narrowed(g.name), "obj01");
     EXPECT_EQ(g.matrix, qxmatrix4d());
     EXPECT_EQ(g.matrix_local, qxmatrix4d());
     ASSERT_EQ(g.patch_list.size(), 1u);
@@ -153,10 +149,10 @@ TEST(sceneoutput, MaterialLinesBecomeMaterialsWithTheirDiffuseTexture) {
     exportmaterial(textured, scene);
     exportmaterial(plain, scene);
     ASSERT_EQ(scene.material_list.size(), 2u);
-    EXPECT_EQ(narrow(scene.material_list[0]->name), "wood");
+    EXPECT_EQ(narrowed(scene.material_list[0]->name), "wood");
     ASSERT_EQ(scene.material_list[0]->texture_list.size(), 1u);
-    EXPECT_EQ(narrow(scene.material_list[0]->texture_list[0].channel), "diffuse");
-    EXPECT_EQ(narrow(scene.material_list[0]->texture_list[0].name), "wood_color");
+    EXPECT_EQ(narrowed(scene.material_list[0]->texture_list[0].channel), "diffuse");
+    EXPECT_EQ(narrowed(scene.material_list[0]->texture_list[0].name), "wood_color");
     EXPECT_TRUE(scene.material_list[1]->texture_list.empty());
 }
 

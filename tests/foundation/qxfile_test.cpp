@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iostream>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,9 @@
 #include <unistd.h>
 
 #include "foundation/qxfile.h"
-#include "tempfolder.h"
+#include "tests/support/logtext.h"
+#include "tests/support/scratchfolder.h"
+#include "tests/support/wholefile.h"
 
 namespace fs = std::filesystem;
 
@@ -24,20 +25,10 @@ namespace {
 
 qxstring q(const std::string& s) { return qxstring(s.data(), s.size()); }
 
-std::string narrowed(const qxstring& s) {
-    std::string out;
-    for (uint64_t i = 0; i < s.length(); ++i) out.push_back(s[i] < 128 ? static_cast<char>(s[i]) : '?');
-    return out;
-}
-
-void writebytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readbytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using qxtest::narrowed;
+using qxtest::readfile;
+using qxtest::scratchfolder;
+using qxtest::writefile;
 
 qxslist<uint8_t> bytelist(const std::string& s) {
     qxslist<uint8_t> list;
@@ -59,15 +50,15 @@ std::vector<std::string> readalllines(qxfile& file) {
 }
 
 TEST(qxfile, ReadsLinesWithoutTheirEnds) {
-    tempfolder tmp;
-    writebytes(tmp / "a.txt", "first\r\nsecond\n\nlast");
+    scratchfolder tmp;
+    writefile(tmp / "a.txt", "first\r\nsecond\n\nlast");
     qxfile file;
     ASSERT_TRUE(file.open(q(tmp / "a.txt"), qxfilemode_read));
     EXPECT_EQ(readalllines(file), (std::vector<std::string>{"first", "second", "", "last"}))
         << "a last line without a line end ends the file";
     file.close();
 
-    writebytes(tmp / "b.txt", "one\ntwo\n");
+    writefile(tmp / "b.txt", "one\ntwo\n");
     ASSERT_TRUE(file.open(q(tmp / "b.txt"), qxfilemode_read));
     EXPECT_EQ(narrowed(file.readline()), "one");
     EXPECT_EQ(narrowed(file.readline()), "two");
@@ -80,8 +71,8 @@ TEST(qxfile, ReadsLinesWithoutTheirEnds) {
 }
 
 TEST(qxfile, LineBytesAreWidenedWithTheirSignAndEndAtAZero) {
-    tempfolder tmp;
-    writebytes(tmp / "a.txt", std::string("\xE9x\n", 3) + std::string("ab\0cd\nnext\n", 11));
+    scratchfolder tmp;
+    writefile(tmp / "a.txt", std::string("\xE9x\n", 3) + std::string("ab\0cd\nnext\n", 11));
     qxfile file;
     ASSERT_TRUE(file.open(q(tmp / "a.txt"), qxfilemode_read));
     qxstring first = file.readline();
@@ -92,8 +83,8 @@ TEST(qxfile, LineBytesAreWidenedWithTheirSignAndEndAtAZero) {
 }
 
 TEST(qxfile, LongLinesComeInPiecesOf63998Bytes) {
-    tempfolder tmp;
-    writebytes(tmp / "long.txt", std::string(63998 * 2 + 5, 'a') + "\nz");
+    scratchfolder tmp;
+    writefile(tmp / "long.txt", std::string(63998 * 2 + 5, 'a') + "\nz");
     qxfile file;
     ASSERT_TRUE(file.open(q(tmp / "long.txt"), qxfilemode_read));
     std::vector<uint64_t> lengths;
@@ -102,7 +93,7 @@ TEST(qxfile, LongLinesComeInPiecesOf63998Bytes) {
 }
 
 TEST(qxfile, FoldersAndReadErrorsEndReading) {
-    tempfolder tmp;
+    scratchfolder tmp;
     fs::create_directory(tmp / "car.mqo");
     qxfile file;
     EXPECT_FALSE(file.open(q(tmp / "car.mqo"), qxfilemode_read));
@@ -117,8 +108,8 @@ TEST(qxfile, FoldersAndReadErrorsEndReading) {
 }
 
 TEST(qxfile, OpenRefusesBadNamesAndModes) {
-    tempfolder tmp;
-    writebytes(tmp / "x", "1");
+    scratchfolder tmp;
+    writefile(tmp / "x", "1");
     qxfile file;
     EXPECT_FALSE(file.open(qxstring(), qxfilemode_read));
     EXPECT_FALSE(file.open(q(tmp / "x"), 6));
@@ -130,19 +121,19 @@ TEST(qxfile, OpenRefusesBadNamesAndModes) {
 }
 
 TEST(qxfile, TextModesTruncateAndAppend) {
-    tempfolder tmp;
+    scratchfolder tmp;
     const qxstring name = q(tmp / "log.txt");
-    writebytes(tmp / "log.txt", "old content");
+    writefile(tmp / "log.txt", "old content");
     qxfile file;
     ASSERT_TRUE(file.open(name, qxfilemode_writetext));
     file.close();
-    EXPECT_EQ(readbytes(tmp / "log.txt"), "");
+    EXPECT_EQ(readfile(tmp / "log.txt"), "");
     for (const char* piece : {"one ", "two"}) {
         ASSERT_TRUE(file.open(name, qxfilemode_appendtext));
         EXPECT_EQ(file.write(piece, std::strlen(piece)), std::strlen(piece));
         file.close();
     }
-    EXPECT_EQ(readbytes(tmp / "log.txt"), "one two");
+    EXPECT_EQ(readfile(tmp / "log.txt"), "one two");
     // Opening again closes the file that was open.
     ASSERT_TRUE(file.open(name, qxfilemode_read));
     ASSERT_TRUE(file.open(name, qxfilemode_read));
@@ -150,9 +141,9 @@ TEST(qxfile, TextModesTruncateAndAppend) {
 }
 
 TEST(qxfile, SizeOfFiles) {
-    tempfolder tmp;
-    writebytes(tmp / "empty", "");
-    writebytes(tmp / "five", "12345");
+    scratchfolder tmp;
+    writefile(tmp / "empty", "");
+    writefile(tmp / "five", "12345");
     EXPECT_EQ(qxfile::size(q(tmp / "empty")), 0);
     EXPECT_EQ(qxfile::size(q(tmp / "five")), 5);
     EXPECT_EQ(qxfile::size(q(tmp / "missing")), -2);
@@ -161,7 +152,7 @@ TEST(qxfile, SizeOfFiles) {
 
 // A path of exactly n units inside the folder, through subfolders short
 // enough for the system's limit on one name.
-std::string pathofunits(const tempfolder& tmp, size_t n) {
+std::string pathofunits(const scratchfolder& tmp, size_t n) {
     std::string path = tmp.path();
     while (n - path.size() > 201) {
         path += "/" + std::string(199, 'd');
@@ -171,7 +162,7 @@ std::string pathofunits(const tempfolder& tmp, size_t n) {
 }
 
 TEST(qxfile, NamesOverTheLimitAreRefusedNotCut) {
-    tempfolder tmp;
+    scratchfolder tmp;
     const std::string longest = pathofunits(tmp, 1023);
     ASSERT_EQ(longest.size(), 1023u);
     ASSERT_TRUE(qxfile::writeall(q(longest), bytelist("kept")));
@@ -184,11 +175,11 @@ TEST(qxfile, NamesOverTheLimitAreRefusedNotCut) {
     EXPECT_EQ(qxfile::size(over), -2);
     EXPECT_FALSE(qxfile::writeall(over, bytelist("lost")));
     EXPECT_EQ(qxfile::writetext(over, qxstring("lost")), 0);
-    EXPECT_EQ(readbytes(longest), "kept");
+    EXPECT_EQ(readfile(longest), "kept");
 }
 
 TEST(qxfile, NameUnitsBecomeTheBytesTheyCameFrom) {
-    tempfolder tmp;
+    scratchfolder tmp;
     struct {
         std::vector<uint16_t> units;
         std::string bytes;
@@ -210,11 +201,11 @@ TEST(qxfile, NameUnitsBecomeTheBytesTheyCameFrom) {
 }
 
 TEST(qxfile, WriteTextWritesUtf8WithoutByteOrderMark) {
-    tempfolder tmp;
+    scratchfolder tmp;
     qxstring text;
     text.appendunit(0xE9);
     EXPECT_EQ(qxfile::writetext(q(tmp / "e.txt"), text), 1);
-    EXPECT_EQ(readbytes(tmp / "e.txt"), "\xC3\xA9");
+    EXPECT_EQ(readfile(tmp / "e.txt"), "\xC3\xA9");
 
     qxstring broken("abc");
     broken.appendunit(0xD800);  // ends inside a surrogate pair
@@ -224,21 +215,21 @@ TEST(qxfile, WriteTextWritesUtf8WithoutByteOrderMark) {
 }
 
 TEST(qxfile, WriteAllReplacesTheWholeFile) {
-    tempfolder tmp;
+    scratchfolder tmp;
     const qxstring name = q(tmp / "scene.zmd");
     EXPECT_TRUE(qxfile::writeall(name, qxslist<uint8_t>()));
     EXPECT_TRUE(fs::exists(tmp / "scene.zmd"));
     EXPECT_EQ(fs::file_size(tmp / "scene.zmd"), 0u);
     EXPECT_TRUE(qxfile::writeall(name, bytelist("a longer first version")));
     EXPECT_TRUE(qxfile::writeall(name, bytelist("short")));
-    EXPECT_EQ(readbytes(tmp / "scene.zmd"), "short");
+    EXPECT_EQ(readfile(tmp / "scene.zmd"), "short");
     EXPECT_EQ(namesin(tmp.path()), (std::vector<std::string>{"scene.zmd"})) << "no temporary file is left";
     EXPECT_FALSE(qxfile::writeall(qxstring(), bytelist("x")));
     EXPECT_FALSE(qxfile::writeall(q(tmp / "missing/scene.zmd"), bytelist("x")));
 }
 
 TEST(qxfile, WriteAllGivesNewFilesTheUsualPermissions) {
-    tempfolder tmp;
+    scratchfolder tmp;
     const mode_t previous = umask(027);
     EXPECT_TRUE(qxfile::writeall(q(tmp / "new"), bytelist("x")));
     umask(previous);
@@ -248,9 +239,9 @@ TEST(qxfile, WriteAllGivesNewFilesTheUsualPermissions) {
 }
 
 TEST(qxfile, FailedWritesLeaveTheTargetUntouched) {
-    tempfolder tmp;
+    scratchfolder tmp;
     const std::string target = tmp / "scene.zmd";
-    writebytes(target, "previous");
+    writefile(target, "previous");
 
     fs::create_directory(tmp / "folder");
     EXPECT_FALSE(qxfile::writeall(q(tmp / "folder"), bytelist("x")));
@@ -267,28 +258,28 @@ TEST(qxfile, FailedWritesLeaveTheTargetUntouched) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldhandler);
     EXPECT_FALSE(written);
-    EXPECT_EQ(readbytes(target), "previous");
+    EXPECT_EQ(readfile(target), "previous");
     EXPECT_EQ(namesin(tmp.path()), (std::vector<std::string>{"folder", "scene.zmd"}));
 }
 
 TEST(qxfile, WriteAllRefusesATargetWithoutWritePermission) {
-    tempfolder tmp;
+    scratchfolder tmp;
     const std::string target = tmp / "readonly.zmd";
-    writebytes(target, "protected");
+    writefile(target, "protected");
     chmod(target.c_str(), 0444);
     if (access(target.c_str(), W_OK) == 0) GTEST_SKIP() << "this user may write any file";
     EXPECT_FALSE(qxfile::writeall(q(target), bytelist("x")));
     EXPECT_EQ(qxfile::writetext(q(target), qxstring("x")), 0);
-    EXPECT_EQ(readbytes(target), "protected");
+    EXPECT_EQ(readfile(target), "protected");
 }
 
 TEST(qxfile, WriteAllReplacesTheFileALinkNames) {
-    tempfolder tmp;
-    writebytes(tmp / "real", "old");
+    scratchfolder tmp;
+    writefile(tmp / "real", "old");
     fs::create_symlink(tmp / "real", tmp / "link");
     EXPECT_TRUE(qxfile::writeall(q(tmp / "link"), bytelist("new")));
     EXPECT_TRUE(fs::is_symlink(tmp / "link"));
-    EXPECT_EQ(readbytes(tmp / "real"), "new");
+    EXPECT_EQ(readfile(tmp / "real"), "new");
 }
 
 // Things of the system that a file name may stand for. Each is made inside
@@ -344,7 +335,7 @@ std::vector<std::string> temporariesin(const std::string& folder) {
 // never replaced, a folder never entered: each is refused and stays.
 TEST(qxfile, WritesRefuseAnythingButARegularFile) {
     for (special kind : allspecials) {
-        tempfolder tmp;
+        qxtest::scratchfolder tmp;
         const std::string target = tmp / "scene.zmd";
         if (!makespecial(kind, target)) {
             std::cout << "[ skipped  ] " << nameof(kind) << ": cannot be made here\n";
@@ -365,9 +356,9 @@ TEST(qxfile, WritesRefuseAnythingButARegularFile) {
 }
 
 TEST(qxfile, AReplacedFileKeepsItsModeAndOwner) {
-    tempfolder tmp;
+    qxtest::scratchfolder tmp;
     const std::string target = tmp / "scene.zmd";
-    writebytes(target, "old");
+    qxtest::writefile(target, "old");
     chmod(target.c_str(), 0600);
     const bool root = geteuid() == 0;
     if (root) {
@@ -383,17 +374,17 @@ TEST(qxfile, AReplacedFileKeepsItsModeAndOwner) {
         EXPECT_EQ(st.st_uid, 1234u);
         EXPECT_EQ(st.st_gid, 5678u);
     }
-    EXPECT_EQ(readbytes(target), "new");
+    EXPECT_EQ(qxtest::readfile(target), "new");
 }
 
 TEST(qxfile, OpenAppendNeverFollowsALink) {
-    tempfolder tmp;
-    writebytes(tmp / "victim", "precious");
+    qxtest::scratchfolder tmp;
+    qxtest::writefile(tmp / "victim", "precious");
     fs::create_symlink(tmp / "victim", tmp / "log.txt");
     qxfile file;
     EXPECT_FALSE(file.openappend(q(tmp / "log.txt"), true));
     EXPECT_FALSE(file.openappend(q(tmp / "log.txt"), false));
-    EXPECT_EQ(readbytes(tmp / "victim"), "precious");
+    EXPECT_EQ(qxtest::readfile(tmp / "victim"), "precious");
 
     // a regular file: created, appended to, emptied by truncate
     const qxstring name = q(tmp / "real.log");
@@ -402,39 +393,39 @@ TEST(qxfile, OpenAppendNeverFollowsALink) {
         file.write(piece, std::strlen(piece));
         file.close();
     }
-    EXPECT_EQ(readbytes(tmp / "real.log"), "one two");
+    EXPECT_EQ(qxtest::readfile(tmp / "real.log"), "one two");
     ASSERT_TRUE(file.openappend(name, true));
     file.close();
-    EXPECT_EQ(readbytes(tmp / "real.log"), "");
+    EXPECT_EQ(qxtest::readfile(tmp / "real.log"), "");
 }
 
 TEST(qxstagedfiles, NoTargetChangesBeforeCommitThenAllDoInOrder) {
-    tempfolder tmp;
-    writebytes(tmp / "a.txt", "old text");
-    writebytes(tmp / "a.bin", "old binary");
+    qxtest::scratchfolder tmp;
+    qxtest::writefile(tmp / "a.txt", "old text");
+    qxtest::writefile(tmp / "a.bin", "old binary");
     qxstagedfiles files;
     ASSERT_TRUE(files.stagetext(q(tmp / "a.txt"), qxstring("new text")));
     ASSERT_TRUE(files.stage(q(tmp / "a.bin"), bytelist("new binary")));
-    EXPECT_EQ(readbytes(tmp / "a.txt"), "old text");
-    EXPECT_EQ(readbytes(tmp / "a.bin"), "old binary");
+    EXPECT_EQ(qxtest::readfile(tmp / "a.txt"), "old text");
+    EXPECT_EQ(qxtest::readfile(tmp / "a.bin"), "old binary");
     const std::vector<std::string> staged = temporariesin(tmp.path());
     ASSERT_EQ(staged.size(), 2u) << "each staged file lies beside its target";
     EXPECT_EQ(staged[0].find(".a.bin." + std::to_string(getpid()) + "-"), 0u) << staged[0];
     EXPECT_EQ(staged[1].find(".a.txt." + std::to_string(getpid()) + "-"), 0u) << staged[1];
 
     // the files are whole on disk before the renames
-    EXPECT_EQ(readbytes(tmp / staged[0]), "new binary");
-    EXPECT_EQ(readbytes(tmp / staged[1]), "new text");
+    EXPECT_EQ(qxtest::readfile(tmp / staged[0]), "new binary");
+    EXPECT_EQ(qxtest::readfile(tmp / staged[1]), "new text");
 
     EXPECT_TRUE(files.commit());
-    EXPECT_EQ(readbytes(tmp / "a.txt"), "new text");
-    EXPECT_EQ(readbytes(tmp / "a.bin"), "new binary");
+    EXPECT_EQ(qxtest::readfile(tmp / "a.txt"), "new text");
+    EXPECT_EQ(qxtest::readfile(tmp / "a.bin"), "new binary");
     EXPECT_EQ(namesin(tmp.path()), (std::vector<std::string>{"a.bin", "a.txt"}));
 }
 
 TEST(qxstagedfiles, OneFailedStagingTouchesNoTarget) {
-    tempfolder tmp;
-    writebytes(tmp / "a.txt", "old text");
+    qxtest::scratchfolder tmp;
+    qxtest::writefile(tmp / "a.txt", "old text");
     fs::create_directory(tmp / "a.bin");
     uint64_t failed = 99;
     {
@@ -445,7 +436,7 @@ TEST(qxstagedfiles, OneFailedStagingTouchesNoTarget) {
         EXPECT_EQ(files.count(), 0u);
     }
     EXPECT_EQ(failed, 0u);
-    EXPECT_EQ(readbytes(tmp / "a.txt"), "old text");
+    EXPECT_EQ(qxtest::readfile(tmp / "a.txt"), "old text");
     EXPECT_EQ(namesin(tmp.path()), (std::vector<std::string>{"a.bin", "a.txt"}));
 
     // Left uncommitted, staged files vanish with their owner.
@@ -455,14 +446,14 @@ TEST(qxstagedfiles, OneFailedStagingTouchesNoTarget) {
         EXPECT_EQ(temporariesin(tmp.path()).size(), 1u);
     }
     EXPECT_EQ(namesin(tmp.path()), (std::vector<std::string>{"a.bin", "a.txt"}));
-    EXPECT_EQ(readbytes(tmp / "a.txt"), "old text");
+    EXPECT_EQ(qxtest::readfile(tmp / "a.txt"), "old text");
 }
 
 // A target that turns into something else between staging and commit is
 // found by the check before the renames.
 TEST(qxstagedfiles, ATargetChangedBeforeCommitStopsAllRenames) {
-    tempfolder tmp;
-    writebytes(tmp / "a.txt", "old text");
+    qxtest::scratchfolder tmp;
+    qxtest::writefile(tmp / "a.txt", "old text");
     qxstagedfiles files;
     ASSERT_TRUE(files.stage(q(tmp / "a.txt"), bytelist("new text")));
     ASSERT_TRUE(files.stage(q(tmp / "a.bin"), bytelist("new binary")));
@@ -470,16 +461,16 @@ TEST(qxstagedfiles, ATargetChangedBeforeCommitStopsAllRenames) {
     uint64_t failed = 99;
     EXPECT_FALSE(files.commit(&failed));
     EXPECT_EQ(failed, 1u);
-    EXPECT_EQ(readbytes(tmp / "a.txt"), "old text");
+    EXPECT_EQ(qxtest::readfile(tmp / "a.txt"), "old text");
     EXPECT_EQ(kindat(tmp / "a.bin"), static_cast<mode_t>(S_IFIFO));
     EXPECT_TRUE(temporariesin(tmp.path()).empty());
 }
 
 TEST(qxfile, ReadAllReadsEveryByte) {
-    tempfolder tmp;
+    scratchfolder tmp;
     std::string bytes;
     for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>(i * 7));
-    writebytes(tmp / "data", bytes);
+    writefile(tmp / "data", bytes);
     qxslist<uint8_t> out;
     ASSERT_TRUE(qxfile::readall(q(tmp / "data"), out));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data), out.count), bytes);

@@ -18,7 +18,8 @@
 
 #include "foundation/qxfile.h"
 #include "foundation/qxplatform.h"
-#include "tempfolder.h"
+#include "tests/support/scratchfolder.h"
+#include "tests/support/wholefile.h"
 
 namespace fs = std::filesystem;
 
@@ -28,11 +29,6 @@ qxslist<uint8_t> bytelist(const std::string& s) {
     qxslist<uint8_t> list;
     list.append(reinterpret_cast<const uint8_t*>(s.data()), s.size());
     return list;
-}
-
-std::string readbytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::vector<std::string> namesin(const std::string& folder) {
@@ -74,7 +70,7 @@ pid_t endedprocess() {
 
 TEST(qxinterrupt, SignalsRemoveStagedFilesAndEndTheProcessAsUsual) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        tempfolder tmp;
+        qxtest::scratchfolder tmp;
         std::ofstream(tmp / "a.txt") << "old";
         const ending e = inchild(tmp.path(), [sig] {
             qxplatform::catchinterrupts();
@@ -86,13 +82,13 @@ TEST(qxinterrupt, SignalsRemoveStagedFilesAndEndTheProcessAsUsual) {
         });
         EXPECT_EQ(e.signal, sig) << strsignal(sig);
         EXPECT_EQ(namesin(tmp.path()), (std::vector<std::string>{"a.txt"})) << strsignal(sig);
-        EXPECT_EQ(readbytes(tmp / "a.txt"), "old");
+        EXPECT_EQ(qxtest::readfile(tmp / "a.txt"), "old");
     }
 }
 
 // A signal the process was started to ignore (as under nohup) stays ignored.
 TEST(qxinterrupt, AnIgnoredSignalStaysIgnored) {
-    tempfolder tmp;
+    qxtest::scratchfolder tmp;
     const ending e = inchild(tmp.path(), [] {
         signal(SIGHUP, SIG_IGN);
         qxplatform::catchinterrupts();
@@ -106,7 +102,7 @@ TEST(qxinterrupt, AnIgnoredSignalStaysIgnored) {
 // Without SIGXFSZ ignored, a write past the file-size limit would end the
 // process and leave its temporary file.
 TEST(qxinterrupt, AWritePastTheFileSizeLimitFails) {
-    tempfolder tmp;
+    qxtest::scratchfolder tmp;
     const ending e = inchild(tmp.path(), [] {
         qxplatform::catchinterrupts();
         const rlimit limit{4096, 4096};
@@ -119,7 +115,7 @@ TEST(qxinterrupt, AWritePastTheFileSizeLimitFails) {
 }
 
 TEST(qxinterrupt, AStartRemovesOnlyStaleFilesOfOurNaming) {
-    tempfolder tmp;
+    qxtest::scratchfolder tmp;
     const std::string dead = std::to_string(endedprocess());
     const std::string live = std::to_string(getpid());  // the child's parent runs on
     struct {

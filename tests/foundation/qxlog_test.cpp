@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -9,20 +8,14 @@
 #include <vector>
 
 #include "foundation/qxlog.h"
-#include "tempfolder.h"
+#include "tests/support/logtext.h"
+#include "tests/support/scratchfolder.h"
+#include "tests/support/wholefile.h"
 
 namespace {
 
-std::string readbytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string narrowed(const qxstring& s, uint64_t from = 0) {
-    std::string out;
-    for (uint64_t i = from; i < s.length(); ++i) out.push_back(s[i] < 128 ? static_cast<char>(s[i]) : '?');
-    return out;
-}
+using qxtest::narrowed;
+using qxtest::readfile;
 
 // The line prefix before the timer module runs: time 0.00.
 std::string prefix(const std::string& source = "t") {
@@ -49,7 +42,7 @@ protected:
         if (!h.empty() && h.last() != '\n') qxlogf(src, qxht("\n"));
     }
     std::string file() const { return tmp / "test.log"; }
-    std::string logged() const { return readbytes(file()); }
+    std::string logged() const { return readfile(file()); }
 
     // What one message prints after its prefix.
     template <typename... A>
@@ -62,7 +55,7 @@ protected:
         return text.substr(38, text.size() - 39);
     }
 
-    tempfolder tmp;
+    qxtest::scratchfolder tmp;
 };
 
 TEST_F(qxlogtest, PrefixIs38ColumnsWithTimeAndSource) {
@@ -182,7 +175,7 @@ TEST_F(qxlogtest, InitTruncatesTheFileAndEchoesToTheConsole) {
     EXPECT_EQ(logged(), "") << "init(false) truncated it again";
     const qxstring history = qxlog::historycopy();
     EXPECT_NE(narrowed(history).find("before init"), std::string::npos);
-    EXPECT_EQ(narrowed(history, mark), expect);
+    EXPECT_EQ(narrowed(history).substr(mark), expect);
 }
 
 TEST_F(qxlogtest, OutputIsCutAt1023BytesButTheHistoryKeepsAll) {

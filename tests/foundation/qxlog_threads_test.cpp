@@ -13,20 +13,13 @@
 #include <vector>
 
 #include "foundation/qxlog.h"
-#include "tempfolder.h"
+#include "tests/support/logtext.h"
+#include "tests/support/scratchfolder.h"
+#include "tests/support/wholefile.h"
 
 namespace {
 
-std::string readbytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string narrowed(const qxstring& s) {
-    std::string out;
-    for (uint64_t i = 0; i < s.length(); ++i) out.push_back(s[i] < 128 ? static_cast<char>(s[i]) : '?');
-    return out;
-}
+using qxtest::narrowed;
 
 // The line prefix in a program without the timer module: time 0.00.
 std::string prefix(const std::string& source) {
@@ -100,7 +93,7 @@ protected:
     }
     std::string file() const { return tmp / "threads.log"; }
 
-    tempfolder tmp;
+    qxtest::scratchfolder tmp;
 };
 
 // With more callers than the 32 scratch slots some calls find none and are
@@ -110,7 +103,7 @@ TEST_F(qxlogthreads, MoreCallersThanSlotsDropOnlyWholeMessages) {
     together(threads, [](int t) {
         for (int m = 0; m < messages; ++m) qxlogf(qxht("crowd"), qxht("%d.%d\n"), t, m);
     });
-    const std::vector<std::string> lines = linesof(readbytes(file()));
+    const std::vector<std::string> lines = linesof(qxtest::readfile(file()));
     ASSERT_FALSE(lines.empty());
     EXPECT_LE(lines.size(), size_t{threads * messages});
     checklines(lines, prefix("crowd"));
@@ -141,7 +134,7 @@ TEST_F(qxlogthreads, HistoryCopiesDuringWritesHoldWholeLines) {
         finished.fetch_add(1);
     });
     EXPECT_GT(copies, 0);
-    const std::map<int, int> counts = checklines(linesof(readbytes(file())), prefix("copy"));
+    const std::map<int, int> counts = checklines(linesof(qxtest::readfile(file())), prefix("copy"));
     ASSERT_EQ(counts.size(), size_t{writers});
     for (const auto& [thread, count] : counts) EXPECT_EQ(count, messages) << "thread " << thread;
 }
@@ -169,7 +162,7 @@ TEST_F(qxlogthreads, LateSettingsChangesKeepEveryLineWhole) {
 
     std::map<std::pair<int, int>, int> seen;
     for (const std::string& path : {file(), other}) {
-        for (const std::string& line : linesof(readbytes(path))) {
+        for (const std::string& line : linesof(qxtest::readfile(path))) {
             const std::string head = line.substr(0, 38);
             EXPECT_TRUE(head == prefix("late") || head == bareprefix) << line;
             messageid id;

@@ -5,16 +5,13 @@
 #include <vector>
 
 #include "foundation/qxstring.h"
+#include "tests/support/logtext.h"
 
 namespace {
 
 std::vector<uint16_t> unitsof(const qxstring& s) { return {s.units(), s.units() + s.length()}; }
 
-std::string narrowed(const qxstring& s) {
-    std::string out(s.length() + 1, '\0');
-    out.resize(s.narrow(out.data(), out.size()));
-    return out;
-}
+using qxtest::narrowed;
 
 qxstring repeated(char c, uint64_t n) {
     qxstring s;

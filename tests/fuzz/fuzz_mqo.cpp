@@ -27,6 +27,8 @@
 #include "reflection/qxreadproperties.h"
 #include "scene/qxxglexport.h"
 #include "scene/qxxglstartuporder.h"
+#include "tests/support/scratchfolder.h"
+#include "tests/support/wholefile.h"
 
 namespace {
 
@@ -35,36 +37,22 @@ constexpr double scale = 100.0;
 
 mqoconverter* converter = nullptr;
 
-bool writebytes(const char* name, const void* bytes, size_t size) {
-    std::FILE* f = std::fopen(name, "wb");
-    if (!f) return false;
-    const bool whole = std::fwrite(bytes, 1, size, f) == size;
-    return std::fclose(f) == 0 && whole;
-}
-
 // Images next to the model whose names follow the channel convention for
 // the textures "tex" and "wood" of the seed models (only their sizes count).
 void layoutprobeimages(const std::string& folder) {
     const char* const names[] = {"tex_normal.png", "tex_specular.tif", "tex_bump.zmt", "wood_light.bmp",
                                  "wood_normal.png", "wood_bump.bmp"};
-    for (const char* name : names) writebytes((folder + "/" + name).c_str(), "img", 3);
-    writebytes((folder + "/tex_ambient.bmp").c_str(), "", 0);  // an empty candidate
+    for (const char* name : names) qxtest::writefile(folder + "/" + name, "img");
+    qxtest::writefile(folder + "/tex_ambient.bmp", "");  // an empty candidate
 }
 
 std::string scratchfolder;
 
-void removescratchfolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratchfolder, ignored);
-}
-
+// Made once and removed at exit.
 bool makescratchfolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_mqo.XXXXXX";
-    if (!mkdtemp(pattern.data())) return false;
-    scratchfolder = pattern;
-    std::atexit(removescratchfolder);
-    return true;
+    static const qxtest::scratchfolder folder("fuzz_mqo");
+    scratchfolder = folder.path();
+    return !scratchfolder.empty();
 }
 
 // The run moves into the scratch folder, so the paths libFuzzer was given
@@ -154,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Moved into only here: with -jobs the parent runs no inputs and keeps
     // its folder for the jobs' logs.
     static const bool entered = chdir(scratchfolder.c_str()) == 0;
-    if (!entered || !writebytes("m.mqo", data, size)) std::abort();
+    if (!entered || !qxtest::writefile("m.mqo", data, size)) std::abort();
     if (!converter->convert(qxstring("m"), scale)) wrong("the scene files were not written");
     checkwrittenscene();
     return 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/lzham.h"
+#include "tests/support/wholefile.h"
 
 namespace {
 
@@ -58,13 +59,11 @@ int main(int argc, char** argv) {
         for (int variant = 0; variant < 3; ++variant) {
             uint8_t selector = static_cast<uint8_t>((variant * 3) & 7) | static_cast<uint8_t>((variant & 3) << 3) | 0x20 | (k % 2 ? 0x40 : 0);
             uint32_t dict = 15 + (selector & 7), rate = rates[(selector >> 3) & 3];
-            std::vector<uint8_t> stream = compress(inputs[k], dict, rate, variant == 2 ? 0 : 4, true);
-            std::string name = std::string(argv[1]) + "/seed" + std::to_string(n++);
-            FILE* f = std::fopen(name.c_str(), "wb");
-            if (!f) return 1;
-            std::fputc(selector, f);
-            std::fwrite(stream.data(), 1, stream.size(), f);
-            std::fclose(f);
+            std::vector<uint8_t> seed{selector};
+            const std::vector<uint8_t> stream = compress(inputs[k], dict, rate, variant == 2 ? 0 : 4, true);
+            seed.insert(seed.end(), stream.begin(), stream.end());
+            const std::string name = std::string(argv[1]) + "/seed" + std::to_string(n++);
+            if (!qxtest::writefile(name, seed.data(), seed.size())) return 1;
         }
     }
     return 0;

@@ -3,7 +3,6 @@
 // the fuzzer's key, and as bare root blocks; and a few small trees of the
 // other scene types (pointer members and pointer lists included).
 // Usage: makeseeds_zmd OUTDIR
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +20,8 @@
 #include "scene/qxxglruntime.h"
 #include "scene/qxxglstartuporder.h"
 #include "tests/fuzz/fuzz_zmd_key.h"
+#include "tests/support/scratchfolder.h"
+#include "tests/support/wholefile.h"
 
 namespace {
 
@@ -38,15 +39,8 @@ const char* const models[] = {
     "Material 1 {\n\t\"only\" col(0.2 0.4 0.6 1)\n}\n",
 };
 
-bool writebytes(const fs::path& path, const void* bytes, size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool whole = std::fwrite(bytes, 1, size, f) == size;
-    return std::fclose(f) == 0 && whole;
-}
-
 bool writeseed(const fs::path& path, const qxslist<uint8_t>& bytes) {
-    if (writebytes(path, bytes.data, bytes.size())) return true;
+    if (qxtest::writefile(path, bytes.data, bytes.size())) return true;
     std::fprintf(stderr, "makeseeds_zmd: cannot write %s\n", path.c_str());
     return false;
 }
@@ -72,16 +66,16 @@ bool writeforms(const fs::path& out, const std::string& stem, qxtyped_pointer ro
 
 // Converts each model in a scratch folder and writes its scene's forms.
 bool writescenes(const fs::path& out) {
-    const fs::path scratch = fs::temp_directory_path() / ("makeseeds_zmd." + std::to_string(getpid()));
-    fs::create_directories(scratch);
+    const qxtest::scratchfolder scratch("makeseeds_zmd");
+    if (scratch.path().empty()) return false;
     const fs::path back = fs::current_path();
-    fs::current_path(scratch);
+    fs::current_path(scratch.path());
     mqoconverter converter{qxstring("m")};
     qxlog::setfilename(qxstring());
     qxlog::init(false);
     bool ok = true;
     for (size_t k = 0; k < sizeof models / sizeof models[0]; ++k) {
-        ok = writebytes("m.mqo", models[k], std::string(models[k]).size()) && ok;
+        ok = qxtest::writefile("m.mqo", models[k]) && ok;
         ok = converter.convert(qxstring("m"), 100.0) && ok;
         qxxglscene_impexp scene;
         const qxtyped_pointer root{qxtypeof<qxxglscene_impexp>(), &scene};
@@ -89,7 +83,6 @@ bool writescenes(const fs::path& out) {
         ok = writeforms(out, "scene" + std::to_string(k), root) && ok;
     }
     fs::current_path(back);
-    fs::remove_all(scratch);
     return ok;
 }
 

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "binary_testtypes.h"
+#include "binary_testbytes.h"
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
 #include "reflection/qxblocklayout.h"
 #include "reflection/qxblowfish.h"
 #include "reflection/qxfile_compressed.h"
 #include "reflection/qxproperties.h"
+#include "tests/support/scratchfolder.h"
 
 namespace {
 
@@ -166,8 +167,10 @@ TEST(BinaryFile, KeyEncryptsThePaddedPayload) {
 
 std::string logtext() { return narrowed(qxlog::historycopy()); }
 
+// Files of these tests go into one folder, removed at the end.
 std::string temporarypath(const char* name) {
-    return std::string(::testing::TempDir()) + "/" + name + "_" + std::to_string(getpid());
+    static const scratchfolder folder("qxbinaryfile");
+    return folder / name;
 }
 
 // A deflate stream longer than its input does not fit the compressor's

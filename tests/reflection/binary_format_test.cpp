@@ -4,7 +4,7 @@
 #include <bit>
 #include <vector>
 
-#include "binary_testtypes.h"
+#include "binary_testbytes.h"
 #include "reflection/qxblocklayout.h"
 #include "reflection/qxproperties.h"
 

@@ -10,6 +10,7 @@
 #include "foundation/qxlog.h"
 #include "reflection/qxblocklayout.h"
 #include "reflection/qxcompress.h"
+#include "tests/support/logtext.h"
 
 namespace {
 
@@ -59,12 +60,7 @@ std::vector<uint8_t> prefix(const qxslist<uint8_t>& list, size_t n) {
     return std::vector<uint8_t>(list.data, list.data + (list.size() < n ? list.size() : n));
 }
 
-std::string logtext() {
-    const qxstring history = qxlog::historycopy();
-    qxslist<char> narrow;
-    history.narrow(narrow);
-    return std::string(narrow.begin(), narrow.end());
-}
+std::string logtext() { return qxtest::narrowed(qxlog::historycopy()); }
 
 // ---- LZHAM ----------------------------------------------------------------
 

@@ -8,28 +8,14 @@
 
 #include "reflection/qxtokens.h"
 #include "reflection/qxtyperegistration.h"
+#include "tests/support/logtext.h"
+#include "tests/support/testtypes.h"
 
-namespace {
-
-std::string narrowed(const qxstring& s) {
-    std::string out;
-    for (uint64_t i = 0; i < s.length(); ++i) out.push_back(s[i] < 128 ? static_cast<char>(s[i]) : '?');
-    return out;
-}
-
-}  // namespace
+using qxtest::narrowed;
+using qxtest::qxxface;
+using qxtest::qxxglmesh;
 
 // ---- test-local types -------------------------------------------------------
-
-struct qxxface {
-    qxarray<uint32_t, 3> face{{0xffffffffu, 0xffffffffu, 0xffffffffu}};
-};
-
-struct qxxglmesh {
-    qxslist<qxvector3f> point_list;
-    qxslist<qxxface> face_list;
-    qxslist<uint32_t> face_index_list;
-};
 
 // A record with one member of every kind.
 struct sampler {
@@ -53,25 +39,7 @@ struct sampler {
 float samplergain(sampler& s) { return s.gain * 2.0f; }
 void setsamplergain(sampler& s, const float& value) { s.gain = value / 2.0f; }
 
-template <> const qxtypeinfo* qxtypeof<qxxface>();
-template <> const qxtypeinfo* qxtypeof<qxxglmesh>();
 template <> const qxtypeinfo* qxtypeof<sampler>();
-
-template <> const qxtypeinfo* qxtypeof<qxxface>() {
-    static const qxtypedescriptor<qxxface> type(qxht("qxxface"), [](auto& r) {
-        r.array(qxht("face"), &qxxface::face);
-    });
-    return &type;
-}
-
-template <> const qxtypeinfo* qxtypeof<qxxglmesh>() {
-    static const qxtypedescriptor<qxxglmesh> type(qxht("qxxglmesh"), [](auto& r) {
-        r.list(qxht("point_list"), &qxxglmesh::point_list);
-        r.list(qxht("face_list"), &qxxglmesh::face_list);
-        r.list(qxht("face_index_list"), &qxxglmesh::face_index_list);
-    });
-    return &type;
-}
 
 template <> const qxtypeinfo* qxtypeof<sampler>() {
     static const qxtypedescriptor<sampler> type(qxht("sampler"), [](auto& r) {

@@ -2,19 +2,19 @@
 // files in each mode, and payloads damaged behind valid checksums so that the
 // decompressors and the tree reader see the damage themselves.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "binary_testtypes.h"
+#include "binary_testbytes.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxbytes.h"
 #include "reflection/qxblocklayout.h"
 #include "reflection/qxcrc32.h"
 #include "reflection/qxproperties.h"
 #include "reflection/qxreadproperties.h"
+#include "tests/support/scratchfolder.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ class ReadDamage : public ::testing::Test {
 protected:
     // Thousands of rejections are logged; keep them out of the working folder.
     static void SetUpTestSuite() {
-        const std::string log = std::string(::testing::TempDir()) + "/read_damage_" + std::to_string(getpid()) + ".log";
-        qxlog::setfilename(qxstring(log.c_str()));
+        static const scratchfolder folder("qxreaddamage");
+        qxlog::setfilename(qxstring((folder / "read_damage.log").c_str()));
     }
 
     static void fillsample(everything& e) {

@@ -1,16 +1,16 @@
 // Reading back what the writer wrote, in every mode and with keys; what the
 // reader does with members it does not know or that changed type.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "binary_testtypes.h"
+#include "binary_testbytes.h"
 #include "foundation/qxfile.h"
 #include "reflection/qxblocklayout.h"
 #include "reflection/qxproperties.h"
 #include "reflection/qxreadproperties.h"
+#include "tests/support/scratchfolder.h"
 
 namespace {
 
@@ -120,7 +120,8 @@ TEST(ReadRoundTrip, WorkedExampleAndEmptyMembers) {
 TEST(ReadRoundTrip, FromAPathAndTheInspection) {
     everything original;
     filleverything(original);
-    const std::string path = std::string(::testing::TempDir()) + "/roundtrip_" + std::to_string(getpid()) + ".zmd";
+    const qxtest::scratchfolder folder("qxroundtrip");
+    const std::string path = folder / "roundtrip.zmd";
     qxpropertywriter writer;
     ASSERT_TRUE(qxwriteproperties(writer, qxstring(path.c_str()), typed(original), 1, qxstring()));
     everything back;

@@ -1,56 +1,24 @@
-// The text property writer, over test-local types registered the way the
-// scene types register.
+// The text property writer, over test types registered the way the scene
+// types register.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
 #include "foundation/qxstring.h"
 #include "reflection/qxpropertiestext.h"
 #include "reflection/qxtyperegistration.h"
+#include "tests/support/logtext.h"
+#include "tests/support/scratchfolder.h"
+#include "tests/support/testtypes.h"
+#include "tests/support/wholefile.h"
 
-namespace {
-std::string narrowed(const qxstring& s) {
-    std::string out;
-    for (uint64_t i = 0; i < s.length(); ++i) out.push_back(s[i] < 128 ? static_cast<char>(s[i]) : '?');
-    return out;
-}
-}  // namespace
+using qxtest::narrowed;
+using qxtest::qxxface;
+using qxtest::qxxglmesh;
 
-// ---- the worked example's types -----------------------------------------
-
-struct qxxface {
-    qxarray<uint32_t, 3> face{{0xffffffffu, 0xffffffffu, 0xffffffffu}};
-};
-
-struct qxxglmesh {
-    qxslist<qxvector3f> point_list;
-    qxslist<qxxface> face_list;
-    qxslist<uint32_t> face_index_list;
-};
-
-template <> const qxtypeinfo* qxtypeof<qxxface>();
-template <> const qxtypeinfo* qxtypeof<qxxglmesh>();
-
-template <> const qxtypeinfo* qxtypeof<qxxface>() {
-    static const qxtypedescriptor<qxxface> type(qxht("qxxface"), [](auto& r) {
-        r.array(qxht("face"), &qxxface::face);
-    });
-    return &type;
-}
-
-template <> const qxtypeinfo* qxtypeof<qxxglmesh>() {
-    static const qxtypedescriptor<qxxglmesh> type(qxht("qxxglmesh"), [](auto& r) {
-        r.list(qxht("point_list"), &qxxglmesh::point_list);
-        r.list(qxht("face_list"), &qxxglmesh::face_list);
-        r.list(qxht("face_index_list"), &qxxglmesh::face_index_list);
-    });
-    return &type;
-}
+// ---- the worked example ---------------------------------------------------
 
 TEST(PropertiesText, WorkedExampleGivesTheListedLines) {
     qxxglmesh mesh;
@@ -227,20 +195,19 @@ TEST(PropertiesText, LongListOfFloatsMatchesPrintf) {
 }
 
 TEST(PropertiesText, FileIsWrittenAsUtf8) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "qxreflection_text_test.zmd.txt";
+    const qxtest::scratchfolder folder("qxtexttest");
+    const std::string path = folder / "text_test.zmd.txt";
     showcase s;
     const uint16_t units[] = {'a', 0x00e9, 0x263a};
     s.label = qxstring(units, 3);
     qxpropertywriter writer;
-    ASSERT_TRUE(qxwritepropertiestext(writer, qxstring(path.string().c_str()), {qxtypeof<showcase>(), &s}));
+    ASSERT_TRUE(qxwritepropertiestext(writer, qxstring(path.c_str()), {qxtypeof<showcase>(), &s}));
     EXPECT_EQ(writer.buffer.count, 0u);  // the text format leaves the context alone
 
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = qxtest::readfile(path);
     EXPECT_NE(bytes.find("<[string8][label][a\xc3\xa9\xe2\x98\xba]>\n"), std::string::npos);
     EXPECT_EQ(bytes.substr(0, 12), "<[file][][]\n");
-    std::filesystem::remove(path);
 
-    const std::filesystem::path nowhere = std::filesystem::temp_directory_path() / "no_such_dir_qx" / "x.txt";
-    EXPECT_FALSE(qxwritepropertiestext(writer, qxstring(nowhere.string().c_str()), {qxtypeof<showcase>(), &s}));
+    const std::string nowhere = folder / "no_such_dir/x.txt";
+    EXPECT_FALSE(qxwritepropertiestext(writer, qxstring(nowhere.c_str()), {qxtypeof<showcase>(), &s}));
 }

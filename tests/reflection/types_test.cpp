@@ -15,14 +15,11 @@
 
 #include "reflection/qxbasictypes.h"
 #include "reflection/qxtyperegistration.h"
+#include "tests/support/logtext.h"
 
 namespace {
 
-std::string narrowed(const qxstring& s) {
-    std::string out;
-    for (uint64_t i = 0; i < s.length(); ++i) out.push_back(s[i] < 128 ? static_cast<char>(s[i]) : '?');
-    return out;
-}
+using qxtest::narrowed;
 
 template <typename V>
 std::string textof(const V& value) {

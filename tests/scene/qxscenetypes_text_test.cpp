@@ -2,8 +2,6 @@
 // the text writer, against a hand-written fixture of its defaults.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "reflection/qxpropertiestext.h"
@@ -13,6 +11,7 @@
 #include "scene/qxxglexport.h"
 #include "scene/qxxglruntime.h"
 #include "qxscenetesttext.h"
+#include "tests/support/wholefile.h"
 
 namespace {
 
@@ -48,11 +47,9 @@ const sceneType sceneTypes[] = {
 };
 
 std::string fixture(const std::string& relative) {
-    std::ifstream in(std::string(QX_SOURCE_DIR) + "/tests/scene/fixtures/" + relative, std::ios::binary);
-    EXPECT_TRUE(in.good()) << relative;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const std::string text = qxtest::readfile(std::string(QX_SOURCE_DIR) + "/tests/scene/fixtures/" + relative);
+    EXPECT_FALSE(text.empty()) << relative;
+    return text;
 }
 
 std::string written(qxtyped_pointer root) {

@@ -1,6 +1,7 @@
 // gurdo_zmd info, verify and dump on the converter's own output, on files
 // written in the other modes and with a key, on damaged files and on
-// command lines it must refuse.
+// command lines it must refuse. The sweeps themselves (every corpus model,
+// every bit flip) run once, in the converter's and the reader's tests.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +10,6 @@
 
 #include "gurdo_zmd_testing.h"
 #include "reflection/qxproperties.h"
-#include "reflection/qxpropertiestext.h"
 #include "reflection/qxreadproperties.h"
 #include "reflection/qxtyperegistration.h"
 #include "scene/qxxglexport.h"
@@ -123,33 +123,25 @@ TEST_F(GurdoZmd, InfoDescribesFileAndScene) {
     EXPECT_NE(mixed.output.find("WRONG"), std::string::npos) << mixed.output;
 }
 
-TEST_F(GurdoZmd, DumpEqualsTheConvertersTextForEveryModel) {
-    struct model {
-        fs::path from;  // a folder to copy (with its probe files), or one .mqo
+// Every corpus model's read-back is checked in the converter's corpus test;
+// here the command line on the converter's own fixtures.
+TEST_F(GurdoZmd, DumpEqualsTheConvertersTextAndVerifyTakesManyFiles) {
+    const struct {
+        fs::path from;  // a folder to copy, with its probe files
         std::string name;
-        const char* scale;
+    } models[] = {
+        {fs::path(QX_SOURCE_DIR) / "tests" / "converter" / "fixtures" / "small", "model"},
+        {fs::path(QX_SOURCE_DIR) / "examples", "example"},
     };
-    std::vector<model> models = {
-        {fs::path(QX_SOURCE_DIR) / "tests" / "converter" / "fixtures" / "small", "model", "100"},
-        {fs::path(QX_SOURCE_DIR) / "examples", "example", "100"},
-    };
-    const fs::path corpus = fs::path(QX_SHARED_DIR) / "mqo-corpus";
-    if (fs::exists(corpus)) {
-        for (const auto& entry : fs::directory_iterator(corpus)) {
-            if (entry.path().extension() == ".mqo") models.push_back({entry.path(), entry.path().stem().string(), "1"});
-        }
-    }
     std::string all;
-    for (const model& m : models) {
+    for (const auto& m : models) {
         SCOPED_TRACE(m.from.string());
         const std::string work = dir + "/" + m.name;
         fs::create_directories(work);
-        if (fs::is_directory(m.from)) {
-            for (const auto& entry : fs::directory_iterator(m.from)) {
-                if (entry.is_regular_file()) fs::copy_file(entry.path(), work + "/" + entry.path().filename().string());
-            }
+        for (const auto& entry : fs::directory_iterator(m.from)) {
+            if (entry.is_regular_file()) fs::copy_file(entry.path(), work + "/" + entry.path().filename().string());
         }
-        const std::string zmdpath = convert(work, m.name, readfile((fs::is_directory(m.from) ? m.from / (m.name + ".mqo") : m.from).string()), m.scale);
+        const std::string zmdpath = convert(work, m.name, readfile(m.from / (m.name + ".mqo")), "100");
         ASSERT_FALSE(zmdpath.empty());
         const std::string text = readfile(work + "/" + m.name + ".zmd.txt");
         ASSERT_FALSE(text.empty());
@@ -160,7 +152,7 @@ TEST_F(GurdoZmd, DumpEqualsTheConvertersTextForEveryModel) {
     }
     const runresult verified = zmd("verify" + all);
     EXPECT_EQ(verified.exitcode, 0) << verified.output;
-    EXPECT_EQ(lines(verified.output).size(), models.size());
+    EXPECT_EQ(lines(verified.output).size(), std::size(models));
     for (const std::string& line : lines(verified.output)) EXPECT_TRUE(line.ends_with(": whole")) << line;
 
     const std::string out = dir + "/out.txt";
@@ -210,44 +202,53 @@ TEST_F(GurdoZmd, OtherModesAndKeysReadTheSame) {
     }
 }
 
-TEST_F(GurdoZmd, EveryBitFlipAndCutIsCaught) {
+// Every bit flip and every cut of a file is swept in the reader's damage
+// tests; here what verify and dump make of a few: one line per file in the
+// order given, exit 1 when any is damaged, and a flip in padding that passes
+// with the same content.
+TEST_F(GurdoZmd, DamagedFilesAreReportedPerFile) {
     const std::string small = convert(dir, "tri", trianglemqo());
     ASSERT_FALSE(small.empty());
     const std::string original = readfile(small);
     const std::string text = readfile(dir + "/tri.zmd.txt");
-    ASSERT_LT(original.size(), 1024u) << "meant to be a small file";
+    ASSERT_GT(original.size(), 256u);
 
-    std::string names;
-    for (size_t bit = 0; bit < original.size() * 8; ++bit) {
+    const auto flipped = [&](size_t byte) {
         std::string bytes = original;
-        bytes[bit / 8] ^= static_cast<char>(1 << (bit % 8));
-        writefile(dir + "/f" + std::to_string(bit), bytes);
-        names += " f" + std::to_string(bit);
-    }
-    for (size_t n = 0; n < original.size(); ++n) {
-        writefile(dir + "/c" + std::to_string(n), original.substr(0, n));
-        names += " c" + std::to_string(n);
+        bytes[byte] ^= 0x10;
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"head.zmd", flipped(3), ": damaged: "},
+        {"payload.zmd", flipped(260), ": damaged: "},
+        {"empty.zmd", "", ": damaged: "},
+        {"half.zmd", original.substr(0, original.size() / 2), ": damaged: "},
+        {"short.zmd", original.substr(0, original.size() - 1), ": damaged: "},
+        {"padding.zmd", flipped(180), ": whole"},
+    };
+    std::string names;
+    for (const auto& c : cases) {
+        writefile(dir + "/" + c.name, c.bytes);
+        names += std::string(" ") + c.name;
     }
     const runresult r = run("cd " + quote(dir) + " && " + quote(inspector) + " verify" + names);
     EXPECT_EQ(r.exitcode, 1);
     const std::vector<std::string> report = lines(r.output);
-    ASSERT_EQ(report.size(), original.size() * 9);
-    size_t whole = 0;
-    for (const std::string& line : report) {
-        const std::string name = line.substr(0, line.find(':'));
-        const bool iswhole = line == name + ": whole";
-        // A flip of the size may make the payload look encrypted.
-        EXPECT_TRUE(iswhole || line.starts_with(name + ": damaged: ") || line.starts_with(name + ": not checked: "))
-            << line;
-        EXPECT_FALSE(iswhole && name[0] == 'c') << "a cut file passed: " << line;
-        if (!iswhole) continue;
-        // A flip that passes may only have hit padding: the content is the same.
-        ++whole;
-        const runresult dumped = zmd("dump " + quote(dir + "/" + name));
-        EXPECT_EQ(dumped.exitcode, 0);
-        EXPECT_TRUE(dumped.output == text) << "flip " << name << " passed with other content";
+    ASSERT_EQ(report.size(), std::size(cases)) << r.output;
+    for (size_t k = 0; k < report.size(); ++k) {
+        const std::string name = cases[k].name;
+        EXPECT_TRUE(report[k].starts_with(name + cases[k].says)) << report[k];
     }
-    EXPECT_LT(whole, original.size() * 8 / 10);
+    const runresult padded = zmd("dump " + quote(dir + "/padding.zmd"));
+    EXPECT_EQ(padded.exitcode, 0);
+    EXPECT_TRUE(padded.output == text) << "a flip in padding changed the content";
+    const runresult damaged = zmd("dump " + quote(dir + "/payload.zmd"));
+    EXPECT_EQ(damaged.exitcode, 1);
+    EXPECT_NE(damaged.output.find("damaged: "), std::string::npos) << damaged.output;
 }
 
 TEST_F(GurdoZmd, RootsOfOtherTypes) {
@@ -257,13 +258,19 @@ TEST_F(GurdoZmd, RootsOfOtherTypes) {
     const std::string materialfile = dir + "/material.zmd";
     ASSERT_TRUE(qxwriteproperties(writer, qxstring(materialfile.c_str()), {qxtypeof<qxxglmaterial_impexp>(), &material},
                                   1, qxstring()));
-    qxstring expected;
-    qxpropertiestext(expected, {qxtypeof<qxxglmaterial_impexp>(), &material});
-    qxslist<uint8_t> utf8;
-    expected.toutf8(utf8, false);
     const runresult dumped = zmd("dump " + quote(materialfile));
     EXPECT_EQ(dumped.exitcode, 0);
-    EXPECT_EQ(dumped.output, std::string(reinterpret_cast<const char*>(utf8.data), utf8.count));
+    EXPECT_EQ(dumped.output,
+              "<[file][][]\n"
+              "    <[qxxglmaterial_impexp][][]\n"
+              "        <[string8][name][lonely]>\n"
+              "        <[string8][shader_hint][]>\n"
+              "        <[list_qx_qxtexture_index_pair_impexp][texture_list][]\n"
+              "        >\n"
+              "        <[list_qx_shader_fixed_uniform_impexp][uniform_list][]\n"
+              "        >\n"
+              "    >\n"
+              ">\n");
     EXPECT_NE(zmd("info " + quote(materialfile)).output.find("  root type   qxxglmaterial_impexp\n"), std::string::npos);
     EXPECT_EQ(zmd("preview " + quote(materialfile)).exitcode, 1);
 

@@ -2,62 +2,46 @@
 // a command line, and a small MQO cube to convert.
 #pragma once
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/scratchfolder.h"
+#include "tests/support/testprocess.h"
+#include "tests/support/wholefile.h"
+
 namespace gurdotest {
 
-inline const std::string converter = QX_BINARY_DIR "/converter/gurdo_mqo_to_zmd";
-inline const std::string inspector = QX_BINARY_DIR "/tools/gurdo_zmd";
+inline const std::string converter = qxtest::builtprogram("converter/gurdo_mqo_to_zmd").string();
+inline const std::string inspector = qxtest::builtprogram("tools/gurdo_zmd").string();
 
 struct runresult {
     int exitcode = -1;
     std::string output;  // standard output and standard error together
 };
 
+// Runs a shell command line, its standard error joined to its output.
 inline runresult run(const std::string& commandline) {
-    runresult r;
-    std::FILE* pipe = popen((commandline + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) r.output.append(chunk, n);
-    const int status = pclose(pipe);
-    r.exitcode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    // In sanitizer builds a finding in the program may still end with the
-    // exit code a test expects; its report must not pass unnoticed.
-    for (const char* finding : {"runtime error:", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer"}) {
-        if (r.output.find(finding) != std::string::npos) ADD_FAILURE() << commandline << "\n" << r.output;
-    }
+    qxtest::processrun shell;
+    shell.program = "/bin/sh";
+    shell.arguments = {"-c", "(" + commandline + ") 2>&1"};
+    shell.limits.seconds = 300;
+    const qxtest::processresult p = qxtest::runprogram(shell);
+    runresult r{p.exitcode, p.out + p.err};
+    if (p.timedout) ADD_FAILURE() << commandline << "\ndid not end in time";
+    if (qxtest::sanitizerreport(r.output)) ADD_FAILURE() << commandline << "\n" << r.output;
     return r;
 }
 
 inline std::string quote(const std::string& s) { return "'" + s + "'"; }
 
 // A fresh, empty folder under the build tree, one per test.
-inline std::string scratchdir(const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::path(QX_BINARY_DIR) / "tests" / "tools" / "scratch" / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
+inline std::string scratchdir(const std::string& name) { return qxtest::buildscratch("tools", name).string(); }
 
-inline std::string readfile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void writefile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using qxtest::readfile;
+using qxtest::writefile;
 
 // A cube of side 100 MQO units around the origin (a unit cube after the
 // converter's 0.01 scale), one material, six quads. MQO lists a face's

@@ -1,0 +1,35 @@
+#include "tests/support/scratchfolder.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace qxtest {
+
+namespace fs = std::filesystem;
+
+scratchfolder::scratchfolder(const std::string& prefix) {
+    std::error_code failed;
+    const fs::path temporary = fs::temp_directory_path(failed);
+    std::string pattern = ((failed ? fs::path("/tmp") : temporary) / (prefix + ".XXXXXX")).string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+}
+
+scratchfolder::~scratchfolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+}
+
+fs::path freshfolder(const fs::path& dir) {
+    std::error_code ignored;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir, ignored);
+    fs::create_directories(dir, ignored);
+    return dir;
+}
+
+fs::path buildscratch(const std::string& area, const std::string& name) {
+    return freshfolder(fs::path(QX_BINARY_DIR) / "tests" / area / "scratch" / name);
+}
+
+}  // namespace qxtest
