@@ -143,7 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // its folder for the jobs' logs.
     static const bool entered = chdir(scratchfolder.c_str()) == 0;
     if (!entered || !qxtest::writefile("m.mqo", data, size)) std::abort();
-    if (!converter->convert(qxstring("m"), scale)) wrong("the scene files were not written");
+    // A model that loses all its geometry fails the conversion but still
+    // gets both files, so the files themselves are the check, not the verdict.
+    std::remove("m.zmd");
+    std::remove("m.zmd.txt");
+    converter->convert(qxstring("m"), scale);
+    if (access("m.zmd", F_OK) != 0 || access("m.zmd.txt", F_OK) != 0) wrong("the scene files were not written");
     checkwrittenscene();
     return 0;
 }
