@@ -27,11 +27,11 @@ const char* skipdigits(const char* p) {
 bool endsplainly(const char* p) { return *p == 0 || isblank(*p); }
 
 // from_chars takes no '+'; a '-' it takes itself. Null when no digit or
-// point follows the sign.
+// point follows the one sign.
 const char* afterplus(const char* p) {
-    if (*p == '+') ++p;
-    const char* digits = *p == '-' ? p + 1 : p;
-    return isdigit(*digits) || *digits == '.' ? p : nullptr;
+    const char* digits = *p == '+' || *p == '-' ? p + 1 : p;
+    if (!isdigit(*digits) && *digits != '.') return nullptr;
+    return *p == '+' ? p + 1 : p;
 }
 
 // The end of [-] digits [. digits] [e [sign] digits], null when it is not
