@@ -19,8 +19,8 @@
 // program's folder) does the least work of the same model: it reads the
 // file, parses every number with std::from_chars and writes two files of
 // the sizes of the converter's outputs. "total / floor" is the conversion's
-// time over the floor's, both measured from outside as wall time of a
-// fresh process.
+// process time over the floor's, both the wall time of a fresh process
+// measured from outside (start and exit included).
 //
 // Each model is converted by a fresh process running this program again
 // (--convert-child DIR), through mqoconverter with the log file and the
@@ -98,7 +98,8 @@ struct modelrun {
     std::string label;  // the build or the processors, when not the plain run
     double phase[qxphasecount] = {};
     double total = 0;
-    double floor = 0;  // the floor command's seconds on the same model
+    double process = 0;  // the child's wall time from outside, start and exit included
+    double floor = 0;    // the floor command's, measured the same way on the same model
     uint64_t outputdigest = 0;  // of both files written, to compare builds
     double peakrssbytes = 0;
     uint64_t mqobytes = 0, zmdbytes = 0, textbytes = 0;
@@ -166,6 +167,7 @@ childresult runprocess(const std::vector<std::string>& args, uint32_t cores) {
 bool runchild(const fs::path& dir, const childsettings& settings, modelrun& run) {
     const childresult child = runprocess({settings.program, "--convert-child", dir.string()}, settings.cores);
     run.peakrssbytes = child.peakrssbytes;
+    run.process = child.seconds;
     if (child.status != 0) return false;
     std::ifstream in(dir / phasefile);
     for (double& s : run.phase) in >> s;
@@ -303,9 +305,9 @@ void printmodeltable(const std::vector<modelrun>& runs) {
     std::printf("| triangles |");
     for (uint32_t p = 0; p < qxphasecount; ++p) std::printf(" %s s |", qxphasetimer::name(qxphase(p)));
     std::printf(" other s | total s | peak RSS MB | RSS / .zmd.txt | .mqo MB | .zmd.txt MB | .zmd MB | serialised MB |"
-                " ratio | verified | floor s | total / floor |\n|--:|");
+                " ratio | verified | process s | floor s | process / floor |\n|--:|");
     for (uint32_t p = 0; p < qxphasecount; ++p) std::printf("--:|");
-    std::printf("--:|--:|--:|--:|--:|--:|--:|--:|--:|:-:|--:|--:|\n");
+    std::printf("--:|--:|--:|--:|--:|--:|--:|--:|--:|:-:|--:|--:|--:|\n");
     for (const modelrun& r : runs) {
         const std::string label = r.label.empty() ? std::string() : " (" + r.label + ")";
         if (!r.ok) {
@@ -314,12 +316,12 @@ void printmodeltable(const std::vector<modelrun>& runs) {
         }
         std::printf("| %llu%s |", static_cast<unsigned long long>(r.triangles), label.c_str());
         for (double s : r.phase) std::printf(" %.3f |", s);
-        std::printf(" %.3f | **%.3f** | %.1f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %.3f | **%.2f** |\n",
+        std::printf(" %.3f | **%.3f** | %.1f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %.3f | %.3f | **%.2f** |\n",
                     r.other(), r.total, mb(r.peakrssbytes), r.textbytes ? r.peakrssbytes / double(r.textbytes) : 0.0,
                     mb(double(r.mqobytes)), mb(double(r.textbytes)), mb(double(r.zmdbytes)),
                     mb(double(r.serialisedbytes)),
                     r.compressedbytes ? double(r.serialisedbytes) / double(r.compressedbytes) : 0.0,
-                    r.verified ? "yes" : "**no**", r.floor, r.floor > 0 ? r.total / r.floor : 0.0);
+                    r.verified ? "yes" : "**no**", r.process, r.floor, r.floor > 0 ? r.process / r.floor : 0.0);
     }
 }
 
