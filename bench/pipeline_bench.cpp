@@ -263,7 +263,7 @@ struct benchoptions {
 
 // Every run of one model: ours (first), the baseline's, then ours on the
 // given processor counts. Each row carries the floor measured with the
-// processors of its own run.
+// processors of its own run; the builds' rows share one.
 std::vector<modelrun> runmodel(const fs::path& work, uint64_t triangles, const benchoptions& options,
                                bool largest) {
     const fs::path dir = work / std::string("t").append(std::to_string(triangles));
@@ -284,7 +284,8 @@ std::vector<modelrun> runmodel(const fs::path& work, uint64_t triangles, const b
         rows[1].label = rows[1].outputdigest == rows[0].outputdigest ? "baseline, same bytes" : "baseline, **other bytes**";
     inspectoutput(dir, rows[0], largest ? options.dumppath : std::string());
     for (size_t b = 1; b < rows.size(); ++b) inspectoutput(dir, rows[b], std::string());
-    for (modelrun& row : rows) row.floor = floorseconds(dir, rows[0], 0);
+    const double floor = floorseconds(dir, rows[0], 0);  // one floor for every build's row
+    for (modelrun& row : rows) row.floor = floor;
     if (triangles >= 100000) {
         for (uint32_t n : options.cores) {
             modelrun row = convertmodel(dir, triangles, {childsettings{thisprogram().string(), n}})[0];
