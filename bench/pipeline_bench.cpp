@@ -8,6 +8,19 @@
 //     pipeline_bench --scene-dump PATH    also writes the largest model's
 //                                         uncompressed root block to PATH
 //     pipeline_bench --codec-file PATH    one table row: our codec on a file
+//     pipeline_bench --cores N,N,...      also converts the models of 10^5
+//                                         triangles and more on the first N
+//                                         processors only (taskset -c 0-(N-1))
+//     pipeline_bench --baseline PROGRAM   also converts each model with another
+//                                         build's pipeline_bench, runs taken in
+//                                         turn with ours, rows side by side
+//
+// Beside every conversion the floor command (bench/floorcommand, from this
+// program's folder) does the least work of the same model: it reads the
+// file, parses every number with std::from_chars and writes two files of
+// the sizes of the converter's outputs. "total / floor" is the conversion's
+// process time over the floor's, both the wall time of a fresh process
+// measured from outside (start and exit included).
 //
 // Each model is converted by a fresh process running this program again
 // (--convert-child DIR), through mqoconverter with the log file and the
@@ -16,6 +29,10 @@
 // converted before it or of this parent. The phases come from
 // qxphasetimer; "other" is the conversion's wall time that no phase covers
 // (opening the model, default channels, material ids, freeing the scene).
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,8 +98,12 @@ int convertchild(const char* dir) {
 
 struct modelrun {
     uint64_t triangles = 0;
+    std::string label;  // the build or the processors, when not the plain run
     double phase[qxphasecount] = {};
     double total = 0;
+    double process = 0;  // the child's wall time from outside, start and exit included
+    double floor = 0;    // the floor command's, measured the same way on the same model
+    uint64_t outputdigest = 0;  // of both files written, to compare builds
     double peakrssbytes = 0;
     uint64_t mqobytes = 0, zmdbytes = 0, textbytes = 0;
     uint64_t serialisedbytes = 0, compressedbytes = 0;
@@ -98,18 +119,59 @@ struct modelrun {
 
 fs::path thisprogram() { return fs::read_symlink("/proc/self/exe"); }
 
-// One conversion in a child, uncapped; false when the child failed.
-bool runchild(const fs::path& dir, modelrun& run) {
-    qxtest::processrun child;
-    child.program = thisprogram();
-    child.name = "pipeline_bench";
-    child.arguments = {"--convert-child", dir.string()};
-    child.limits = {3600, 0, 0};
-    const qxtest::processresult r = qxtest::runprogram(child);
-    std::fputs(r.err.c_str(), stderr);
-    if (!r.started) return false;
-    run.peakrssbytes = r.peakrssbytes;
-    if (r.exitcode != 0) return false;
+// How a child runs: which program converts, on how many processors (0: as
+// many as this process may use).
+struct childsettings {
+    std::string program = thisprogram().string();
+    uint32_t cores = 0;
+};
+
+// Keeps the calling process to processors 0 to cores - 1, as taskset does.
+void keeptocores(uint32_t cores) {
+    if (cores == 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (uint32_t c = 0; c < cores; ++c) CPU_SET(c, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+// Runs argv in a child with standard output to /dev/null; its exit status
+// (-1 when it did not exit), peak resident bytes and wall seconds.
+struct childresult {
+    int status = -1;
+    double peakrssbytes = 0;
+    double seconds = 0;
+};
+
+childresult runprocess(const std::vector<std::string>& args, uint32_t cores) {
+    childresult result;
+    const auto start = clock_type::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        keeptocores(cores);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return result;
+    result.seconds = secondssince(start);
+    result.peakrssbytes = double(usage.ru_maxrss) * 1024.0;
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    return result;
+}
+
+// One conversion in a child; false when the child failed.
+bool runchild(const fs::path& dir, const childsettings& settings, modelrun& run) {
+    const childresult child = runprocess({settings.program, "--convert-child", dir.string()}, settings.cores);
+    run.peakrssbytes = child.peakrssbytes;
+    run.process = child.seconds;
+    if (child.status != 0) return false;
     std::ifstream in(dir / phasefile);
     for (double& s : run.phase) in >> s;
     in >> run.total;
@@ -137,26 +199,105 @@ void inspectoutput(const fs::path& dir, modelrun& run, const std::string& dumppa
 // largest model takes long enough that one run is steady.
 int runsfor(uint64_t triangles) { return triangles >= 1000000 ? 1 : 3; }
 
-modelrun runmodel(const fs::path& work, uint64_t triangles, const std::string& dumppath) {
+// The floor command on the model in dir, writing files of the sizes the
+// conversion wrote; the fastest of three runs, 0 when it failed.
+double floorseconds(const fs::path& dir, const modelrun& converted, uint32_t cores) {
+    const std::string program = (thisprogram().parent_path() / "floorcommand").string();
+    double best = 0;
+    for (int r = 0; r < 3; ++r) {
+        const childresult floor = runprocess({program, (dir / "model.mqo").string(), std::to_string(converted.textbytes),
+                                              std::to_string(converted.zmdbytes), (dir / "floor").string()},
+                                             cores);
+        if (floor.status != 0) return 0;
+        if (best == 0 || floor.seconds < best) best = floor.seconds;
+    }
+    std::error_code ignored;
+    fs::remove(dir / "floor.zmd.txt", ignored);
+    fs::remove(dir / "floor.zmd", ignored);
+    return best;
+}
+
+// A digest of both output files, so that builds can be told to write the
+// same bytes or not.
+uint64_t digestoutputs(const fs::path& dir) {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (const char* name : {"model.zmd.txt", "model.zmd"}) {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::vector<char> chunk(1 << 20);
+        while (in.read(chunk.data(), std::streamsize(chunk.size())) || in.gcount() > 0) {
+            const size_t n = size_t(in.gcount());
+            for (size_t i = 0; i < n; ++i) h = (h ^ uint8_t(chunk[i])) * 0x100000001B3ull;
+            h ^= n;
+        }
+    }
+    return h;
+}
+
+// The fastest of the model's runs by each build, taken in turn so that a
+// change of the machine's load falls on both alike.
+std::vector<modelrun> convertmodel(const fs::path& dir, uint64_t triangles,
+                                   const std::vector<childsettings>& builds) {
+    std::vector<modelrun> best(builds.size());
+    for (modelrun& b : best) b.triangles = triangles;
+    for (int r = 0; r < runsfor(triangles); ++r) {
+        for (size_t b = 0; b < builds.size(); ++b) {
+            modelrun run;
+            run.triangles = triangles;
+            run.ok = runchild(dir, builds[b], run);
+            if (run.ok && builds.size() > 1) run.outputdigest = digestoutputs(dir);
+            if (!run.ok) {
+                best[b] = run;
+                continue;
+            }
+            if (!best[b].ok || run.total < best[b].total) best[b] = run;
+        }
+    }
+    return best;
+}
+
+struct benchoptions {
+    std::string dumppath;
+    std::string baseline;         // another build's pipeline_bench, or empty
+    std::vector<uint32_t> cores;  // processor counts for the extra runs
+};
+
+// Every run of one model: ours (first), the baseline's, then ours on the
+// given processor counts. Each row carries the floor measured with the
+// processors of its own run; the builds' rows share one.
+std::vector<modelrun> runmodel(const fs::path& work, uint64_t triangles, const benchoptions& options,
+                               bool largest) {
     const fs::path dir = work / std::string("t").append(std::to_string(triangles));
     fs::create_directories(dir);
-    mqogenoptions options;
-    options.triangles = triangles;
-    options.materials = 4;
-    modelrun best;
-    best.triangles = triangles;
-    if (!mqogeneratefile((dir / "model.mqo").string(), options)) return best;
-    for (int r = 0; r < runsfor(triangles); ++r) {
-        modelrun run;
-        run.triangles = triangles;
-        run.ok = runchild(dir, run);
-        if (!run.ok) return run;
-        if (!best.ok || run.total < best.total) best = run;
+    mqogenoptions generate;
+    generate.triangles = triangles;
+    generate.materials = 4;
+    std::vector<childsettings> builds(1);
+    if (!options.baseline.empty()) builds.push_back({options.baseline, 0});
+    std::vector<modelrun> rows;
+    if (!mqogeneratefile((dir / "model.mqo").string(), generate)) {
+        rows.push_back(modelrun{});
+        rows.back().triangles = triangles;
+        return rows;
     }
-    inspectoutput(dir, best, dumppath);
+    rows = convertmodel(dir, triangles, builds);
+    if (rows.size() > 1)
+        rows[1].label = rows[1].outputdigest == rows[0].outputdigest ? "baseline, same bytes" : "baseline, **other bytes**";
+    inspectoutput(dir, rows[0], largest ? options.dumppath : std::string());
+    for (size_t b = 1; b < rows.size(); ++b) inspectoutput(dir, rows[b], std::string());
+    const double floor = floorseconds(dir, rows[0], 0);  // one floor for every build's row
+    for (modelrun& row : rows) row.floor = floor;
+    if (triangles >= 100000) {
+        for (uint32_t n : options.cores) {
+            modelrun row = convertmodel(dir, triangles, {childsettings{thisprogram().string(), n}})[0];
+            row.label = std::to_string(n) + (n == 1 ? " core" : " cores");
+            inspectoutput(dir, row, std::string());
+            row.floor = floorseconds(dir, rows[0], n);
+            rows.push_back(row);
+        }
+    }
     std::error_code ignored;
     fs::remove_all(dir, ignored);
-    return best;
+    return rows;
 }
 
 double mb(double bytes) { return bytes / 1e6; }
@@ -165,27 +306,29 @@ void printmodeltable(const std::vector<modelrun>& runs) {
     std::printf("| triangles |");
     for (uint32_t p = 0; p < qxphasecount; ++p) std::printf(" %s s |", qxphasetimer::name(qxphase(p)));
     std::printf(" other s | total s | peak RSS MB | RSS / .zmd.txt | .mqo MB | .zmd.txt MB | .zmd MB | serialised MB |"
-                " ratio | verified |\n|--:|");
+                " ratio | verified | process s | floor s | process / floor |\n|--:|");
     for (uint32_t p = 0; p < qxphasecount; ++p) std::printf("--:|");
-    std::printf("--:|--:|--:|--:|--:|--:|--:|--:|--:|:-:|\n");
+    std::printf("--:|--:|--:|--:|--:|--:|--:|--:|--:|:-:|--:|--:|--:|\n");
     for (const modelrun& r : runs) {
+        const std::string label = r.label.empty() ? std::string() : " (" + r.label + ")";
         if (!r.ok) {
-            std::printf("| %llu | conversion failed |\n", static_cast<unsigned long long>(r.triangles));
+            std::printf("| %llu%s | conversion failed |\n", static_cast<unsigned long long>(r.triangles), label.c_str());
             continue;
         }
-        std::printf("| %llu |", static_cast<unsigned long long>(r.triangles));
+        std::printf("| %llu%s |", static_cast<unsigned long long>(r.triangles), label.c_str());
         for (double s : r.phase) std::printf(" %.3f |", s);
-        std::printf(" %.3f | **%.3f** | %.1f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n", r.other(), r.total,
-                    mb(r.peakrssbytes), r.textbytes ? r.peakrssbytes / double(r.textbytes) : 0.0, mb(double(r.mqobytes)),
-                    mb(double(r.textbytes)), mb(double(r.zmdbytes)), mb(double(r.serialisedbytes)),
+        std::printf(" %.3f | **%.3f** | %.1f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %.3f | %.3f | **%.2f** |\n",
+                    r.other(), r.total, mb(r.peakrssbytes), r.textbytes ? r.peakrssbytes / double(r.textbytes) : 0.0,
+                    mb(double(r.mqobytes)), mb(double(r.textbytes)), mb(double(r.zmdbytes)),
+                    mb(double(r.serialisedbytes)),
                     r.compressedbytes ? double(r.serialisedbytes) / double(r.compressedbytes) : 0.0,
-                    r.verified ? "yes" : "**no**");
+                    r.verified ? "yes" : "**no**", r.process, r.floor, r.floor > 0 ? r.process / r.floor : 0.0);
     }
 }
 
 const modelrun* findrun(const std::vector<modelrun>& runs, uint64_t triangles) {
     for (const modelrun& r : runs)
-        if (r.triangles == triangles && r.ok) return &r;
+        if (r.triangles == triangles && r.ok && r.label.empty()) return &r;
     return nullptr;
 }
 
@@ -375,12 +518,19 @@ std::vector<uint64_t> parsesizes(const char* list) {
     return sizes;
 }
 
+std::vector<uint32_t> parsecounts(const char* list) {
+    std::vector<uint32_t> counts;
+    for (uint64_t n : parsesizes(list))
+        if (n > 0) counts.push_back(static_cast<uint32_t>(n));
+    return counts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<uint64_t> sizes = {10000, 100000, 1000000};
     bool models = true, vectors = true;
-    std::string dumppath;
+    benchoptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasvalue = i + 1 < argc;
@@ -392,10 +542,15 @@ int main(int argc, char** argv) {
         } else if (arg == "--vectors") {
             models = false;
         } else if (arg == "--scene-dump" && hasvalue) {
-            dumppath = argv[++i];
+            options.dumppath = argv[++i];
+        } else if (arg == "--cores" && hasvalue) {
+            options.cores = parsecounts(argv[++i]);
+        } else if (arg == "--baseline" && hasvalue) {
+            options.baseline = fs::absolute(argv[++i]).string();
         } else {
             std::fprintf(stderr,
-                         "usage: pipeline_bench [--models N,N,...] [--vectors] [--scene-dump PATH] | --codec-file PATH\n");
+                         "usage: pipeline_bench [--models N,N,...] [--vectors] [--scene-dump PATH] [--cores N,N,...]"
+                         " [--baseline PROGRAM] | --codec-file PATH\n");
             return 2;
         }
     }
@@ -405,8 +560,10 @@ int main(int argc, char** argv) {
         std::vector<modelrun> runs;
         const uint64_t largest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
         for (uint64_t n : sizes) {
-            runs.push_back(runmodel(work.path(), n, n == largest ? dumppath : std::string()));
-            if (!runs.back().ok || !runs.back().verified) status = 1;
+            const std::vector<modelrun> rows = runmodel(fs::path(work.path()), n, options, n == largest);
+            for (const modelrun& row : rows)
+                if (!row.ok || !row.verified) status = 1;
+            runs.insert(runs.end(), rows.begin(), rows.end());
         }
         printmodeltable(runs);
         printscaling(runs);

@@ -34,16 +34,18 @@ void reportcutchunk(const char* chunk, int32_t count, int32_t taken) {
                static_cast<uint32_t>(count - taken), static_cast<uint32_t>(count));
 }
 
-// Takes the counted lines of a chunk one by one.
+// Takes the counted lines of a chunk one by one, all read into one string.
 template <typename Handle>
 void readcountedlines(mqoreader& reader, const char* chunk, int32_t count, Handle handle) {
+    qxstring line;
     for (int32_t taken = 0; taken < count; ++taken) {
         if (reader.file.eof()) {
             reportcutchunk(chunk, count, taken);
             return;
         }
         noteline(reader);
-        handle(reader.file.readline());
+        reader.file.readline(line);
+        handle(line);
     }
 }
 

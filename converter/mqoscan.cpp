@@ -1,9 +1,9 @@
 #include "converter/mqoscan.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
+#include "converter/mqoscanpattern.h"
 #include "foundation/qxfile.h"
 
 namespace {
@@ -101,6 +101,17 @@ qxstring spantext(const qxstring& line, const mqoquotedspan& span) {
     return text;
 }
 
+// The scan copy of a line whose '(' and ')' are blanks, made in one pass.
+void makeblankedcopy(const qxstring& line, mqoscancopy& copy) {
+    const uint64_t n = line.length() < mqoscanlimit ? line.length() : mqoscanlimit;
+    const uint16_t* units = line.units();
+    for (uint64_t i = 0; i < n; ++i) {
+        const char c = narrowunit(units[i]);
+        copy.text[i] = c == '(' || c == ')' ? ' ' : c;
+    }
+    copy.text[n] = 0;
+}
+
 // Makes a quoted span one token for "%s" by hiding its blanks.
 void gluespan(mqoscancopy& copy, const mqoquotedspan& span) {
     if (!span.found) return;
@@ -120,8 +131,9 @@ qxstring stripquotes(const char* token) {
 
 void mqomakescancopy(const qxstring& line, mqoscancopy& copy) {
     const uint64_t n = line.length() < mqoscanlimit ? line.length() : mqoscanlimit;
-    for (uint64_t i = 0; i < n; ++i) copy.text[i] = narrowunit(line[i]);
-    std::memset(copy.text + n, 0, mqoscancopysize - n);
+    const uint16_t* units = line.units();
+    for (uint64_t i = 0; i < n; ++i) copy.text[i] = narrowunit(units[i]);
+    copy.text[n] = 0;
 }
 
 void mqoblankparentheses(qxstring& line) {
@@ -186,11 +198,11 @@ mqomaterialline mqoreadmaterialline(const qxstring& original) {
     int shader = 0;
     float diffuse = 0, ambient = 0, emissive = 0, specular = 0, power = 0;
     if (line.find("shader") >= 0) {
-        std::sscanf(copy.text, "%s shader %d col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", nametoken,
+        mqoscanline(copy.text, "%s shader %d col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", nametoken,
                     &shader, &result.red, &result.green, &result.blue, &result.alpha, &diffuse, &ambient, &emissive,
                     &specular, &power, texturetoken);
     } else {
-        std::sscanf(copy.text, "%s col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", nametoken,
+        mqoscanline(copy.text, "%s col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", nametoken,
                     &result.red, &result.green, &result.blue, &result.alpha, &diffuse, &ambient, &emissive,
                     &specular, &power, texturetoken);
     }
@@ -218,7 +230,7 @@ qxstring mqoreadobjectname(const qxstring& line) {
 
     char keyword[mqoscancopysize] = "";
     char name[mqoscancopysize] = "";
-    std::sscanf(copy.text, "%s%s", keyword, name);
+    mqoscanline(copy.text, "%s%s", keyword, name);
     return span.found ? spantext(line, span) : stripquotes(name);
 }
 
@@ -227,7 +239,7 @@ int32_t mqoreadcount(const qxstring& line) {
     mqomakescancopy(line, copy);
     char keyword[mqoscancopysize] = "";
     int count = 0;
-    std::sscanf(copy.text, "%s%d", keyword, &count);
+    mqoscanline(copy.text, "%s%d", keyword, &count);
     return count;
 }
 
@@ -236,7 +248,7 @@ float mqoreadfacet(const qxstring& line) {
     mqomakescancopy(line, copy);
     char keyword[mqoscancopysize] = "";
     float degrees = 0.0f;
-    std::sscanf(copy.text, "%s%f", keyword, &degrees);
+    mqoscanline(copy.text, "%s%f", keyword, &degrees);
     // The float nearest to pi / 180, multiplied in 32 bits.
     return degrees * 0.017453292f;
 }
@@ -245,7 +257,7 @@ void mqoreadvertex(const qxstring& line, float xyz[3]) {
     mqoscancopy copy;
     mqomakescancopy(line, copy);
     xyz[0] = xyz[1] = xyz[2] = 0.0f;
-    std::sscanf(copy.text, "%f%f%f", &xyz[0], &xyz[1], &xyz[2]);
+    mqoscanline(copy.text, "%f%f%f", &xyz[0], &xyz[1], &xyz[2]);
 }
 
 bool mqoreadbinarysize(const qxstring& line, uint64_t& bytes) {
@@ -263,21 +275,19 @@ bool mqoreadbinarysize(const qxstring& line, uint64_t& bytes) {
     return true;
 }
 
-void mqoreadface(const qxstring& original, mqofaceline& face) {
-    qxstring line(original);
-    mqoblankparentheses(line);
+void mqoreadface(const qxstring& line, mqofaceline& face) {
     mqoscancopy copy;
-    mqomakescancopy(line, copy);
+    makeblankedcopy(line, copy);
     face.n = 0;
     for (float& value : face.uv) value = 0.0f;
-    std::sscanf(copy.text, "%d", &face.n);
+    mqoscanline(copy.text, "%d", &face.n);
     int32_t* v = face.vertex;
     float* uv = face.uv;
     if (face.n == 4) {
-        std::sscanf(copy.text, "%d V %d%d%d%d M %d UV %f%f%f%f%f%f%f%f", &face.n, &v[0], &v[1], &v[2], &v[3],
+        mqoscanline(copy.text, "%d V %d%d%d%d M %d UV %f%f%f%f%f%f%f%f", &face.n, &v[0], &v[1], &v[2], &v[3],
                     &face.material, &uv[0], &uv[1], &uv[2], &uv[3], &uv[4], &uv[5], &uv[6], &uv[7]);
     } else if (face.n == 3) {
-        std::sscanf(copy.text, "%d V %d%d%d M %d UV %f%f%f%f%f%f", &face.n, &v[0], &v[1], &v[2], &face.material,
+        mqoscanline(copy.text, "%d V %d%d%d M %d UV %f%f%f%f%f%f", &face.n, &v[0], &v[1], &v[2], &face.material,
                     &uv[0], &uv[1], &uv[2], &uv[3], &uv[4], &uv[5]);
     }
 }

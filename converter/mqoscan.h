@@ -15,7 +15,7 @@ struct mqoscancopy {
     char text[mqoscancopysize];
 };
 
-// Units below 128 as they are, every other unit as '?', zero-filled.
+// Units below 128 as they are, every other unit as '?', then a zero.
 void mqomakescancopy(const qxstring& line, mqoscancopy& copy);
 
 // Every '(' and ')' becomes a blank, so "col(1 1 1 1)" scans as plain numbers.

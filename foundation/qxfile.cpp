@@ -1,5 +1,6 @@
 #include "foundation/qxfile.h"
 
+#include <cstring>
 #include <utility>
 
 #include "foundation/qxalloc.h"
@@ -12,6 +13,16 @@ const char* const modestrings[6] = {"rb", "wb", "wt", "a+t", "r+b", "w+b"};
 
 constexpr int readbuffersize = 64000;
 constexpr int readlimit = 63999;  // fgets keeps one byte for the zero
+
+// The bytes of text up to its first CR, LF or zero, each widened with its sign.
+void appendlinetext(qxstring& line, const char* text) {
+    const uint64_t n = std::strcspn(text, "\r\n");
+    if (n == 0) return;
+    line.resize(n);
+    uint16_t* units = &line[0];
+    for (uint64_t i = 0; i < n; ++i)
+        units[i] = static_cast<uint16_t>(static_cast<int16_t>(static_cast<signed char>(text[i])));
+}
 
 }  // namespace
 
@@ -40,18 +51,27 @@ void qxfile::close() {
 
 bool qxfile::eof() const { return !handle_ || failed_ || std::feof(handle_); }
 
+qxfile::~qxfile() {
+    close();
+    qxfree(linebuffer_);
+}
+
 qxstring qxfile::readline() {
     qxstring line;
-    if (!handle_) return line;
-    char* buffer = static_cast<char*>(qxalloc(readbuffersize, "qxfile::readline", true));
-    if (!buffer) qxoutofmemory(readbuffersize, "qxfile::readline");
-    if (std::fgets(buffer, readlimit, handle_)) {
-        for (const char* p = buffer; *p && *p != '\r' && *p != '\n'; ++p) line.appendchar(*p);
+    readline(line);
+    return line;
+}
+
+void qxfile::readline(qxstring& line) {
+    line.clear();
+    if (!handle_) return;
+    if (!linebuffer_) {
+        linebuffer_ = static_cast<char*>(qxalloc(readbuffersize, "qxfile::readline", false));
+        if (!linebuffer_) qxoutofmemory(readbuffersize, "qxfile::readline");
     }
+    if (std::fgets(linebuffer_, readlimit, handle_)) appendlinetext(line, linebuffer_);
     // A failed read must end the caller's loop just as the end of the file does.
     if (std::ferror(handle_)) failed_ = true;
-    qxfree(buffer);
-    return line;
 }
 
 uint64_t qxfile::read(void* bytes, uint64_t n) {

@@ -22,7 +22,7 @@ public:
     qxfile() = default;
     qxfile(const qxfile&) = delete;
     qxfile& operator=(const qxfile&) = delete;
-    ~qxfile() { close(); }
+    ~qxfile();
 
     bool open(const qxstring& name, uint32_t mode);
     // Opens a regular file of exactly this name for appending (created when
@@ -31,7 +31,13 @@ public:
     bool openappend(const qxstring& name, bool truncate);
     void close();
     bool eof() const;  // also true once a read has failed
+    // The next line without its line end; a zero byte also ends it, and a
+    // line of more than 63998 bytes comes in pieces of that many. Empty at
+    // the end of the file, on a failed read and when no file is open.
     qxstring readline();
+    // The same into line, whose heap block is reused: a loop that reads
+    // into one string allocates nothing per line.
+    void readline(qxstring& line);
     // Up to n bytes as they are; fewer only at the end of the file or on a
     // failed read, after which eof() is true.
     uint64_t read(void* bytes, uint64_t n);
@@ -53,6 +59,7 @@ public:
 private:
     std::FILE* handle_ = nullptr;
     bool failed_ = false;
+    char* linebuffer_ = nullptr;  // taken at the first readline, kept until destruction
 };
 
 // Several whole files replaced together. Each is staged (written whole and

@@ -2,14 +2,18 @@
 # scripts/bench.sh BUILD_DIR: runs the benchmarks of an optimised build and
 # prints one Markdown report (also kept as BUILD_DIR/bench-report.md):
 #   1. the pipeline on generated models of 10^4, 10^5 and 10^6 triangles,
-#      time per phase, peak memory, sizes, and the 10^6 / 10^5 growth;
+#      time per phase, peak memory, sizes, the time over the floor command's
+#      (bench/floorcommand), the 10^5 and 10^6 models again on 1, 2 and 4
+#      processors, and the 10^6 / 10^5 growth; with QX_BENCH_HUGE=1 also
+#      10^7 triangles (several minutes and about 13 GB more);
 #   2. our codec alone on the shared LZHAM-format vectors;
 #   3. the 10^6 model's serialised scene (and two vector inputs) through our
 #      codec next to xz -9 -T1, zstd -19 --single-thread and gzip -9;
 #   4. the Google Benchmark programs behind the figures the issues ask for,
 #      and those figures against their limits.
-# Takes about seven minutes on a 15-core machine; most of it is the three
-# general-purpose compressors on the 200 MB scene.
+# Takes about ten minutes on a 15-core machine; most of it is the three
+# general-purpose compressors on the 200 MB scene and the runs on few
+# processors.
 set -euo pipefail
 
 build=${1:-build/bench}
@@ -23,7 +27,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/qx_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 report="$build/bench-report.md"
 
-for program in pipeline_bench reflection_text_bench reflection_binary_bench converter_bench \
+for program in pipeline_bench floorcommand reflection_text_bench reflection_binary_bench converter_bench \
                codec_encode_bench codec_stats_bench codec_decode_bench tools_preview_bench; do
   [ -x "$bin/$program" ] || { echo "missing $bin/$program: build with -DQX_BENCH=ON" >&2; exit 1; }
 done
@@ -168,6 +172,7 @@ main() {
   echo "- machine: $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(nproc) cores," \
        "$(awk '/MemTotal/ { printf "%.0f GB", $2 / 1e6 }' /proc/meminfo), $(uname -sr)"
   echo "- build: $build (Release), commit $commit; command: make bench"
+  echo "- load at the start: $(uptime | sed 's/^ *//')"
   echo
 
   echo "## Conversion of generated models"
@@ -176,8 +181,20 @@ main() {
   echo "a facet line; converted at scale 100 by a fresh process each (log file and console off)."
   echo "Seconds per phase; 'other' is the conversion time no phase covers. Peak RSS is the child's"
   echo "ru_maxrss. Ratio = serialised root block / compressed payload. 10^4 and 10^5: fastest of 3 runs."
+  echo "Floor: bench/floorcommand on the same model (read it, parse every number with std::from_chars,"
+  echo "write two files of the outputs' sizes), fastest of 3; process / floor compares the wall times of"
+  echo "fresh processes (start and exit included; 'total' is the time inside the conversion call)."
+  echo "Rows marked with cores ran on processors 0 to N-1 only (as taskset -c 0-(N-1)), their floor too."
   echo
-  "$bin/pipeline_bench" --models 10000,100000,1000000 --scene-dump "$work/scene.bin" | tee "$work/pipeline.md"
+  "$bin/pipeline_bench" --models 10000,100000,1000000 --cores 1,2,4 --scene-dump "$work/scene.bin" | tee "$work/pipeline.md"
+  echo
+  if [ -n "${QX_BENCH_HUGE:-}" ]; then
+    echo "The 10^7-triangle model (QX_BENCH_HUGE), one run:"
+    echo
+    "$bin/pipeline_bench" --models 10000000 | tee "$work/pipeline-huge.md"
+    echo
+  fi
+  echo "Load after the conversions: $(uptime | sed 's/^ *//')"
   echo
 
   echo "## Our codec on the shared vectors"
@@ -279,6 +296,12 @@ main() {
   scene_ours=$(num "$(bench_value $j/codec_encode_bench.json LzhamEncode/scene_2m ratio_to_ref)")
   growth=$(awk -F'|' '/^\| ratio \|/ { for (i = 1; i <= NF; ++i) if ($i ~ /\*\*/) { gsub(/[ *]/, "", $i); print $i; exit } }' "$work/pipeline.md")
   rss_dump=$(awk -F'|' '$2 ~ /^ 1000000 $/ { gsub(/ /, "", $13); print $13 }' "$work/pipeline.md")
+  local floor5 floor6 floor7=""
+  # The last column of a model's plain row: its process time over the floor's.
+  floor_ratio() { awk -F'|' -v t=" $1 " '$2 == t { v = $(NF - 1); gsub(/[ *]/, "", v); print v }' "$2"; }
+  floor5=$(floor_ratio 100000 "$work/pipeline.md")
+  floor6=$(floor_ratio 1000000 "$work/pipeline.md")
+  if [ -f "$work/pipeline-huge.md" ]; then floor7=$(floor_ratio 10000000 "$work/pipeline-huge.md"); fi
   preview=$(num "$(bench_value $j/tools_preview_bench.json BM_Preview1080p_Largest real_time)")
   # Grouping by material: the growth from 10^5 to 10^6 triangles, the worst
   # over every number of materials measured (linear: at most about 10).
@@ -297,6 +320,8 @@ main() {
   echo "| text writer / std::to_chars, 10^6 float64 (warm) | $text_warm | <= 1.5 | $(verdict "$text_warm" "<=" 1.5) |"
   echo "| text writer / std::to_chars, 10^6 float64 (fresh memory) | $text_fresh | <= 1.5 | $(verdict "$text_fresh" "<=" 1.5) |"
   echo "| conversion time 10^6 / 10^5 triangles | $growth | <= 11 | $(verdict "$growth" "<=" 11) |"
+  echo "| conversion time / floor command, 10^6 triangles | $floor6 | <= 15 | $(verdict "$floor6" "<=" 15) |"
+  echo "| conversion time / floor command, 10^5 and 10^7 triangles | $floor5 / ${floor7:-(QX_BENCH_HUGE)} | – | – |"
   echo "| peak RSS / .zmd.txt size, 10^6 triangles | $rss_dump | <= 4 | $(verdict "$rss_dump" "<=" 4) |"
   echo "| grouping by material: time 10^6 / 10^5 triangles, worst of 1 to 65536 materials | $bucket_growth | <= 11 | $(verdict "$bucket_growth" "<=" 11) |"
   echo "| serialising 10^6 triangles / memcpy of its bytes (warm) | $ser_warm | <= 2 | $(verdict "$ser_warm" "<=" 2) |"

@@ -92,6 +92,35 @@ TEST(qxfile, LongLinesComeInPiecesOf63998Bytes) {
     EXPECT_EQ(lengths, (std::vector<uint64_t>{63998, 63998, 5, 1}));
 }
 
+// One string read into again and again must hold just the new line: no
+// units of a longer line before it, its sign-widened bytes, its eof.
+TEST(qxfile, ReadingIntoOneStringGivesTheSameLines) {
+    qxtest::scratchfolder tmp;
+    const std::string bytes = std::string(63998 + 40, 'a') + "\nshort\r\n\xE9\xFFz\n" + std::string("ab\0cd\n", 6) +
+                              "\n\r\nlast";
+    qxtest::writefile(tmp / "a.txt", bytes);
+    qxfile fresh, reused;
+    ASSERT_TRUE(fresh.open(q(tmp / "a.txt"), qxfilemode_read));
+    ASSERT_TRUE(reused.open(q(tmp / "a.txt"), qxfilemode_read));
+    qxstring line;
+    int lines = 0;
+    while (!fresh.eof()) {
+        const qxstring expected = fresh.readline();
+        reused.readline(line);
+        ASSERT_TRUE(line == expected) << "line " << lines << ": " << narrowed(line);
+        ASSERT_EQ(reused.eof(), fresh.eof()) << "line " << lines;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 8);
+    EXPECT_EQ(narrowed(line), "last");
+    reused.readline(line);
+    EXPECT_TRUE(line.empty()) << "at the end the string is emptied";
+    reused.close();
+    line = q("stale");
+    reused.readline(line);
+    EXPECT_TRUE(line.empty()) << "and when no file is open";
+}
+
 TEST(qxfile, FoldersAndReadErrorsEndReading) {
     scratchfolder tmp;
     fs::create_directory(tmp / "car.mqo");

@@ -1,0 +1,55 @@
+// The reader's scan patterns ("%d V %d%d%d M %d UV %f..." and the like)
+// run without the C library's formatted scan while the numbers of a line
+// are plainly spelt, and by that scan for anything else, so a line reads
+// exactly as the scan alone reads it.
+//
+// Plain numbers are parsed with std::from_chars, which gives the value the
+// scan gives for them (the same correctly rounded float, the same int); the
+// scan's own treatment of everything else (hex floats, inf and nan, ints
+// that overflow, "1e" with no exponent digits, numbers glued to letters,
+// values that round to zero or infinity) is left to the scan itself.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+// Where a plain number ends: its value, or why the scan has to take over.
+enum class mqoplainscan : uint8_t {
+    value,    // a plain number, now in the value; the text position is past it
+    end,      // only blanks up to the end of the text: the scan would stop here
+    unusual,  // anything else; the scan decides
+};
+
+// The "%f" and "%d" of the scan on zero-terminated text at p (C locale):
+// blanks are skipped, then a plain number must follow, ended by a blank or
+// the end of the text. A float is [sign] digits [. digits] [e [sign]
+// digits] with a digit before the exponent, in range and not rounding to
+// zero; an int is [sign] digits that fit in 32 bits.
+mqoplainscan mqoplainfloat(const char*& p, float& value);
+mqoplainscan mqoplainint(const char*& p, int32_t& value);
+
+// Where a scan pattern's output goes; one per conversion, in order.
+struct mqoscantarget {
+    char conversion;  // 'd', 'f' or 's'
+    void* address;
+};
+
+inline mqoscantarget mqoscaninto(int* p) { return {'d', p}; }
+inline mqoscantarget mqoscaninto(float* p) { return {'f', p}; }
+inline mqoscantarget mqoscaninto(char* p) { return {'s', p}; }
+
+// Runs pattern (blanks, literal characters, %d, %f and %s) over text as the
+// scan does, writing each conversion to its target as it is read. False
+// when a number is not plain: the targets before it hold what the scan
+// would have written, the others are untouched.
+bool mqoscanplain(const char* text, const char* pattern, const mqoscantarget* targets, uint32_t count);
+
+// The scan of text by pattern into outputs, exactly as std::sscanf does it.
+// Where the plain run stops at an unusual number, the scan runs again from
+// the start: it writes the same values up to that number and goes on from
+// there as it always would. Targets of %s must hold the whole text.
+template <typename... Outputs>
+void mqoscanline(const char* text, const char* pattern, Outputs*... outputs) {
+    const mqoscantarget targets[] = {mqoscaninto(outputs)...};
+    if (mqoscanplain(text, pattern, targets, sizeof...(Outputs))) return;
+    std::sscanf(text, pattern, outputs...);
+}
