@@ -112,7 +112,7 @@ const trianglesoup& soup(uint64_t triangles, uint32_t materialcount) {
     for (uint64_t t = 0; t < triangles; ++t) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         s.materials.push(static_cast<int32_t>((state >> 33) % materialcount));
-        s.corners[3 * t].slot[exportslot_texcoord0][0] = double(t & 1);
+        s.corners[3 * t].texcoord[0] = double(t & 1);
     }
     return s;
 }

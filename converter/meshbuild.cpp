@@ -38,14 +38,14 @@ bool insidevertices(const qxslist<meshposition>& vertices, int32_t n, const int3
 
 void appendcorner(const qxslist<meshposition>& vertices, int32_t index, const double normal[3], const float* uvpair,
                   qxslist<exportvertex>& corners) {
-    exportvertex& corner = corners.add();  // all zero
+    exportvertex& corner = corners.add();
     const meshposition& p = vertices[static_cast<uint64_t>(index)];
-    corner.slot[exportslot_position][0] = p.x;
-    corner.slot[exportslot_position][1] = p.y;
-    corner.slot[exportslot_position][2] = p.z;
-    for (int k = 0; k < 3; ++k) corner.slot[exportslot_normal][k] = normal[k];
-    corner.slot[exportslot_texcoord0][0] = reducetexcoord(uvpair[0]);
-    corner.slot[exportslot_texcoord0][1] = reducetexcoord(uvpair[1]);
+    corner.position[0] = p.x;
+    corner.position[1] = p.y;
+    corner.position[2] = p.z;
+    for (int k = 0; k < 3; ++k) corner.normal[k] = normal[k];
+    corner.texcoord[0] = reducetexcoord(uvpair[0]);
+    corner.texcoord[1] = reducetexcoord(uvpair[1]);
 }
 
 // One triangle from three (vertex index, texture pair) picks of the face line.
@@ -63,15 +63,15 @@ void appendtriangle(const qxslist<meshposition>& vertices, const int32_t* vertex
     for (int k = 0; k < 3; ++k) appendcorner(vertices, vertex[pick[k]], normal, uv + 2 * pick[k], corners);
 }
 
-vec3 normalof(const exportvertex& corner) { return load(corner.slot[exportslot_normal]); }
+vec3 normalof(const exportvertex& corner) { return load(corner.normal); }
 
 // The corner angle at corner i within its own triangle.
 double cornerweight(const qxslist<exportvertex>& corners, uint64_t i) {
     const uint64_t base = i - i % 3;
     const uint64_t b = base + (i % 3 + 1) % 3;
     const uint64_t c = base + (i % 3 + 2) % 3;
-    return cornerangle(corners[i].slot[exportslot_position], corners[b].slot[exportslot_position],
-                       corners[c].slot[exportslot_position]);
+    return cornerangle(corners[i].position, corners[b].position,
+                       corners[c].position);
 }
 
 // ---- grouping corners by exactly equal positions ----------------------
@@ -95,7 +95,7 @@ uint64_t mixbits(uint64_t h) {
 
 bool samekey(const exportvertex& a, const exportvertex& b) {
     for (int k = 0; k < 3; ++k)
-        if (keybits(a.slot[exportslot_position][k]) != keybits(b.slot[exportslot_position][k])) return false;
+        if (keybits(a.position[k]) != keybits(b.position[k])) return false;
     return true;
 }
 
@@ -112,7 +112,7 @@ void groupbyposition(const qxslist<exportvertex>& corners, qxslist<uint32_t>& or
     groupof.resize(n);
     qxslist<uint32_t> representative;
     for (uint64_t i = 0; i < n; ++i) {
-        const double* p = corners[i].slot[exportslot_position];
+        const double* p = corners[i].position;
         uint64_t slot = mixbits(keybits(p[0]) ^ mixbits(keybits(p[1]) ^ mixbits(keybits(p[2])))) & (tablesize - 1);
         while (table[slot] != 0 && !samekey(corners[representative[table[slot] - 1]], corners[i]))
             slot = (slot + 1) & (tablesize - 1);
@@ -210,7 +210,7 @@ void collectbysorting(const qxslist<exportvertex>& corners, const uint32_t* grou
                       clusterscratch& scratch) {
     scratch.keys.resize(size);
     for (uint64_t k = 0; k < size; ++k) {
-        std::memcpy(scratch.keys[k].bits, corners[group[k]].slot[exportslot_normal], sizeof scratch.keys[k].bits);
+        std::memcpy(scratch.keys[k].bits, corners[group[k]].normal, sizeof scratch.keys[k].bits);
         scratch.keys[k].place = static_cast<uint32_t>(k);
     }
     std::sort(scratch.keys.begin(), scratch.keys.end(), keyless);
@@ -235,7 +235,7 @@ void collectbyhashing(const qxslist<exportvertex>& corners, const uint32_t* grou
     scratch.table.resize(tablesize);  // value + 1, 0 for a free slot
     scratch.values.reserve(size);
     for (uint64_t place = 0; place < size; ++place) {
-        const double* normal = corners[group[place]].slot[exportslot_normal];
+        const double* normal = corners[group[place]].normal;
         uint64_t bits[3];
         std::memcpy(bits, normal, sizeof bits);
         uint64_t slot = mixbits(bits[0] ^ mixbits(bits[1] ^ mixbits(bits[2]))) & (tablesize - 1);
@@ -371,7 +371,7 @@ void writeclusternormal(qxslist<exportvertex>& corners, const uint32_t* group, c
         sum = add(sum, scale(normalof(corners[i]), cornerweight(corners, i)));
     }
     const vec3 normal = scale(sum, 1.0 / std::max(length(sum), 0.000001));
-    for (uint32_t place : scratch.members) copynormal(normal, corners[group[place]].slot[exportslot_normal]);
+    for (uint32_t place : scratch.members) copynormal(normal, corners[group[place]].normal);
 }
 
 // Members are handled in ascending order, so they are listed in the order
@@ -467,7 +467,7 @@ void bucketbymaterial(const qxslist<exportvertex>& corners, const qxslist<int32_
     const uint64_t triangles = facematerials.size();
     auto valid = [&](int32_t m) { return m >= 0 && static_cast<uint32_t>(m) < materialcount; };
     auto hastex = [&](uint64_t t) {
-        const double* uv = corners[3 * t].slot[exportslot_texcoord0];
+        const double* uv = corners[3 * t].texcoord;
         return uv[0] != 0 || uv[1] != 0;
     };
     buckets.triangles.clear();

@@ -10,21 +10,16 @@
 
 #include "foundation/qxslist.h"
 
-// Attribute slots of a corner, in the attribute order of the vertex format.
-enum exportslot : uint32_t {
-    exportslot_position = 0,
-    exportslot_normal = 1,
-    exportslot_extra0 = 2,
-    exportslot_extra1 = 3,
-    exportslot_texcoord0 = 4,  // texture coordinates 1 to 3 follow
-};
-
-inline constexpr uint32_t exportslotcount = 8;
-
-// One triangle corner: eight attribute slots of four values each.
+// One triangle corner: what the converter fills in, 64 bytes. The vertex
+// format has more attributes (extras, texture coordinate sets 1 to 3, a
+// fourth component for each); a corner has none of them, and a patch that
+// lays them out writes them as zeros.
 struct exportvertex {
-    double slot[exportslotcount][4];
+    double position[3];
+    double normal[3];
+    double texcoord[2];  // set 0
 };
+static_assert(sizeof(exportvertex) == 64);
 
 struct meshposition {
     double x, y, z;

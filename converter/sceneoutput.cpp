@@ -15,18 +15,22 @@
 
 namespace {
 
+// The attributes of the vertex format, in the order of its size and offset
+// arrays.
 enum patchattribute : uint32_t {
-    attribute_position = exportslot_position,
-    attribute_normal = exportslot_normal,
-    attribute_extra0 = exportslot_extra0,
-    attribute_extra1 = exportslot_extra1,
-    attribute_texcoord0 = exportslot_texcoord0,
+    attribute_position = 0,
+    attribute_normal = 1,
+    attribute_extra0 = 2,
+    attribute_extra1 = 3,
+    attribute_texcoord0 = 4,  // texture coordinate sets 1 to 3 follow
 };
+
+inline constexpr uint32_t patchattributecount = 8;
 
 // Sizes and offsets of the attributes in the order they are laid out.
 void buildvertexformat(bool normals, uint32_t texcoordmask, int32_t extrasize0, int32_t extrasize1,
                        qxxglpatch_impexp& patch) {
-    for (uint32_t a = 0; a < exportslotcount; ++a) {
+    for (uint32_t a = 0; a < patchattributecount; ++a) {
         patch.vertex_attrib_size[a] = 0;
         patch.vertex_attrib_offset[a] = -1;
     }
@@ -46,16 +50,46 @@ void buildvertexformat(bool normals, uint32_t texcoordmask, int32_t extrasize0, 
     patch.vertex_format_size = offset;
 }
 
+// Where, within one vertex, the format puts the values a corner carries;
+// -1 for those it leaves out. Everything else in the format is zero.
+struct cornerplaces {
+    int32_t position;
+    int32_t normal;
+    int32_t texcoord;
+};
+
+cornerplaces placesof(const qxxglpatch_impexp& patch) {
+    return {patch.vertex_attrib_offset[attribute_position], patch.vertex_attrib_offset[attribute_normal],
+            patch.vertex_attrib_offset[attribute_texcoord0]};
+}
+
+// The attributes a corner does not carry (the extras and texture coordinate
+// sets 1 to 3) are zero in every vertex.
+void zerouncarried(const qxxglpatch_impexp& patch, double* vertex) {
+    static constexpr uint32_t uncarried[] = {attribute_extra0, attribute_extra1, attribute_texcoord0 + 1,
+                                             attribute_texcoord0 + 2, attribute_texcoord0 + 3};
+    for (uint32_t a : uncarried) {
+        const int32_t offset = patch.vertex_attrib_offset[a];
+        for (int32_t k = 0; k < patch.vertex_attrib_size[a]; ++k) vertex[offset + k] = 0.0;
+    }
+}
+
+void fillvertex(const exportvertex& corner, const cornerplaces& at, double* out) {
+    for (int k = 0; k < 3; ++k) out[at.position + k] = corner.position[k];
+    if (at.normal >= 0)
+        for (int k = 0; k < 3; ++k) out[at.normal + k] = corner.normal[k];
+    if (at.texcoord >= 0)
+        for (int k = 0; k < 2; ++k) out[at.texcoord + k] = corner.texcoord[k];
+}
+
 void fillvertices(const cornerset& corners, qxxglpatch_impexp& patch) {
     const uint64_t stride = static_cast<uint64_t>(patch.vertex_format_size);
-    patch.vertex_list.resize(corners.size() * stride);  // all zero
+    patch.vertex_list.resize(corners.size() * stride);
+    const cornerplaces at = placesof(patch);
     double* out = patch.vertex_list.begin();
     for (uint64_t i = 0; i < corners.size(); ++i, out += stride) {
-        const exportvertex& corner = corners[i];
-        for (uint32_t a = 0; a < exportslotcount; ++a) {
-            const int32_t size = std::min(patch.vertex_attrib_size[a], 4);
-            for (int32_t k = 0; k < size; ++k) out[patch.vertex_attrib_offset[a] + k] = corner.slot[a][k];
-        }
+        zerouncarried(patch, out);
+        fillvertex(corners[i], at, out);
     }
 }
 

@@ -13,8 +13,8 @@
 
 inline void literalsmooth(std::vector<exportvertex>& corners, double angle) {
     const double c = std::cos(angle);
-    auto pos = [&](uint32_t i) { return corners[i].slot[exportslot_position]; };
-    auto nrm = [&](uint32_t i) { return corners[i].slot[exportslot_normal]; };
+    auto pos = [&](uint32_t i) { return corners[i].position; };
+    auto nrm = [&](uint32_t i) { return corners[i].normal; };
     std::map<std::tuple<double, double, double>, std::vector<uint32_t>> groups;
     for (uint32_t i = 0; i < corners.size(); ++i) groups[{pos(i)[0], pos(i)[1], pos(i)[2]}].push_back(i);
     auto dot = [&](uint32_t a, uint32_t b) {
@@ -44,7 +44,7 @@ inline void literalsmooth(std::vector<exportvertex>& corners, double angle) {
             const double l = std::sqrt((sum[0] * sum[0] + sum[1] * sum[1]) + sum[2] * sum[2]);
             const double inverse = 1.0 / std::max(l, 0.000001);
             for (uint32_t i : cluster)
-                for (int q = 0; q < 3; ++q) corners[i].slot[exportslot_normal][q] = sum[q] * inverse;
+                for (int q = 0; q < 3; ++q) corners[i].normal[q] = sum[q] * inverse;
         }
     }
 }

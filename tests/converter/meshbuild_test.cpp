@@ -39,8 +39,8 @@ void face(const qxslist<meshposition>& vertices, mesh& m, std::initializer_list<
     addface(vertices, n, v, material, t, m.corners, m.materials);
 }
 
-const double* pos(const exportvertex& c) { return c.slot[exportslot_position]; }
-const double* nrm(const exportvertex& c) { return c.slot[exportslot_normal]; }
+const double* pos(const exportvertex& c) { return c.position; }
+const double* nrm(const exportvertex& c) { return c.normal; }
 
 TEST(meshbuild, QuadBecomesTwoTrianglesWithReversedCorners) {
     const auto v = positions({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
@@ -56,21 +56,22 @@ TEST(meshbuild, QuadBecomesTwoTrianglesWithReversedCorners) {
         const meshposition& p = v[expected[i]];
         EXPECT_EQ(pos(m.corners[i])[0], p.x) << i;
         EXPECT_EQ(pos(m.corners[i])[1], p.y) << i;
-        EXPECT_EQ(pos(m.corners[i])[3], 0.0) << i;
+        EXPECT_EQ(pos(m.corners[i])[2], p.z) << i;
         EXPECT_EQ(nrm(m.corners[i])[0], 0.0);
         EXPECT_EQ(nrm(m.corners[i])[1], 0.0);
         EXPECT_EQ(nrm(m.corners[i])[2], -1.0);
     }
     // Each corner keeps the pair written for its vertex, reduced once:
     // 1.5 -> 0.5, 1.0 stays, 2.5 -> 1.5.
-    const double* uv1 = m.corners[2].slot[exportslot_texcoord0];  // V1
+    const double* uv1 = m.corners[2].texcoord;  // V1
     EXPECT_EQ(uv1[0], 0.5);
     EXPECT_EQ(uv1[1], 1.0);
-    const double* uv2 = m.corners[1].slot[exportslot_texcoord0];  // V2
+    const double* uv2 = m.corners[1].texcoord;  // V2
     EXPECT_EQ(uv2[0], 1.5);
     EXPECT_EQ(uv2[1], double(0.25f));
-    for (int s : {2, 3, 5, 6, 7})
-        for (int k = 0; k < 4; ++k) EXPECT_EQ(m.corners[0].slot[s][k], 0.0);
+    const double* uv3 = m.corners[0].texcoord;  // V3
+    EXPECT_EQ(uv3[0], 0.0);
+    EXPECT_EQ(uv3[1], 1.0);
 }
 
 TEST(meshbuild, TriangleCornersReversedAndDegenerateNormalIsZero) {
@@ -175,11 +176,11 @@ TEST(meshbuild, SmoothingMatchesTheLiteralWalkBitForBit) {
         for (int i = 0; i < 3 * triangles; ++i) {
             exportvertex& c = corners.add();
             const int p = int(random() % positionsused);
-            c.slot[exportslot_position][0] = p % 2 ? -0.0 : 0.0;  // -0 and +0 are one position
-            c.slot[exportslot_position][1] = p / 2;
-            c.slot[exportslot_position][2] = 0.25 * (p % 3);
+            c.position[0] = p % 2 ? -0.0 : 0.0;  // -0 and +0 are one position
+            c.position[1] = p / 2;
+            c.position[2] = 0.25 * (p % 3);
             const auto& n = normalset[random() % normalset.size()];
-            for (int q = 0; q < 3; ++q) c.slot[exportslot_normal][q] = n[q];
+            for (int q = 0; q < 3; ++q) c.normal[q] = n[q];
         }
         const double angle = std::array<double, 6>{0.0, 0.5, 1.0, 1.6, 2.5, 3.2}[round % 6];
         std::vector<exportvertex> expected(corners.begin(), corners.end());
@@ -187,7 +188,7 @@ TEST(meshbuild, SmoothingMatchesTheLiteralWalkBitForBit) {
         smoothnormals(corners, angle);
         for (int i = 0; i < 3 * triangles; ++i)
             for (int q = 0; q < 3; ++q)
-                ASSERT_EQ(std::memcmp(&corners[i].slot[exportslot_normal][q], &expected[i].slot[exportslot_normal][q], 8), 0)
+                ASSERT_EQ(std::memcmp(&corners[i].normal[q], &expected[i].normal[q], 8), 0)
                     << "round " << round << " corner " << i;
     }
 }

@@ -17,13 +17,15 @@ using namespace convertertest;
 
 using qxtest::narrowed;
 
-// 36 corners whose every value tells where it came from.
+// Corners whose every value tells where it came from: corner i has
+// position i00 i01 i02, normal i10 i11 i12, texture coordinates i40 i41.
 qxslist<exportvertex> numberedcorners(uint64_t n) {
     qxslist<exportvertex> corners;
     for (uint64_t i = 0; i < n; ++i) {
         exportvertex& c = corners.add();
-        for (int s = 0; s < 8; ++s)
-            for (int k = 0; k < 4; ++k) c.slot[s][k] = double(i * 100 + s * 10 + k);
+        for (int k = 0; k < 3; ++k) c.position[k] = double(i * 100 + k);
+        for (int k = 0; k < 3; ++k) c.normal[k] = double(i * 100 + 10 + k);
+        for (int k = 0; k < 2; ++k) c.texcoord[k] = double(i * 100 + 40 + k);
     }
     return corners;
 }
@@ -108,10 +110,11 @@ TEST(sceneoutput, EveryAttributeOfTheFormatInItsPlace) {
     const qxarray<int32_t, 8> offsets{0, -1, 7, 11, -1, 3, -1, 5};
     for (int a = 0; a < 8; ++a) EXPECT_EQ(patch.vertex_attrib_offset[a], offsets[a]) << a;
     EXPECT_EQ(patch.vertex_format_size, 13);
-    EXPECT_EQ(patch.vertex_list[13 + 3], 150);  // corner 1, texture set 1, u
-    EXPECT_EQ(patch.vertex_list[13 + 5], 170);  // corner 1, texture set 3, u
-    EXPECT_EQ(patch.vertex_list[13 + 10], 123);  // corner 1, extra 0, fourth value
-    EXPECT_EQ(patch.vertex_list[13 + 12], 131);  // corner 1, extra 1, second value
+    // Corners carry no extras and no texture sets but the first: those are
+    // zero in every vertex.
+    ASSERT_EQ(patch.vertex_list.size(), 3u * 13);
+    const double corner1[13] = {100, 101, 102, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int k = 0; k < 13; ++k) EXPECT_EQ(patch.vertex_list[13 + k], corner1[k]) << k;
     ASSERT_EQ(patch.face_attrib_list.size(), 1u);
     EXPECT_EQ(patch.face_attrib_list[0], 9u);
 }

@@ -144,8 +144,8 @@ qxslist<exportvertex> cornersaround(const std::vector<normal3>& normals, int sha
         for (int k = 0; k < 3; ++k) {
             exportvertex& c = corners.add();
             for (int q = 0; q < 3; ++q) {
-                c.slot[exportslot_position][q] = k == 0 ? (q == 0 ? shared : 0.0) : own[k - 1][q];
-                c.slot[exportslot_normal][q] = normals[t][q];
+                c.position[q] = k == 0 ? (q == 0 ? shared : 0.0) : own[k - 1][q];
+                c.normal[q] = normals[t][q];
             }
         }
     }
