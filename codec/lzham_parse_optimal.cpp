@@ -57,7 +57,8 @@ class segment_search {
 public:
     segment_search(optimal_parser& parser, const parse_context& ctx, uint32_t pos, const parse_settings& settings)
         : ctx_(ctx), m_(*ctx.models), heads_(*ctx.models), pos_(pos), nice_(settings.nice_len),
-          dense_(std::max(settings.dense_len, min_match_len)), rep_first_(settings.rep_first),
+          dense_(std::max(settings.dense_len, min_match_len)), inside_(settings.inside_len),
+          rep_first_(settings.rep_first),
           k_(std::clamp<uint32_t>(settings.arrivals, 1, max_arrivals)), total_(ctx.block_end - pos),
           limit_(std::min(total_, settings.segment_len))
     {
@@ -216,7 +217,21 @@ private:
             return;
         }
         expand_reps(cur, a, p, avail, tail);
-        expand_matches(cur, a, p, avail, tail);
+        if (!inside_long_copy(from, p)) {
+            expand_matches(cur, a, p, avail, tail);
+        }
+    }
+
+    // The path cut a copy of at least `inside_len` bytes short here, and the
+    // copy goes on. Its rest is rep0, tried with the reps; a new full match
+    // from the middle of a copy mostly finds the same bytes farther back.
+    // Leaving these out saves their time, and the scene trees as a whole code
+    // smaller without them (their repeated records are coded through reps).
+    bool inside_long_copy(const optimal_arrival& from, uint32_t p) const
+    {
+        const bool copy = from.kind == lz_item::match || from.kind == lz_item::rep;
+        return inside_ != 0 && copy && from.len >= inside_ && from.rep[0] <= p &&
+               ctx_.window[p - from.rep[0]] == ctx_.window[p];
     }
 
     // Lengths from `first` up to `dense_len` are all tried (`first` at least);
@@ -397,6 +412,7 @@ private:
     uint32_t pos_;
     uint32_t nice_;
     uint32_t dense_;
+    uint32_t inside_;
     bool rep_first_;
     uint32_t k_;
     uint32_t total_;
