@@ -38,6 +38,7 @@ struct parse_settings {
     uint32_t dense_len = 16;       // optimal parse: every length up to this is tried
     bool rep_first = false;        // optimal parse: of the matches of nice_len, a rep match before a longer full one
     uint32_t arrivals = 1;         // optimal parse: paths kept per position (1 .. max_arrivals)
+    uint32_t inside_len = 0;       // optimal parse: no full matches inside a copy cut this long (0: off)
     bool lazy = false;             // greedy parser: look one byte ahead
 };
 

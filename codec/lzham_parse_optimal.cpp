@@ -1,6 +1,11 @@
 #include "codec/lzham_parse_optimal.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "codec/lzham_compress_price.h"
 
@@ -52,7 +57,8 @@ class segment_search {
 public:
     segment_search(optimal_parser& parser, const parse_context& ctx, uint32_t pos, const parse_settings& settings)
         : ctx_(ctx), m_(*ctx.models), heads_(*ctx.models), pos_(pos), nice_(settings.nice_len),
-          dense_(std::max(settings.dense_len, min_match_len)), rep_first_(settings.rep_first),
+          dense_(std::max(settings.dense_len, min_match_len)), inside_(settings.inside_len),
+          rep_first_(settings.rep_first),
           k_(std::clamp<uint32_t>(settings.arrivals, 1, max_arrivals)), total_(ctx.block_end - pos),
           limit_(std::min(total_, settings.segment_len))
     {
@@ -211,14 +217,71 @@ private:
             return;
         }
         expand_reps(cur, a, p, avail, tail);
-        expand_matches(cur, a, p, avail, tail);
+        if (!inside_long_copy(from, p)) {
+            expand_matches(cur, a, p, avail, tail);
+        }
     }
 
-    // Lengths up to `dense_len` are all tried; a longer match only at its
-    // full length (and at dense_len).
-    uint32_t next_length(uint32_t l, uint32_t len) const
+    // The path cut a copy of at least `inside_len` bytes short here, and the
+    // copy goes on. Its rest is rep0, tried with the reps; a new full match
+    // from the middle of a copy mostly finds the same bytes farther back.
+    // Leaving these out saves their time, and the scene trees as a whole code
+    // smaller without them (their repeated records are coded through reps).
+    bool inside_long_copy(const optimal_arrival& from, uint32_t p) const
     {
-        return (l < dense_ || l == len) ? l + 1 : len;
+        const bool copy = from.kind == lz_item::match || from.kind == lz_item::rep;
+        return inside_ != 0 && copy && from.len >= inside_ && from.rep[0] <= p &&
+               ctx_.window[p - from.rep[0]] == ctx_.window[p];
+    }
+
+    // Lengths from `first` up to `dense_len` are all tried (`first` at least);
+    // a longer match only at its full length. Returns the end of the run of
+    // consecutive lengths to try; `len` itself is tried too when beyond it.
+    uint32_t dense_end(uint32_t first, uint32_t len) const
+    {
+        return std::max(first, std::min(dense_, len));
+    }
+
+    // Which of four consecutive lengths from `l` beat their targets'
+    // thresholds, priced base + (table[0..3] << price_shift): bit i for l + i.
+    uint32_t beating_four(uint32_t target, uint32_t base, const uint8_t* table) const
+    {
+#if defined(__SSE2__)
+        uint32_t packed;
+        std::memcpy(&packed, table, 4);
+        const __m128i zero = _mm_setzero_si128();
+        __m128i prices = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(packed)), zero), zero);
+        prices = _mm_add_epi32(_mm_slli_epi32(prices, price_shift), _mm_set1_epi32(static_cast<int>(base)));
+        const __m128i limits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(threshold_ + target));
+        // Prices and thresholds stay below 2^30, so the signed compare is exact.
+        return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(prices, limits))));
+#else
+        uint32_t mask = 0;
+        for (uint32_t i = 0; i < 4; ++i) {
+            mask |= uint32_t{base + (uint32_t{table[i]} << price_shift) < threshold_[target + i]} << i;
+        }
+        return mask;
+#endif
+    }
+
+    // Offers one item at every length from `first` to `last`, priced
+    // base + (table[l - first] << price_shift). Nearly all offers lose, so
+    // four are compared at once and only the winners are kept one by one;
+    // a kept path changes only its own target's threshold.
+    void relax_lengths(uint32_t cur, uint32_t a, uint32_t first, uint32_t last, uint32_t base,
+                       const uint8_t* table, lz_item kind, uint32_t dist, const item_end& end)
+    {
+        uint32_t l = first;
+        for (; l + 3 <= last; l += 4) {
+            const uint8_t* t = table + (l - first);
+            for (uint32_t mask = beating_four(cur + l, base, t); mask != 0; mask &= mask - 1) {
+                const uint32_t i = static_cast<uint32_t>(__builtin_ctz(mask));
+                keep(cur + l + i, base + (uint32_t{t[i]} << price_shift), cur, a, kind, l + i, dist, 0, end);
+            }
+        }
+        for (; l <= last; ++l) {
+            relax(cur + l, base + (uint32_t{table[l - first]} << price_shift), cur, a, kind, l, dist, 0, end);
+        }
     }
 
     void expand_reps(uint32_t cur, uint32_t a, uint32_t p, uint32_t avail, long_match& tail)
@@ -246,9 +309,11 @@ private:
             match_history_use(h, k);
             const item_end end{state, h.rep};
             const uint32_t head = from.price + heads_.rep[from.state][k];
-            for (uint32_t l = min_match_len; l <= len; l = next_length(l, len)) {
-                relax(cur + l, head + (uint32_t{lengths[l - min_match_len]} << price_shift), cur, a, lz_item::rep, l,
-                      k, 0, end);
+            const uint32_t last = dense_end(min_match_len, len);
+            relax_lengths(cur, a, min_match_len, last, head, lengths, lz_item::rep, k, end);
+            if (len > last) {
+                relax(cur + len, head + (uint32_t{lengths[len - min_match_len]} << price_shift), cur, a,
+                      lz_item::rep, len, k, 0, end);
             }
             far_ = std::max(far_, cur + len);
             try_resume(cur, a, p, avail, lz_item::rep, len, k,
@@ -281,15 +346,26 @@ private:
             const uint32_t slot = distance_slot(dist);
             const uint32_t base = head + distance_extra_price(m_, slot, dist);
             const uint8_t* row = m_.main.len.data() + main_symbol(slot, 0);
-            uint32_t l = done + 1;
-            for (; l <= std::min(len, max_small_match_len); l = next_length(l, len)) {
-                relax(cur + l, base + (uint32_t{row[l - min_match_len]} << price_shift), cur, a, lz_item::match, l,
-                      dist, 0, after);
-            }
             const uint32_t large_base = base + (uint32_t{row[len_class_large]} << price_shift);
-            for (; l <= len; l = next_length(l, len)) {
-                relax(cur + l, large_base + (uint32_t{large[l - min_large_match_len]} << price_shift), cur, a,
-                      lz_item::match, l, dist, 0, after);
+            const uint32_t first = done + 1;
+            if (first <= len) {
+                const uint32_t last = dense_end(first, len);
+                const uint32_t small_last = std::min(last, max_small_match_len);
+                if (first <= small_last) {
+                    relax_lengths(cur, a, first, small_last, base, row + (first - min_match_len), lz_item::match,
+                                  dist, after);
+                }
+                const uint32_t large_first = std::max(first, max_small_match_len + 1);
+                if (large_first <= last) {
+                    relax_lengths(cur, a, large_first, last, large_base, large + (large_first - min_large_match_len),
+                                  lz_item::match, dist, after);
+                }
+                if (len > last) {
+                    const uint32_t price = len <= max_small_match_len
+                                               ? base + (uint32_t{row[len - min_match_len]} << price_shift)
+                                               : large_base + (uint32_t{large[len - min_large_match_len]} << price_shift);
+                    relax(cur + len, price, cur, a, lz_item::match, len, dist, 0, after);
+                }
             }
             done = std::max(done, len);
         }
@@ -336,6 +412,7 @@ private:
     uint32_t pos_;
     uint32_t nice_;
     uint32_t dense_;
+    uint32_t inside_;
     bool rep_first_;
     uint32_t k_;
     uint32_t total_;

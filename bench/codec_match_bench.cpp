@@ -1,0 +1,91 @@
+// The match finder alone, at the uber settings of the main set (dict log2
+// 21), over the main-set vectors in blocks as the compressor cuts them: its
+// single-thread time per input, so that its cost can be weighed apart from
+// the parse it runs beside. The finder has the whole input in view from the
+// start (one window, no sliding), which for these inputs of at most a few
+// dictionaries is what the compressor sees too.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codec/lzham_compress_levels.h"
+#include "codec/lzham_match.h"
+#include "tests/support/codecvectors.h"
+
+namespace {
+
+constexpr uint32_t dict_log2 = 21;
+constexpr uint32_t block_size = 1u << (dict_log2 - 3);
+
+struct vector_input {
+    std::string name;
+    std::vector<uint8_t> input;
+};
+
+const std::vector<vector_input>& inputs()
+{
+    static const std::vector<vector_input> all = [] {
+        std::vector<vector_input> out;
+        for (const qxtest::codecvector& row : qxtest::readcodecmanifest()) {
+            qxtest::codecvectorfiles files;
+            if (row.mainsettings() && row.dictlog2 == dict_log2 && qxtest::loadcodecvector(row.name, files) &&
+                files.input.size() >= block_size / 4) {
+                out.push_back({row.name, std::move(files.input)});
+            }
+        }
+        return out;
+    }();
+    return all;
+}
+
+// Finds the matches of every position; returns how many it recorded.
+size_t find_all(const std::vector<uint8_t>& input, lzham::match_table& table)
+{
+    const lzham::level_settings ls = lzham::level_settings_for(4, dict_log2);
+    lzham::match_finder finder;
+    lzham::match_finder_init(finder, ls.finder);
+    lzham::match_finder_limit_hash(finder, input.size());
+    const uint32_t size = static_cast<uint32_t>(input.size());
+    size_t found = 0;
+    for (uint32_t begin = 0; begin < size; begin += block_size) {
+        const uint32_t end = std::min(begin + block_size, size);
+        lzham::match_table_prepare(table, end - begin);
+        lzham::match_finder_find_block(finder, input.data(), begin, end, table);
+        for (const lzham::match_chunk& c : table.chunks) {
+            found += c.items.size();
+        }
+    }
+    return found;
+}
+
+void find_matches(benchmark::State& state, const vector_input* v)
+{
+    lzham::match_table table;
+    size_t found = 0;
+    for (auto _ : state) {
+        found = find_all(v->input, table);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * v->input.size()));
+    state.counters["matches_per_byte"] = static_cast<double>(found) / static_cast<double>(v->input.size());
+}
+
+const bool registered = [] {
+    if (inputs().empty()) {
+        benchmark::RegisterBenchmark("LzhamMatchFinder/vectors_missing",
+                                     [](benchmark::State& s) { s.SkipWithError("reference vectors not available"); });
+        return true;
+    }
+    for (const vector_input& v : inputs()) {
+        benchmark::RegisterBenchmark(("LzhamMatchFinder/" + v.name).c_str(), find_matches, &v)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
