@@ -131,6 +131,21 @@ void serialiseroot(qxpropertywriter& writer, qxtyped_pointer root) {
     qxwriterootblock(writer.buffer, root);
 }
 
+// The binary file's bytes, with the text dump on a thread of its own from
+// the moment the tree is serialised: some getters refresh their object's
+// fields, so the tree has one reader at a time, and the compression, by far
+// the longer step, needs only the serialised bytes.
+bool buildbesidedump(qxtyped_pointer root, qxpropertywriter& writer, qxslist<uint8_t>& bytes,
+                     const qxstring& binaryname, qxstagedstream& text) {
+    serialiseroot(writer, root);
+    std::thread dump(dumpbeside, root, std::ref(text));
+    const bool built = qxpackrootblock(writer, qxpropertymode_lzham, qxstring(), bytes, binaryname);
+    // Whatever of the dump is left is what the conversion now waits for.
+    qxprogress::report(qxphase_textdump, 0, 0);
+    dump.join();
+    return built;
+}
+
 }  // namespace
 
 qxstring geometryname(const qxstring& objectname, uint32_t exportedbefore) {
@@ -209,9 +224,7 @@ void exportobject(mqoobject& object, qxxglscene_impexp& scene) {
 }
 
 // Both files are staged before either replaces its target, so that an
-// interrupted or failed save leaves the earlier pair as it was. The text
-// dump runs on a thread of its own once the tree is serialised: the tree is
-// then only read (by the dump alone) while the main thread compresses.
+// interrupted or failed save leaves the earlier pair as it was.
 bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstring& textname) {
     resolvematerialids(scene);
     const qxtyped_pointer root{qxtypeof<qxxglscene_impexp>(), &scene};
@@ -223,12 +236,7 @@ bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstr
     qxslist<uint8_t> bytes;
     bool binarybuilt;
     if (dumping && dumpthread.load(std::memory_order_relaxed)) {
-        serialiseroot(writer, root);
-        std::thread dump(dumpbeside, root, std::ref(text));
-        binarybuilt = qxpackrootblock(writer, qxpropertymode_lzham, qxstring(), bytes, binaryname);
-        // Whatever of the dump is left is what the conversion now waits for.
-        qxprogress::report(qxphase_textdump, 0, 0);
-        dump.join();
+        binarybuilt = buildbesidedump(root, writer, bytes, binaryname, text);
         textstaged = reportwrite(files.close(text), textname);
     } else {
         if (dumping) {

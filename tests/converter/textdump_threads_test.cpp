@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "converter/mqoconverter.h"
 #include "converter/sceneoutput.h"
@@ -58,9 +59,9 @@ const char* const namedmodel =
     "\t}\n"
     "}\nEof\n";
 
-TEST(dumpthread, SameFilesAndLogWithTheDumpBesideOrBefore) {
+TEST(textdump, SameFilesAndLogWithTheDumpThreadOnOrOff) {
     qxstartuporder();
-    const fs::path dir = scratch("dumpthread");
+    const fs::path dir = scratch("textdump_threads");
     const fs::path before = fs::current_path();
     ASSERT_EQ(chdir(dir.c_str()), 0);
     {
