@@ -27,7 +27,7 @@ struct outcome {
 };
 
 // Converts dir/m.mqo with the dump thread on or off; the files and what
-// was logged, the times masked.
+// was logged, without the line prefixes (their times differ).
 outcome convertwith(mqoconverter& converter, const fs::path& dir, bool thread) {
     setdumpthread(thread);
     fs::remove(dir / "m.zmd");
@@ -35,7 +35,7 @@ outcome convertwith(mqoconverter& converter, const fs::path& dir, bool thread) {
     const uint64_t mark = qxtest::logmark();
     outcome o;
     o.converted = converter.convert(qxstring("m"), 100.0);
-    o.log = masktimes(qxtest::loggedsince(mark));
+    o.log = logtext(qxtest::loggedsince(mark));
     o.text = readfile(dir / "m.zmd.txt");
     o.binary = readfile(dir / "m.zmd");
     setdumpthread(true);
