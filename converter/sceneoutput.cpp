@@ -1,7 +1,10 @@
 #include "converter/sceneoutput.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <utility>
 
 #include "converter/logsources.h"
@@ -9,8 +12,10 @@
 #include "foundation/qxassert.h"
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
+#include "foundation/qxprogress.h"
 #include "reflection/qxproperties.h"
 #include "reflection/qxpropertiestext.h"
+#include "reflection/qxtextout.h"
 #include "reflection/qxpropertywriter.h"
 
 namespace {
@@ -134,6 +139,47 @@ bool reportwrite(bool written, const qxstring& name) {
     return written;
 }
 
+std::atomic<bool> dumpthread{true};
+
+bool writepiece(void* stream, const uint8_t* bytes, uint64_t n) {
+    return static_cast<qxstagedstream*>(stream)->write(bytes, n);
+}
+
+// The whole dump through a bounded buffer into the stream; a failed piece
+// (or a text ending inside a surrogate pair) marks the stream unwritten.
+void dumptext(qxtyped_pointer root, qxstagedstream& stream) {
+    qxtextout out(qxtextsink{&stream, writepiece});
+    qxpropertiestext(out, root);
+    if (!out.finish()) stream.written = false;
+}
+
+// The progress display follows the main thread's steps only.
+void dumpbeside(qxtyped_pointer root, qxstagedstream& stream) {
+    qxprogress::setthreadquiet(true);
+    dumptext(root, stream);
+}
+
+void serialiseroot(qxpropertywriter& writer, qxtyped_pointer root) {
+    qxphasescope phase(qxphase_serialisation);
+    writer.buffer.clear();
+    qxwriterootblock(writer.buffer, root);
+}
+
+// The binary file's bytes, with the text dump on a thread of its own from
+// the moment the tree is serialised: some getters refresh their object's
+// fields, so the tree has one reader at a time, and the compression, by far
+// the longer step, needs only the serialised bytes.
+bool buildbesidedump(qxtyped_pointer root, qxpropertywriter& writer, qxslist<uint8_t>& bytes,
+                     const qxstring& binaryname, qxstagedstream& text) {
+    serialiseroot(writer, root);
+    std::thread dump(dumpbeside, root, std::ref(text));
+    const bool built = qxpackrootblock(writer, qxpropertymode_lzham, qxstring(), bytes, binaryname);
+    // Whatever of the dump is left is what the conversion now waits for.
+    qxprogress::report(qxphase_textdump, 0, 0);
+    dump.join();
+    return built;
+}
+
 }  // namespace
 
 qxstring geometryname(const qxstring& objectname, uint32_t exportedbefore) {
@@ -217,20 +263,28 @@ bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstr
     resolvematerialids(scene);
     const qxtyped_pointer root{qxtypeof<qxxglscene_impexp>(), &scene};
     qxstagedfiles files;
-    bool textstaged = true;
-    if (!textname.empty()) {
-        qxstring text;
-        qxpropertiestext(text, root);
-        textstaged = reportwrite(files.stagetext(textname, text), textname);
-    }
+    qxstagedstream text;
+    const bool dumping = !textname.empty() && files.open(textname, text);
+    bool textstaged = textname.empty() || dumping || reportwrite(false, textname);
     qxpropertywriter writer;
     qxslist<uint8_t> bytes;
-    const bool binarystaged =
-        qxserializeproperties(writer, root, qxpropertymode_lzham, qxstring(), bytes, binaryname) &&
-        files.stage(binaryname, bytes);
+    bool binarybuilt;
+    if (dumping && dumpthread.load(std::memory_order_relaxed)) {
+        binarybuilt = buildbesidedump(root, writer, bytes, binaryname, text);
+        textstaged = reportwrite(files.close(text), textname);
+    } else {
+        if (dumping) {
+            dumptext(root, text);
+            textstaged = reportwrite(files.close(text), textname);
+        }
+        binarybuilt = qxserializeproperties(writer, root, qxpropertymode_lzham, qxstring(), bytes, binaryname);
+    }
+    const bool binarystaged = binarybuilt && files.stage(binaryname, bytes);
     if (!reportwrite(binarystaged, binaryname) || !textstaged) return false;
     uint64_t failed = 0;
     if (files.commit(&failed)) return true;
     // Only a rename itself failed: the file it was meant for is named.
     return reportwrite(false, failed == 0 && !textname.empty() ? textname : binaryname);
 }
+
+void setdumpthread(bool on) { dumpthread.store(on, std::memory_order_relaxed); }

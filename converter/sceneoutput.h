@@ -48,4 +48,10 @@ void exportobject(mqoobject& object, qxxglscene_impexp& scene);
 // when it is not there), then writes the text dump (unless textname is
 // empty) and the binary file. A file that could not be written is logged;
 // the result is true when every file was written.
+// The text dump is written on a thread of its own beside the binary file's
+// compression; the files are the same either way.
 bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstring& textname);
+
+// Whether savescene dumps the text on a thread of its own (the default) or
+// before the binary file on the calling thread; tests compare the two.
+void setdumpthread(bool on);

@@ -160,6 +160,38 @@ bool qxstagedfiles::stagetext(const qxstring& name, const qxstring& text) {
     return stage(name, bytes);
 }
 
+qxstagedstream::~qxstagedstream() {
+    if (handle) qxplatform::finishstaged(handle, false, file);
+}
+
+bool qxstagedstream::write(const void* bytes, uint64_t n) {
+    qxphasescope phase(qxphase_filewrites);
+    written = written && handle && qxplatform::appendstaged(handle, bytes, n);
+    return written;
+}
+
+bool qxstagedfiles::open(const qxstring& name, qxstagedstream& stream) {
+    qxphasescope phase(qxphase_filewrites);
+    qxslist<char> native;
+    stream.handle = qxplatform::nativename(name, native) ? qxplatform::beginstaged(native.data, stream.file) : nullptr;
+    stream.written = stream.handle != nullptr;
+    if (!stream.handle) failed_ = true;
+    return stream.handle != nullptr;
+}
+
+bool qxstagedfiles::close(qxstagedstream& stream) {
+    qxphasescope phase(qxphase_filewrites);
+    const bool staged = stream.handle && qxplatform::finishstaged(stream.handle, stream.written, stream.file);
+    stream.handle = nullptr;
+    if (!staged) {
+        qxplatform::discardstaged(stream.file);
+        failed_ = true;
+        return false;
+    }
+    files_.push(std::move(stream.file));
+    return true;
+}
+
 bool qxstagedfiles::commit(uint64_t* failed) {
     qxphasescope phase(qxphase_filewrites);
     const bool refused = failed_;

@@ -62,6 +62,22 @@ private:
     char* linebuffer_ = nullptr;  // taken at the first readline, kept until destruction
 };
 
+// A file of qxstagedfiles written in pieces (see qxstagedfiles::open).
+// write may be called from another thread than the one that opened it, as
+// long as only one thread uses the record at a time.
+struct qxstagedstream {
+    qxplatform::stagedfile file;
+    std::FILE* handle = nullptr;
+    bool written = true;  // every piece so far went out whole
+
+    qxstagedstream() = default;
+    qxstagedstream(const qxstagedstream&) = delete;
+    qxstagedstream& operator=(const qxstagedstream&) = delete;
+    ~qxstagedstream();
+
+    bool write(const void* bytes, uint64_t n);
+};
+
 // Several whole files replaced together. Each is staged (written whole and
 // synced to a temporary file beside its target); commit then renames them
 // over their targets in staging order, one right after the other, and syncs
@@ -77,6 +93,13 @@ public:
     bool stage(const qxstring& name, const qxslist<uint8_t>& bytes);
     // The string as UTF-8, as qxfile::writetext writes it.
     bool stagetext(const qxstring& name, const qxstring& text);
+    // A file staged in pieces: open checks the target and creates the
+    // temporary file (false, and the staging has failed, when it cannot);
+    // the stream's write adds the pieces; close syncs it and stages it in
+    // the order closed (false, and the staging has failed, when any piece or
+    // the sync failed).
+    bool open(const qxstring& name, qxstagedstream& stream);
+    bool close(qxstagedstream& stream);
     // True when every staged file was put in place. Otherwise failed (when
     // given) is the index, in staging order, of the file that was not: 0
     // after a failed staging, and files before it were put in place only

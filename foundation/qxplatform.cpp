@@ -336,14 +336,8 @@ void keepownerandmode(int fd, const struct stat& target) {
     fchmod(fd, target.st_mode & 07777);
 }
 
-bool writeandsync(int fd, const void* bytes, uint64_t n) {
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        return false;
-    }
-    bool ok = n == 0 || std::fwrite(bytes, 1, static_cast<size_t>(n), file) == n;
-    ok = std::fflush(file) == 0 && ok;
+bool syncandclose(std::FILE* file) {
+    bool ok = std::fflush(file) == 0;
     ok = fsync(fileno(file)) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
     return ok;
@@ -408,20 +402,39 @@ bool writerended(pid_t pid, const char* name) {
 
 }  // namespace
 
-bool stagefile(const char* nativename, const void* bytes, uint64_t n, stagedfile& out) {
+std::FILE* beginstaged(const char* nativename, stagedfile& out) {
     discardstaged(out);
     resolvetarget(nativename, out.target);
     struct stat st;
     bool exists;
-    if (!targetacceptable(out.target.data, st, exists)) return false;
+    if (!targetacceptable(out.target.data, st, exists)) return nullptr;
     const int fd = createtemporary(out.target.data, out);
-    if (fd < 0) return false;
+    if (fd < 0) return nullptr;
     if (exists) keepownerandmode(fd, st);
-    if (!writeandsync(fd, bytes, n)) {
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        discardstaged(out);
+    }
+    return file;
+}
+
+bool appendstaged(std::FILE* file, const void* bytes, uint64_t n) {
+    return n == 0 || std::fwrite(bytes, 1, static_cast<size_t>(n), file) == n;
+}
+
+bool finishstaged(std::FILE* file, bool written, stagedfile& out) {
+    if (!syncandclose(file) || !written) {
         discardstaged(out);
         return false;
     }
     return true;
+}
+
+bool stagefile(const char* nativename, const void* bytes, uint64_t n, stagedfile& out) {
+    std::FILE* file = beginstaged(nativename, out);
+    if (!file) return false;
+    return finishstaged(file, appendstaged(file, bytes, n), out);
 }
 
 uint64_t commitstaged(stagedfile* files, uint64_t count) {

@@ -72,6 +72,14 @@ struct stagedfile {
 // temporary file cannot be written whole.
 bool stagefile(const char* nativename, const void* bytes, uint64_t n, stagedfile& out);
 
+// The same in pieces: beginstaged checks the target and creates the
+// temporary file (null, nothing left behind, when refused); appendstaged
+// writes the next piece; finishstaged syncs and closes the file and keeps it
+// staged only when that worked and written says every piece went out.
+std::FILE* beginstaged(const char* nativename, stagedfile& out);
+bool appendstaged(std::FILE* file, const void* bytes, uint64_t n);
+bool finishstaged(std::FILE* file, bool written, stagedfile& out);
+
 // Renames files[0..count) over their targets in order, with interrupts held
 // back until the last rename and the folder sync are done. Every target is
 // checked again first: when one has become unacceptable, none is renamed.

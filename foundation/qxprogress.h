@@ -18,4 +18,9 @@ void setlistener(listener l);
 bool listening();
 void report(qxphase phase, uint64_t done, uint64_t total);
 
+// Reports of the calling thread are dropped from now on (or again passed
+// on): a step running beside the one on display stays off it, and the
+// listener only ever hears from one thread.
+void setthreadquiet(bool quiet);
+
 }  // namespace qxprogress

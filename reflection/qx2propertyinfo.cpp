@@ -9,6 +9,7 @@ uint64_t qx2propertyinfo::count(void*) const { return 0; }
 void qx2propertyinfo::writebinary(qxslist<uint8_t>&, void*) const {}
 bool qx2propertyinfo::readbinary(const uint8_t*, uint64_t, uint64_t, void*) const { return false; }
 void qx2propertyinfo::writetext(qxstring&, void*) const {}
+void qx2propertyinfo::writetext(qxtextout&, void*) const {}
 void qx2propertyinfo::readtext(void*, const qxstring&) const {}
 void* qx2propertyinfo::appendelement(void*) const { return nullptr; }
 void qx2propertyinfo::clear(void*) const {}

@@ -17,6 +17,8 @@
 #include "foundation/qxstring.h"
 #include "reflection/qxtypeinfo.h"
 
+class qxtextout;
+
 // Bit 20 of the flags asks the writers to take each object's run-time type
 // from objecttype; nothing answers objecttype, so such a property is refused
 // at registration.
@@ -54,7 +56,9 @@ public:
     // bytes are not a whole encoding of the member (the member may then be
     // partly set) or the member has no binary form (objects).
     virtual bool readbinary(const uint8_t* data, uint64_t position, uint64_t size, void* object) const;
+    // The value's text, the same units into a string or as UTF-8 into out.
     virtual void writetext(qxstring& out, void* object) const;
+    virtual void writetext(qxtextout& out, void* object) const;
     virtual void readtext(void* object, const qxstring& text) const;
     // Appends one default element and returns its address (pointer lists: a
     // new object, whose pointer is appended); null when not a list.

@@ -19,6 +19,7 @@
 #include "foundation/qxslist.h"
 #include "foundation/qxstring.h"
 #include "reflection/qxnumbertext.h"
+#include "reflection/qxtextout.h"
 #include "reflection/qxtypeinfo.h"
 
 struct qxvector3f {
@@ -82,7 +83,8 @@ bool qxisbasictypeid(uint64_t id);
 //     writebinary(buffer, value)        appends the binary encoding
 //     readbinary(value, data, size, used)  decodes one value from data[0, size);
 //                                       false (value untouched) when size is short
-//     writetext(string, value)          appends the text form
+//     writetext(string, value)          appends the text form (to a qxstring
+//                                       or a qxtextout)
 //     readtext(value, text)             parses the whole text
 // and the fixed-size ones also formattext(char* out, value) -> end, writing
 // at most textmax characters, for the batched list writers.
@@ -125,6 +127,7 @@ struct qxformattedtext {
         char text[Codec::textmax];
         out.append(qxtextref{text, static_cast<uint32_t>(Codec::formattext(text, value) - text)});
     }
+    static void writetext(qxtextout& out, const V& value) { out.commit(Codec::formattext(out.room(Codec::textmax), value)); }
 };
 
 template <>
@@ -258,5 +261,6 @@ struct qxvaluecodec<qxstring> {
     // end of the data.
     static bool readbinary(qxstring& value, const uint8_t* data, uint64_t size, uint64_t& used);
     static void writetext(qxstring& out, const qxstring& value) { out.append(value); }
+    static void writetext(qxtextout& out, const qxstring& value) { out.append(value); }
     static void readtext(qxstring& value, const qxstring& text) { value = text; }
 };

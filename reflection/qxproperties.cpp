@@ -134,6 +134,13 @@ bool qxserializeproperties(qxpropertywriter& writer, qxtyped_pointer root, uint3
     }
     writer.buffer.clear();
     qxwriterootblock(writer.buffer, root);
+    return qxpackrootblock(writer, mode, key, file, path);
+}
+
+bool qxpackrootblock(qxpropertywriter& writer, uint32_t mode, const qxstring& key, qxslist<uint8_t>& file,
+                     const qxstring& path) {
+    qxassert(mode != qxpropertymode_uncompressed);
+    qxphasescope phase(qxphase_serialisation);
     qxfile_compressed record;
     if (!fillrecord(record, writer.buffer, mode, path)) return false;
     if (!key.empty()) encryptpayload(record.Compressed, key);

@@ -34,6 +34,12 @@ void qxwriterootblock(qxslist<uint8_t>& buffer, qxtyped_pointer root);
 bool qxserializeproperties(qxpropertywriter& writer, qxtyped_pointer root, uint32_t mode, const qxstring& key,
                            qxslist<uint8_t>& file, const qxstring& path = qxstring());
 
+// The second half of qxserializeproperties for a compressed mode: the file
+// for the root block already in writer.buffer, which no longer needs the
+// tree, so the tree may be read by others meanwhile.
+bool qxpackrootblock(qxpropertywriter& writer, uint32_t mode, const qxstring& key, qxslist<uint8_t>& file,
+                     const qxstring& path = qxstring());
+
 // Serialises root and writes the file in one piece. True when the file was
 // written completely.
 bool qxwriteproperties(qxpropertywriter& writer, const qxstring& path, qxtyped_pointer root, uint32_t mode,

@@ -6,32 +6,48 @@
 
 namespace {
 
-void appendname(qxstring& out, const qxhashedtext& name) { out.append(qxtextref{name.text, name.length}); }
+template <typename Out>
+void appendname(Out& out, const qxhashedtext& name) {
+    out.append(qxtextref{name.text, name.length});
+}
 
-void appendindent(qxstring& out, uint32_t indent) {
+template <typename Out>
+void appendindent(Out& out, uint32_t indent) {
     for (uint32_t i = 0; i < indent; ++i) out.appendunit(' ');
 }
 
-void appendline(qxstring& out, uint32_t indent, const char* text) {
+template <typename Out>
+void appendline(Out& out, uint32_t indent, const char* text) {
     appendindent(out, indent);
     out.appendascii(text);
     out.appendunit('\n');
 }
 
+void appendtypestring(qxstring& out, const qx2propertyinfo& property) { property.typestring(out); }
+
+void appendtypestring(qxtextout& out, const qx2propertyinfo& property) {
+    qxstring text;
+    property.typestring(text);
+    out.append(text);
+}
+
 // The start of a member line: indentation, "<[" type "][" name "][".
-void openmember(qxstring& out, uint32_t indent, const qx2propertyinfo& property) {
+template <typename Out>
+void openmember(Out& out, uint32_t indent, const qx2propertyinfo& property) {
     appendindent(out, indent);
     out.appendascii("<[");
-    property.typestring(out);
+    appendtypestring(out, property);
     out.appendascii("][");
     appendname(out, property.name);
     out.appendascii("][");
 }
 
-void writemembers(qxstring& out, const qxtypeinfo& type, void* object, uint32_t indent);
+template <typename Out>
+void writemembers(Out& out, const qxtypeinfo& type, void* object, uint32_t indent);
 
 // "<[" element type "][element][" k "]", the element's members, ">".
-void writeelement(qxstring& out, const qxtypeinfo* type, void* element, uint64_t index, uint32_t indent) {
+template <typename Out>
+void writeelement(Out& out, const qxtypeinfo* type, void* element, uint64_t index, uint32_t indent) {
     appendindent(out, indent);
     out.appendascii("<[");
     if (type) appendname(out, type->name);
@@ -42,7 +58,8 @@ void writeelement(qxstring& out, const qxtypeinfo* type, void* element, uint64_t
     appendline(out, indent, ">");
 }
 
-void writeproperty(qxstring& out, const qx2propertyinfo& property, void* object, uint32_t indent) {
+template <typename Out>
+void writeproperty(Out& out, const qx2propertyinfo& property, void* object, uint32_t indent) {
     const bool container = property.islist() || property.isarray();
     if (property.isobject() && !container && !property.memberaddress(object)) return;
     if (property.istextskipped()) return;
@@ -65,19 +82,16 @@ void writeproperty(qxstring& out, const qx2propertyinfo& property, void* object,
 
 // Members of every base first (same object, same indentation), then the
 // type's own properties in registration order.
-void writemembers(qxstring& out, const qxtypeinfo& type, void* object, uint32_t indent) {
+template <typename Out>
+void writemembers(Out& out, const qxtypeinfo& type, void* object, uint32_t indent) {
     for (const qxtypeinfo* base : type.bases) {
         if (base) writemembers(out, *base, object, indent);
     }
     for (const qx2propertyinfo* property : type.properties) writeproperty(out, *property, object, indent);
 }
 
-}  // namespace
-
-void qxpropertiestext(qxstring& out, qxtyped_pointer root) {
-    qxphasescope phase(qxphase_textdump);
-    out.clear();
-    out.reserve(32768);
+template <typename Out>
+void writefile(Out& out, qxtyped_pointer root) {
     appendline(out, 0, "<[file][][]");
     appendindent(out, 4);
     out.appendascii("<[");
@@ -86,6 +100,20 @@ void qxpropertiestext(qxstring& out, qxtyped_pointer root) {
     if (root.type && root.object) writemembers(out, *root.type, root.object, 8);
     appendline(out, 4, ">");
     appendline(out, 0, ">");
+}
+
+}  // namespace
+
+void qxpropertiestext(qxstring& out, qxtyped_pointer root) {
+    qxphasescope phase(qxphase_textdump);
+    out.clear();
+    out.reserve(32768);
+    writefile(out, root);
+}
+
+void qxpropertiestext(qxtextout& out, qxtyped_pointer root) {
+    qxphasescope phase(qxphase_textdump);
+    writefile(out, root);
 }
 
 bool qxwritepropertiestext(qxpropertywriter&, const qxstring& path, qxtyped_pointer root) {

@@ -16,10 +16,15 @@
 #pragma once
 #include "foundation/qxstring.h"
 #include "reflection/qxpropertywriter.h"
+#include "reflection/qxtextout.h"
 #include "reflection/qxtypeinfo.h"
 
 // The whole text of root, replacing out's content.
 void qxpropertiestext(qxstring& out, qxtyped_pointer root);
+
+// The same text as UTF-8 through out, piece by piece, so that only out's
+// buffer is held; the caller ends it with out.finish().
+void qxpropertiestext(qxtextout& out, qxtyped_pointer root);
 
 // Builds the text in memory and writes it to path as UTF-8. The writer
 // context is not used by this format. True when the file was written whole.

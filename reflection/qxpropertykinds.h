@@ -15,6 +15,7 @@
 #include "reflection/qx2propertyinfo.h"
 #include "reflection/qxbasictypes.h"
 #include "reflection/qxnumbertext.h"
+#include "reflection/qxtextout.h"
 #include "reflection/qxtokens.h"
 #include "reflection/qxtypeinfo.h"
 
@@ -26,24 +27,35 @@ V& qxmemberat(void* object, uint64_t offset) {
 // What an object-valued member gives as text; the writers never ask for it
 // because they descend into objects instead.
 void qxappendnoconversion(qxstring& out);
+void qxappendnoconversion(qxtextout& out);
 
 // ---- runs of values: the shared conversions of lists and arrays -----------
 
-// Each value's text followed by one space; a list of vector3_float32 puts
-// each element in parentheses, "(x y z) ".
-template <typename V, bool parenthesised = false>
-void qxwritetextrun(qxstring& out, const V* values, uint64_t n) {
+// Fixed-size values into anything with room and commit: a qxtextbatch in
+// front of a string, or a qxtextout itself.
+template <typename V, bool parenthesised, typename Cursor>
+void qxformattextrun(Cursor& out, const V* values, uint64_t n) {
     using codec = qxvaluecodec<V>;
-    if constexpr (codec::fixedsize) {
+    for (uint64_t i = 0; i < n; ++i) {
+        char* p = out.room(codec::textmax + 3);
+        if constexpr (parenthesised) *p++ = '(';
+        p = codec::formattext(p, values[i]);
+        if constexpr (parenthesised) *p++ = ')';
+        *p++ = ' ';
+        out.commit(p);
+    }
+}
+
+// Each value's text followed by one space; a list of vector3_float32 puts
+// each element in parentheses, "(x y z) ". Out is a qxstring or a qxtextout.
+template <typename V, bool parenthesised = false, typename Out>
+void qxwritetextrun(Out& out, const V* values, uint64_t n) {
+    using codec = qxvaluecodec<V>;
+    if constexpr (codec::fixedsize && std::is_same_v<Out, qxstring>) {
         qxtextbatch batch(out);
-        for (uint64_t i = 0; i < n; ++i) {
-            char* p = batch.room(codec::textmax + 3);
-            if constexpr (parenthesised) *p++ = '(';
-            p = codec::formattext(p, values[i]);
-            if constexpr (parenthesised) *p++ = ')';
-            *p++ = ' ';
-            batch.commit(p);
-        }
+        qxformattextrun<V, parenthesised>(batch, values, n);
+    } else if constexpr (codec::fixedsize) {
+        qxformattextrun<V, parenthesised>(out, values, n);
     } else {
         for (uint64_t i = 0; i < n; ++i) {
             codec::writetext(out, values[i]);
@@ -142,13 +154,8 @@ public:
             return false;
         }
     }
-    void writetext(qxstring& out, void* object) const override {
-        if constexpr (qxisbasicvalue<V>) {
-            codec::writetext(out, value(object));
-        } else {
-            qxappendnoconversion(out);
-        }
-    }
+    void writetext(qxstring& out, void* object) const override { textto(out, object); }
+    void writetext(qxtextout& out, void* object) const override { textto(out, object); }
     void readtext(void* object, const qxstring& text) const override {
         if constexpr (qxisbasicvalue<V>) codec::readtext(value(object), text);
     }
@@ -162,6 +169,14 @@ public:
 
 private:
     V& value(void* object) const { return qxmemberat<V>(object, offset); }
+    template <typename Out>
+    void textto(Out& out, void* object) const {
+        if constexpr (qxisbasicvalue<V>) {
+            codec::writetext(out, value(object));
+        } else {
+            qxappendnoconversion(out);
+        }
+    }
 };
 
 // ---- qx2propertyinfo_member_qxslist ---------------------------------------
@@ -192,17 +207,8 @@ public:
             return false;
         }
     }
-    void writetext(qxstring& out, void* object) const override {
-        const qxslist<E>& l = list(object);
-        if constexpr (qxisbasicvalue<E>) {
-            qxwritetextrun<E, std::is_same_v<E, qxvector3f>>(out, l.data, l.count);
-        } else {
-            for (uint64_t i = 0; i < l.count; ++i) {
-                qxappendnoconversion(out);
-                out.appendunit(' ');
-            }
-        }
-    }
+    void writetext(qxstring& out, void* object) const override { textto(out, object); }
+    void writetext(qxtextout& out, void* object) const override { textto(out, object); }
     // One element per token; object elements are default ones whatever the
     // token says.
     void readtext(void* object, const qxstring& text) const override {
@@ -218,6 +224,18 @@ public:
 
 private:
     qxslist<E>& list(void* object) const { return qxmemberat<qxslist<E>>(object, offset); }
+    template <typename Out>
+    void textto(Out& out, void* object) const {
+        const qxslist<E>& l = list(object);
+        if constexpr (qxisbasicvalue<E>) {
+            qxwritetextrun<E, std::is_same_v<E, qxvector3f>>(out, l.data, l.count);
+        } else {
+            for (uint64_t i = 0; i < l.count; ++i) {
+                qxappendnoconversion(out);
+                out.appendunit(' ');
+            }
+        }
+    }
 };
 
 // ---- qx2propertyinfo_member_qxslist_pointer -------------------------------
@@ -245,12 +263,8 @@ public:
         for (E* element : l) qxdeleteobject(element);
         l.clear();
     }
-    void writetext(qxstring& out, void* object) const override {
-        for (uint64_t i = 0; i < list(object).count; ++i) {
-            qxappendnoconversion(out);
-            out.appendunit(' ');
-        }
-    }
+    void writetext(qxstring& out, void* object) const override { textto(out, object); }
+    void writetext(qxtextout& out, void* object) const override { textto(out, object); }
     void readtext(void* object, const qxstring& text) const override {
         qxslist<qxstring> tokens;
         qxsplittokens(text, tokens);
@@ -260,6 +274,13 @@ public:
 
 private:
     qxslist<E*>& list(void* object) const { return qxmemberat<qxslist<E*>>(object, offset); }
+    template <typename Out>
+    void textto(Out& out, void* object) const {
+        for (uint64_t i = 0; i < list(object).count; ++i) {
+            qxappendnoconversion(out);
+            out.appendunit(' ');
+        }
+    }
 };
 
 // ---- qx2propertyinfo_member_qxarray ---------------------------------------
@@ -283,9 +304,8 @@ public:
     bool readbinary(const uint8_t* data, uint64_t position, uint64_t size, void* object) const override {
         return qxreadbinaryrun(array(object).values, N, data + position, size);
     }
-    void writetext(qxstring& out, void* object) const override {
-        qxwritetextrun(out, array(object).values, N);
-    }
+    void writetext(qxstring& out, void* object) const override { qxwritetextrun(out, array(object).values, N); }
+    void writetext(qxtextout& out, void* object) const override { qxwritetextrun(out, array(object).values, N); }
     // Element k from token k; elements without a token get the default.
     void readtext(void* object, const qxstring& text) const override {
         qxslist<qxstring> tokens;
@@ -351,6 +371,7 @@ public:
         return true;
     }
     void writetext(qxstring& out, void* object) const override { codec::writetext(out, get(object)); }
+    void writetext(qxtextout& out, void* object) const override { codec::writetext(out, get(object)); }
     void readtext(void* object, const qxstring& text) const override {
         V value{};
         codec::readtext(value, text);

@@ -533,3 +533,52 @@ TEST(qxpath, DirectoryAndTitle) {
 }
 
 }  // namespace
+
+// A file staged in pieces keeps the pair rule: it takes its place in the
+// order it was closed, and a piece that fails keeps every target as it was.
+TEST(qxstagedfiles, AFileStagedInPiecesJoinsThePair) {
+    qxtest::scratchfolder tmp;
+    qxtest::writefile(tmp / "a.txt", "old text");
+    qxtest::writefile(tmp / "a.bin", "old binary");
+    {
+        qxstagedfiles files;
+        qxstagedstream text;
+        ASSERT_TRUE(files.open(q(tmp / "a.txt"), text));
+        for (const char* piece : {"new ", "", "text", " in pieces"}) EXPECT_TRUE(text.write(piece, std::strlen(piece)));
+        EXPECT_EQ(qxtest::readfile(tmp / "a.txt"), "old text");
+        ASSERT_TRUE(files.close(text));
+        ASSERT_TRUE(files.stage(q(tmp / "a.bin"), bytelist("new binary")));
+        uint64_t failed = 99;
+        EXPECT_TRUE(files.commit(&failed));
+        EXPECT_EQ(failed, 99u);
+    }
+    EXPECT_EQ(qxtest::readfile(tmp / "a.txt"), "new text in pieces");
+    EXPECT_EQ(qxtest::readfile(tmp / "a.bin"), "new binary");
+
+    // a stream that lost a piece (as a full disk does) fails its close
+    {
+        qxstagedfiles files;
+        qxstagedstream text;
+        ASSERT_TRUE(files.open(q(tmp / "a.txt"), text));
+        EXPECT_TRUE(text.write("lost", 4));
+        text.written = false;
+        EXPECT_FALSE(files.close(text));
+        EXPECT_TRUE(files.stage(q(tmp / "a.bin"), bytelist("newer binary")));
+        uint64_t failed = 99;
+        EXPECT_FALSE(files.commit(&failed));
+        EXPECT_EQ(failed, 0u);
+    }
+    // a refused target fails at once; a stream never closed leaves nothing
+    {
+        fs::create_directory(tmp / "d.txt");
+        qxstagedfiles files;
+        qxstagedstream refused, abandoned;
+        EXPECT_FALSE(files.open(q(tmp / "d.txt"), refused));
+        EXPECT_FALSE(refused.write("x", 1));
+        EXPECT_TRUE(files.open(q(tmp / "a.txt"), abandoned));
+        EXPECT_FALSE(files.commit());
+    }
+    EXPECT_EQ(qxtest::readfile(tmp / "a.txt"), "new text in pieces");
+    EXPECT_EQ(qxtest::readfile(tmp / "a.bin"), "new binary");
+    EXPECT_EQ(namesin(tmp.path()), (std::vector<std::string>{"a.bin", "a.txt", "d.txt"}));
+}
