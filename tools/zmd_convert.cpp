@@ -70,7 +70,7 @@ void work(batch& b) {
     }
 }
 
-void printprogress(batch& b, size_t& width) {
+void printprogress(const batch& b, bool& shown) {
     const auto now = clock_type::now();
     size_t slowest = b.models.size();
     for (size_t i = 0; i < b.started.size(); ++i) {
@@ -86,7 +86,7 @@ void printprogress(batch& b, size_t& width) {
     }
     std::fprintf(stderr, "\r%s\033[K", line);
     std::fflush(stderr);
-    width = 1;
+    shown = true;
 }
 
 // Runs the models on jobs threads; the calling thread keeps the progress
@@ -95,13 +95,12 @@ void runall(batch& b, unsigned jobs, bool progress) {
     std::vector<std::thread> workers;
     for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work, std::ref(b));
     if (progress) {
-        size_t width = 0;
+        bool shown = false;
         std::unique_lock<std::mutex> g(b.lock);
-        while (b.done < b.models.size()) {
-            printprogress(b, width);
+        // Shown at least once, so a quick batch on a terminal still says what it did.
+        for (printprogress(b, shown); b.done < b.models.size(); printprogress(b, shown))
             b.changed.wait_for(g, std::chrono::milliseconds(200));
-        }
-        if (width) std::fputs("\r\033[K", stderr);
+        if (shown) std::fputs("\r\033[K", stderr);
     }
     for (std::thread& t : workers) t.join();
 }

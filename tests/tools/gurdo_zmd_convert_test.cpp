@@ -173,6 +173,7 @@ TEST(ConvertCommand, OutputsEqualTheConverterBesideTheModelAndFailuresStayWithTh
     EXPECT_NE(err.find("bad failed: ERROR:  (object 'cube': 12 triangles have no material"), std::string::npos) << err;
     EXPECT_NE(err.find("missing failed: no such file"), std::string::npos) << err;
     EXPECT_EQ(err.find("example"), std::string::npos) << err;
+    EXPECT_EQ(err.find("converting:"), std::string::npos) << "progress on a pipe:\n" << err;
 
     expectsame(outputs(out, "example"), besidemodel(models, "example", dir + "/byhand"), "example");
     expectsame(outputs(out, "cube"), besidemodel(models, "cube", dir + "/byhand"), "cube");
@@ -295,6 +296,18 @@ TEST(ConvertCommand, ManyCopiesEightAtATimeEqualLoneRuns) {
         EXPECT_EQ(readfile(dir + "/eight/" + name + ".log").size(), readfile(dir + "/lone/" + name + ".log").size());
     }
     expectsame(outputs(dir + "/eight", "copy17"), besidemodel(dir + "/m", "copy17", dir + "/byhand"), "copy17");
+}
+
+TEST(ConvertCommand, ShowsProgressOnATerminalOnly) {
+    if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "no script(1) to give the command a terminal";
+    const std::string dir = scratchdir("convert_progress");
+    writefile(dir + "/a.mqo", cubemqo(30));
+    const std::string command = quote(inspector) + " convert -o " + quote(dir + "/out") + " " + quote(dir + "/a.mqo");
+    const runresult r = run("/usr/bin/script -qec " + quote(command) + " /dev/null");
+    EXPECT_EQ(r.exitcode, 0) << r.output;
+    EXPECT_NE(r.output.find("converting: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" of 1 done, 0 failed"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("converted 1, unchanged 0, failed 0"), std::string::npos) << r.output;
 }
 
 TEST(ConvertCommand, RefusesBadCommandLinesBeforeConvertingAnything) {
