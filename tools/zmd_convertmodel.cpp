@@ -141,6 +141,11 @@ bool placeoutputs(const fs::path& scratch, const fs::path& outdir, const zmd_mod
     return true;
 }
 
+// An output as the build names it: "NAME.zmd" rather than "./NAME.zmd".
+std::string depfilename(const fs::path& outdir, const std::string& file) {
+    return outdir == "." ? file : (outdir / file).string();
+}
+
 void convertin(const fs::path& scratch, const zmd_model& model, const fs::path& outdir, const std::string& converter,
                const zmd_convertsettings& settings, zmd_modelresult& r) {
     if (!fillscratch(model, scratch)) return failwith(r, "could not read " + model.source);
@@ -163,8 +168,8 @@ void convertin(const fs::path& scratch, const zmd_model& model, const fs::path& 
     if (r.exitcode != 0 || strictfail) return failwith(r, exitreason(r, settings.timeout));
     if (!placeoutputs(scratch, outdir, model, r)) return;
     if (settings.depfile) {
-        const std::string d = zmd_depfiletext((outdir / (model.name + ".zmd")).string(),
-                                              (outdir / (model.name + ".zmd.txt")).string(), model, r.depends);
+        const std::string d = zmd_depfiletext(depfilename(outdir, model.name + ".zmd"),
+                                              depfilename(outdir, model.name + ".zmd.txt"), model, r.depends);
         bool changed = false;
         if (!placeifchanged(outdir / (model.name + ".zmd.d"), d, changed))
             failwith(r, "could not write " + model.name + ".zmd.d");
