@@ -34,7 +34,7 @@ fs::path generatedfolder() {
         for (int i = 0; i < generatedmodels; ++i) {
             mqogenoptions options;
             options.triangles = 2000 + 100 * i;
-            mqogeneratefile((d / ("g" + std::to_string(i) + ".mqo")).string(), options);
+            mqogeneratefile((d / std::string("g").append(std::to_string(i)).append(".mqo")).string(), options);
         }
         return d;
     }();
@@ -66,27 +66,11 @@ qxtest::processresult runbatch(unsigned jobs, const fs::path& out) {
 
 unsigned processors() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-void BM_batch(benchmark::State& state) {
-    const unsigned jobs = state.range(0) ? static_cast<unsigned>(state.range(0)) : processors();
-    const size_t n = models().size();
-    for (auto _ : state) {
-        const fs::path out = qxtest::freshfolder(workfolder() / "out");
-        const qxtest::processresult r = runbatch(jobs, out);
-        if (!r.started || r.exitcode < 0 || r.exitcode > 1) state.SkipWithError("the batch did not run");
-        state.SetIterationTime(r.seconds);
-    }
-    state.counters["jobs"] = jobs;
-    state.counters["models"] = double(n);
-    state.counters["ms_per_model"] =
-        benchmark::Counter(double(n) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-// 0 stands for the machine's processors.
-BENCHMARK(BM_batch)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
-
 // Each model converted by the converter itself in a folder holding it, one
 // after the other: what the one-processor batch does, minus the batch.
 void BM_direct(benchmark::State& state) {
     const std::vector<fs::path> all = models();
+    double total = 0;
     for (auto _ : state) {
         const fs::path out = qxtest::freshfolder(workfolder() / "direct");
         double seconds = 0;
@@ -100,12 +84,30 @@ void BM_direct(benchmark::State& state) {
             seconds += qxtest::runprogram(run).seconds;
         }
         state.SetIterationTime(seconds);
+        total += seconds;
     }
     state.counters["models"] = double(all.size());
-    state.counters["ms_per_model"] =
-        benchmark::Counter(double(all.size()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_model"] = total * 1e3 / double(state.iterations()) / double(all.size());
 }
 BENCHMARK(BM_direct)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+
+void BM_batch(benchmark::State& state) {
+    const unsigned jobs = state.range(0) ? static_cast<unsigned>(state.range(0)) : processors();
+    const size_t n = models().size();
+    double total = 0;
+    for (auto _ : state) {
+        const fs::path out = qxtest::freshfolder(workfolder() / "out");
+        const qxtest::processresult r = runbatch(jobs, out);
+        if (!r.started || r.exitcode < 0 || r.exitcode > 1) state.SkipWithError("the batch did not run");
+        state.SetIterationTime(r.seconds);
+        total += r.seconds;
+    }
+    state.counters["jobs"] = jobs;
+    state.counters["models"] = double(n);
+    state.counters["ms_per_model"] = total * 1e3 / double(state.iterations()) / double(n);
+}
+// Right after the direct runs, so both see the same load. 0 stands for the machine's processors.
+BENCHMARK(BM_batch)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
 }  // namespace
 
