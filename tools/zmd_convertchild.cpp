@@ -22,6 +22,8 @@ namespace {
         dup2(null, 2);
         if (null > 2) close(null);
     }
+    // Files the other workers have open at this moment stay theirs.
+    close_range(3, ~0u, 0);
     if (chdir(folder) == 0) execv(program, argv);
     _exit(127);
 }
