@@ -112,7 +112,9 @@ std::vector<std::string> zmd_probedtextures(const std::string& log, bool& conven
         convention = true;
         for (uint32_t c = 0; c < defaultchannelcount; ++c) {
             for (uint32_t e = 0; e < candidateextensioncount; ++e) {
-                const std::string name = narrowed(channelcandidate(stem, c, e));
+                // The stem's bytes as the log gave them; narrowing would turn
+                // every byte past ASCII into '?'.
+                const std::string name = texture.substr(0, stem.length()) + narrowed(channelcandidate(qxstring(), c, e));
                 if (seen.insert(name).second) names.push_back(name);
             }
         }

@@ -372,6 +372,7 @@ TEST(ConvertCommand, ProbedTexturesFollowTheConvertersMaterialLines) {
         {"material 'crate':  texture='crate_color'", true, "crate_bump.bmp", "crate_light.zmt"},
         {"material 'a':  texture='b':  texture='x.y_color'", true, "x.y_bump.bmp", "x.y_light.zmt"},
         {"material 'e':  texture='_color'", true, "_bump.bmp", "_light.zmt"},
+        {"material 'j':  texture='\xe6\x9c\xa8_color'", true, "\xe6\x9c\xa8_bump.bmp", "\xe6\x9c\xa8_light.zmt"},
         {"material 'p':  texture='plain'", false, "", ""},
         {"material 'n':  texture=''", false, "", ""},
         {"  add channel 'normal'  texture='crate_color'", false, "", ""},
