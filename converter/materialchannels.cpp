@@ -11,8 +11,8 @@
 namespace {
 
 // Probed in this order; the first name whose file has any content wins.
-const char* const defaultchannels[] = {"bump", "normal", "ambient", "specular", "reflection", "illumination", "light"};
-const char* const candidateextensions[] = {".bmp", ".tif", ".png", ".zmt"};
+const char* const defaultchannels[defaultchannelcount] = {"bump", "normal", "ambient", "specular", "reflection", "illumination", "light"};
+const char* const candidateextensions[candidateextensioncount] = {".bmp", ".tif", ".png", ".zmt"};
 
 bool endswith(const qxstring& text, const char* suffix) {
     const qxstring tail(suffix);
@@ -26,22 +26,22 @@ qxstring joined(std::initializer_list<qxstring> parts) {
 }
 
 // True when one of the four candidate files of stem_channel is not empty.
-bool candidateexists(const qxstring& stem) {
-    for (const char* extension : candidateextensions)
-        if (qxfile::size(qxstring::concat(stem, qxstring(extension))) >= 1) return true;
+bool candidateexists(const qxstring& stem, uint32_t channel) {
+    for (uint32_t e = 0; e < candidateextensioncount; ++e)
+        if (qxfile::size(qxstring::concat(qxstring("./"), channelcandidate(stem, channel, e))) >= 1) return true;
     return false;
 }
 
 void adddefaultchannelsof(qxxglmaterial_impexp& material) {
     const qxstring texture = material.texture_list.empty() ? qxstring() : material.texture_list[0].name;
     qxlogf(convertersource, qxht("material '%s':  texture='%s'\n"), material.name, texture);
-    if (material.texture_list.empty() || !endswith(texture, "_color")) return;
+    qxstring stem;
+    if (material.texture_list.empty() || !conventionstem(texture, stem)) return;
 
-    const qxstring stem = texture.left(texture.length() - 6);
-    for (const char* channelname : defaultchannels) {
-        const qxstring channel(channelname);
+    for (uint32_t c = 0; c < defaultchannelcount; ++c) {
+        const qxstring channel(defaultchannels[c]);
         const qxstring candidate = joined({qxstring("./"), stem, qxstring("_"), channel});
-        if (!candidateexists(candidate)) continue;
+        if (!candidateexists(stem, c)) continue;
         // The texture is named after the file without folder and extension.
         const qxstring name = qxpath::title(candidate);
         qxlogf(convertersource, qxht("  add channel '%s'  texture='%s'\n"), channel, name);
@@ -55,6 +55,22 @@ void adddefaultchannelsof(qxxglmaterial_impexp& material) {
 }
 
 }  // namespace
+
+const char* defaultchannelname(uint32_t channel) {
+    qxassert(channel < defaultchannelcount);
+    return defaultchannels[channel];
+}
+
+qxstring channelcandidate(const qxstring& stem, uint32_t channel, uint32_t extension) {
+    qxassert(channel < defaultchannelcount && extension < candidateextensioncount);
+    return joined({stem, qxstring("_"), qxstring(defaultchannels[channel]), qxstring(candidateextensions[extension])});
+}
+
+bool conventionstem(const qxstring& texture, qxstring& stem) {
+    if (!endswith(texture, "_color")) return false;
+    stem = texture.left(texture.length() - 6);
+    return true;
+}
 
 void assignchannel(qxxglmaterial_impexp& material, const qxstring& channel, const qxtexturehandle& texture) {
     qxassert(!texture.empty());

@@ -3,6 +3,8 @@
 // diffuse texture called <stem>_color when image files <stem>_<channel>
 // lie in the current folder.
 #pragma once
+#include <cstdint>
+
 #include "foundation/qxstring.h"
 #include "scene/qxtexturehandle.h"
 #include "scene/qxxglexport.h"
@@ -17,3 +19,15 @@ void bindtexturebyname(qxxglmaterial_impexp& material, const qxstring& channel, 
 
 // The naming-convention pass over all materials, with its log lines.
 void adddefaultchannels(qxxglscene_impexp& scene);
+
+// The files the convention looks for, shared with the batch command that
+// gathers them for a model: for each channel in probe order, for each
+// extension in order, "<stem>_<channel><extension>" in the current folder.
+inline constexpr uint32_t defaultchannelcount = 7;
+inline constexpr uint32_t candidateextensioncount = 4;
+const char* defaultchannelname(uint32_t channel);
+qxstring channelcandidate(const qxstring& stem, uint32_t channel, uint32_t extension);
+
+// True when a diffuse texture name follows the convention (ends in "_color"),
+// with stem set to the name without that ending.
+bool conventionstem(const qxstring& texture, qxstring& stem);

@@ -1,8 +1,10 @@
 // gurdo_zmd COMMAND [OPTIONS] FILE.zmd...
 //
 // Looks into scene files: whether they are whole (verify), what they hold
-// (info), their text form (dump) and a picture of the scene (preview).
-// Exit codes: 0 ok, 1 a file damaged, unreadable or not written, 2 usage.
+// (info), their text form (dump) and a picture of the scene (preview); and
+// converts models in batches for asset pipelines (convert).
+// Exit codes: 0 ok, 1 a file damaged, unreadable or not written (convert:
+// a model failed), 2 usage.
 #include <cstdio>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "scene/qxxglstartuporder.h"
 #include "tools/zmd_args.h"
 #include "tools/zmd_commands.h"
+#include "tools/zmd_convert.h"
 #include "tools/zmd_keyfile.h"
 
 namespace {
@@ -29,6 +32,7 @@ int run(const zmd_args& args, const qxstring& key) {
     case zmd_command::verify: return zmd_verify(args, key);
     case zmd_command::dump: return zmd_dump(args, key);
     case zmd_command::preview: return zmd_preview(args, key);
+    case zmd_command::convert: return zmd_convert(args);
     case zmd_command::help:
     case zmd_command::version: break;
     }

@@ -1,5 +1,6 @@
 #include "tools/zmd_args.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,7 +18,8 @@ bool parsecommand(const char* word, zmd_command& command) {
     } commands[] = {{"info", zmd_command::info},
                     {"verify", zmd_command::verify},
                     {"dump", zmd_command::dump},
-                    {"preview", zmd_command::preview}};
+                    {"preview", zmd_command::preview},
+                    {"convert", zmd_command::convert}};
     for (const auto& c : commands) {
         if (std::strcmp(word, c.name) == 0) {
             command = c.command;
@@ -25,6 +27,25 @@ bool parsecommand(const char* word, zmd_command& command) {
         }
     }
     return false;
+}
+
+// A whole number 1 to 4096.
+bool parsejobs(const char* text, unsigned& jobs) {
+    if (*text < '0' || *text > '9') return false;
+    char* stop = nullptr;
+    const long value = std::strtol(text, &stop, 10);
+    if (*stop != '\0' || value < 1 || value > 4096) return false;
+    jobs = static_cast<unsigned>(value);
+    return true;
+}
+
+// A finite number, more than 0 when positive is set.
+bool parsenumber(const char* text, bool positive, double& number) {
+    char* stop = nullptr;
+    const double value = std::strtod(text, &stop);
+    if (stop == text || *stop != '\0' || !std::isfinite(value) || (positive && value <= 0)) return false;
+    number = value;
+    return true;
 }
 
 bool parseside(const char* text, const char* end, int32_t& side) {
@@ -44,7 +65,9 @@ bool parsesize(const char* text, int32_t& width, int32_t& height) {
            static_cast<long long>(width) * height <= maxpixels;
 }
 
-bool takesoutput(zmd_command c) { return c == zmd_command::dump || c == zmd_command::preview; }
+bool takesoutput(zmd_command c) {
+    return c == zmd_command::dump || c == zmd_command::preview || c == zmd_command::convert;
+}
 bool fillstree(zmd_command c) { return takesoutput(c) || c == zmd_command::info; }
 
 // The multiple a suffix stands for; 0 for no suffix we know.
@@ -99,6 +122,7 @@ struct parser {
             }
             return true;
         }
+        if (c == zmd_command::convert) return convertoption(arg);
         if (c != zmd_command::preview) return fail(std::string("unknown option ") + arg);
         if (std::strcmp(arg, "--flat") == 0) {
             args.preview.flat = true;
@@ -122,11 +146,45 @@ struct parser {
         return fail(std::string("unknown option ") + arg);
     }
 
+    bool flag(const char* arg, const char* name, bool& set) {
+        if (std::strcmp(arg, name) != 0) return false;
+        set = true;
+        return true;
+    }
+
+    bool convertoption(const char* arg) {
+        zmd_convertsettings& s = args.convert;
+        if (flag(arg, "--strict", s.strict) || flag(arg, "--depfile", s.depfile) || flag(arg, "--quiet", s.quiet))
+            return true;
+        const char* text = nullptr;
+        if (std::strcmp(arg, "-j") == 0) {
+            if (!value(arg, text)) return false;
+            if (!parsejobs(text, s.jobs)) return fail(std::string("-j wants a number of jobs, 1 to 4096; not ") + text);
+            return true;
+        }
+        if (std::strcmp(arg, "--scale") == 0) {
+            double scale = 0;
+            if (!value(arg, s.scale)) return false;
+            if (!parsenumber(s.scale, false, scale)) return fail(std::string("--scale wants a number, not ") + s.scale);
+            return true;
+        }
+        if (std::strcmp(arg, "--timeout") == 0) {
+            if (!value(arg, text)) return false;
+            if (!parsenumber(text, true, s.timeout))
+                return fail(std::string("--timeout wants a number of seconds above 0, not ") + text);
+            return true;
+        }
+        if (std::strcmp(arg, "--converter") == 0) return value(arg, s.converter);
+        if (std::strcmp(arg, "--json") == 0) return value(arg, s.json);
+        return fail(std::string("unknown option ") + arg);
+    }
+
     bool filecount() {
         const size_t n = args.files.size();
         switch (args.command) {
         case zmd_command::info:
         case zmd_command::verify:
+        case zmd_command::convert:
             if (n == 0) return fail("no file given");
             return true;
         case zmd_command::dump:
@@ -195,12 +253,15 @@ bool zmd_parseargs(int argc, const char* const* argv, zmd_args& args, std::strin
 
 const char* zmd_usage() {
     return "usage: gurdo_zmd COMMAND [OPTIONS] FILE.zmd...\n"
+           "       gurdo_zmd convert [-o DIR] [-j N] [--scale S] [OPTIONS] PATH...\n"
            "\n"
            "commands:\n"
            "  info FILE.zmd...     mode, sizes, checksums and the scene's contents\n"
            "  verify FILE.zmd...   one line per file; exit 0 only when every file is whole\n"
            "  dump FILE.zmd        the text property form, as the converter's .zmd.txt\n"
            "  preview FILE.zmd     a PNG picture of the scene\n"
+           "  convert PATH...      convert models (.mqo files, or folders of them) with the\n"
+           "                       converter, each in a scratch folder, several at once\n"
            "\n"
            "options:\n"
            "  -o OUT               dump: write to OUT instead of standard output\n"
@@ -211,7 +272,18 @@ const char* zmd_usage() {
            "  --view VIEW          preview: front, back, left, right, top or iso (default iso)\n"
            "  --flat               preview: light faces by their face normals\n"
            "  --key-file PATH      read the key of encrypted files from PATH\n"
+           "convert options:\n"
+           "  -o DIR               where NAME.zmd, NAME.zmd.txt and NAME.log go (default .)\n"
+           "  -j N                 models converted at once (default the processors)\n"
+           "  --scale S            the converter's scale (default 1)\n"
+           "  --strict             a model whose log has an ERROR line fails\n"
+           "  --timeout SECONDS    a model running longer fails (default no limit)\n"
+           "  --depfile            write NAME.zmd.d, the model's dependencies in Make syntax\n"
+           "  --json FILE          write a report of every model to FILE\n"
+           "  --quiet              print failures only\n"
+           "  --converter PATH     the converter to run (default the one beside gurdo_zmd)\n"
            "  --help, --version\n"
            "\n"
-           "exit codes: 0 ok, 1 damaged or unreadable file, 2 usage error\n";
+           "exit codes: 0 ok, 1 damaged or unreadable file (convert: a model failed),\n"
+           "            2 usage error\n";
 }

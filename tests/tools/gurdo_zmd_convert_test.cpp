@@ -1,0 +1,404 @@
+// gurdo_zmd convert against the converter run by hand beside each model:
+// the same bytes, per-model logs, failures that stay with their model,
+// untouched unchanged outputs, the depfile, the JSON report.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "gurdo_zmd_testing.h"
+#include "tests/support/shareddata.h"
+#include "tools/zmd_convert.h"
+
+using namespace gurdotest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path examples = fs::path(QX_SOURCE_DIR) / "examples";
+
+runresult convertcmd(const std::string& arguments) { return run(quote(inspector) + " convert " + arguments); }
+
+// The converter run by hand in a copy of the model's folder; empty
+// strings when it wrote nothing.
+struct pair {
+    std::string zmd, txt;
+};
+
+pair outputs(const std::string& dir, const std::string& name) {
+    return {readfile(dir + "/" + name + ".zmd"), readfile(dir + "/" + name + ".zmd.txt")};
+}
+
+// The converter in scratch, a copy of the model's folder made when missing.
+pair besidemodel(const fs::path& folder, const std::string& name, const std::string& scratch) {
+    if (!fs::exists(scratch)) fs::copy(folder, scratch, fs::copy_options::recursive);
+    run("cd " + quote(scratch) + " && " + quote(converter) + " " + quote(name));
+    return outputs(scratch, name);
+}
+
+void expectsame(const pair& a, const pair& b, const std::string& name) {
+    EXPECT_FALSE(a.zmd.empty()) << name;
+    EXPECT_TRUE(a.zmd == b.zmd) << name << ".zmd differs";
+    EXPECT_TRUE(a.txt == b.txt) << name << ".zmd.txt differs";
+}
+
+// The model folder holds three models: the example with its texture files,
+// a cube, and one the converter refuses (no material, so nothing exported).
+std::string modelfolder(const std::string& dir) {
+    const std::string models = dir + "/models";
+    fs::copy(examples, models);
+    writefile(models + "/cube.mqo", cubemqo(30));
+    std::string bad = cubemqo(30);
+    const size_t from = bad.find("Material 1"), to = bad.find("Object");
+    bad.erase(from, to - from);
+    writefile(models + "/bad.mqo", bad);
+    return models;
+}
+
+bool hasscratch(const std::string& dir) {
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".convert-") != std::string::npos) return true;
+    return false;
+}
+
+fs::file_time_type backdate(const std::string& file) {
+    const fs::file_time_type old = fs::last_write_time(file) - std::chrono::hours(1);
+    fs::last_write_time(file, old);
+    return old;
+}
+
+// ---- a small JSON reader, enough for the report ----
+
+struct json {
+    enum kind { null, boolean, number, text, list, object } type = null;
+    bool flag = false;
+    double value = 0;
+    std::string string;
+    std::vector<json> items;
+    std::map<std::string, json> members;
+    const json& operator[](const std::string& key) const { return members.at(key); }
+};
+
+struct jsonreader {
+    const std::string& s;
+    size_t at = 0;
+    bool ok = true;
+
+    void blanks() {
+        while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) ++at;
+    }
+    bool take(char c) {
+        blanks();
+        if (at < s.size() && s[at] == c) return ++at, true;
+        return false;
+    }
+    std::string textvalue() {
+        std::string out;
+        if (!take('"')) return ok = false, out;
+        while (at < s.size() && s[at] != '"') {
+            char c = s[at++];
+            if (c == '\\' && at < s.size()) {
+                c = s[at++];
+                if (c == 'u') {
+                    out += static_cast<char>(std::stoi(s.substr(at, 4), nullptr, 16));
+                    at += 4;
+                    continue;
+                }
+                if (c == 'n') c = '\n';
+            }
+            out += c;
+        }
+        ok = ok && take('"');
+        return out;
+    }
+    json value() {
+        json v;
+        blanks();
+        if (at >= s.size()) return ok = false, v;
+        if (s[at] == '{') {
+            v.type = json::object;
+            ++at;
+            if (take('}')) return v;
+            do {
+                const std::string key = textvalue();
+                ok = ok && take(':');
+                v.members[key] = value();
+            } while (ok && take(','));
+            ok = ok && take('}');
+        } else if (s[at] == '[') {
+            v.type = json::list;
+            ++at;
+            if (take(']')) return v;
+            do v.items.push_back(value());
+            while (ok && take(','));
+            ok = ok && take(']');
+        } else if (s[at] == '"') {
+            v.type = json::text;
+            v.string = textvalue();
+        } else if (s.compare(at, 4, "true") == 0 || s.compare(at, 5, "false") == 0) {
+            v.type = json::boolean;
+            v.flag = s[at] == 't';
+            at += v.flag ? 4 : 5;
+        } else {
+            v.type = json::number;
+            size_t used = 0;
+            v.value = std::stod(s.substr(at), &used);
+            at += used;
+        }
+        return v;
+    }
+};
+
+json parsejson(const std::string& text, bool& ok) {
+    jsonreader r{text};
+    json v = r.value();
+    r.blanks();
+    ok = r.ok && r.at == text.size();
+    return v;
+}
+
+}  // namespace
+
+TEST(ConvertCommand, OutputsEqualTheConverterBesideTheModelAndFailuresStayWithTheirModel) {
+    const std::string dir = scratchdir("convert_mixed");
+    const std::string models = modelfolder(dir);
+    const std::string out = dir + "/out";
+    const runresult r = convertcmd("-j 3 --json " + quote(dir + "/report.json") + " -o " + quote(out) + " " +
+                                   quote(models) + " " + quote(dir + "/missing.mqo") + " 2>" + quote(dir + "/err"));
+    EXPECT_EQ(r.exitcode, 1) << r.output;
+    EXPECT_NE(r.output.find("converted 2, unchanged 0, failed 2, "), std::string::npos) << r.output;
+    const std::string err = readfile(dir + "/err");
+    EXPECT_NE(err.find("bad failed: ERROR:  (object 'cube': 12 triangles have no material"), std::string::npos) << err;
+    EXPECT_NE(err.find("missing failed: no such file"), std::string::npos) << err;
+    EXPECT_EQ(err.find("example"), std::string::npos) << err;
+    EXPECT_EQ(err.find("converting:"), std::string::npos) << "progress on a pipe:\n" << err;
+
+    expectsame(outputs(out, "example"), besidemodel(models, "example", dir + "/byhand"), "example");
+    expectsame(outputs(out, "cube"), besidemodel(models, "cube", dir + "/byhand"), "cube");
+    EXPECT_FALSE(fs::exists(out + "/bad.zmd"));
+    EXPECT_FALSE(fs::exists(out + "/missing.log"));
+    EXPECT_FALSE(hasscratch(out));
+    // Each log is that model's whole log, the texture channels included.
+    EXPECT_EQ(readfile(out + "/example.log").find("ERROR"), std::string::npos);
+    EXPECT_NE(readfile(out + "/example.log").find("add channel 'specular'  texture='crate_specular'"), std::string::npos);
+    EXPECT_NE(readfile(out + "/bad.log").find("ERROR:  (no geometry exported"), std::string::npos);
+
+    bool ok = false;
+    const json report = parsejson(readfile(dir + "/report.json"), ok);
+    ASSERT_TRUE(ok) << readfile(dir + "/report.json");
+    std::map<std::string, const json*> byname;
+    for (const json& m : report["models"].items) byname[m["name"].string] = &m;
+    ASSERT_EQ(byname.size(), 4u);
+    const json& example = *byname["example"];
+    EXPECT_EQ(example["status"].string, "converted");
+    EXPECT_EQ(example["exit_code"].value, 0);
+    EXPECT_EQ(example["zmd_bytes"].value, double(fs::file_size(out + "/example.zmd")));
+    EXPECT_EQ(example["txt_bytes"].value, double(fs::file_size(out + "/example.zmd.txt")));
+    EXPECT_TRUE(example["zmd_changed"].flag);
+    ASSERT_EQ(example["textures"].items.size(), 2u);
+    EXPECT_EQ(example["textures"].items[0].string, models + "/crate_normal.png");
+    EXPECT_EQ(example["textures"].items[1].string, models + "/crate_specular.bmp");
+    EXPECT_EQ((*byname["bad"])["status"].string, "failed");
+    EXPECT_EQ((*byname["bad"])["exit_code"].value, 1);
+    EXPECT_EQ((*byname["bad"])["errors"].items.at(0).string.rfind("ERROR:", 0), 0u);
+    EXPECT_EQ((*byname["missing"])["source"].string, dir + "/missing.mqo");
+    EXPECT_EQ(report["totals"]["models"].value, 4);
+    EXPECT_EQ(report["totals"]["converted"].value, 2);
+    EXPECT_EQ(report["totals"]["failed"].value, 2);
+}
+
+TEST(ConvertCommand, UnchangedOutputsAreLeftAloneAndOnlyTheChangedModelIsRewritten) {
+    const std::string dir = scratchdir("convert_unchanged");
+    const std::string m = dir + "/m";
+    fs::create_directories(m);
+    writefile(m + "/a.mqo", cubemqo(30));
+    writefile(m + "/b.mqo", cubemqo(30));
+    const std::string out = dir + "/out";
+    ASSERT_EQ(convertcmd("-o " + quote(out) + " " + quote(m)).exitcode, 0);
+    std::map<std::string, fs::file_time_type> before;
+    for (const char* f : {"a.zmd", "a.zmd.txt", "b.zmd", "b.zmd.txt"}) before[f] = backdate(out + "/" + f);
+
+    writefile(m + "/b.mqo", cubemqo(30, true));
+    const runresult r = convertcmd("-o " + quote(out) + " " + quote(m));
+    EXPECT_EQ(r.exitcode, 0) << r.output;
+    EXPECT_NE(r.output.find("converted 1, unchanged 1, failed 0"), std::string::npos) << r.output;
+    EXPECT_EQ(fs::last_write_time(out + "/a.zmd"), before["a.zmd"]);
+    EXPECT_EQ(fs::last_write_time(out + "/a.zmd.txt"), before["a.zmd.txt"]);
+    EXPECT_NE(fs::last_write_time(out + "/b.zmd.txt"), before["b.zmd.txt"]);
+    expectsame(outputs(out, "b"), besidemodel(m, "b", dir + "/byhand"), "b");
+}
+
+TEST(ConvertCommand, DepfileNamesTheModelItsTexturesAndTheirFolder) {
+    const std::string dir = scratchdir("convert_depfile");
+    fs::copy(examples, dir + "/m");
+    writefile(dir + "/m/cube.mqo", cubemqo(30));
+    ASSERT_EQ(convertcmd("--depfile -o " + quote(dir + "/out") + " " + quote(dir + "/m")).exitcode, 0);
+    const std::string m = dir + "/m", out = dir + "/out";
+    EXPECT_EQ(readfile(out + "/example.zmd.d"), out + "/example.zmd " + out + "/example.zmd.txt: " + m +
+                                                     "/example.mqo \\\n  " + m + "/crate_normal.png \\\n  " + m +
+                                                     "/crate_specular.bmp \\\n  " + m + "\n");
+    // No texture follows the convention: nothing but the model to depend on.
+    EXPECT_EQ(readfile(out + "/cube.zmd.d"), out + "/cube.zmd " + out + "/cube.zmd.txt: " + m + "/cube.mqo\n");
+}
+
+TEST(ConvertCommand, StrictFailsAModelWhoseLogHasAnError) {
+    const std::string dir = scratchdir("convert_strict");
+    // One face names a material that does not exist: logged as an ERROR,
+    // the rest of the cube still converts.
+    std::string mqo = cubemqo(30);
+    mqo.replace(mqo.rfind("M(0)"), 4, "M(7)");
+    writefile(dir + "/holey.mqo", mqo);
+    const runresult plain = convertcmd("-o " + quote(dir + "/out") + " " + quote(dir + "/holey.mqo"));
+    EXPECT_EQ(plain.exitcode, 0) << plain.output;
+    ASSERT_NE(readfile(dir + "/out/holey.log").find("ERROR:"), std::string::npos);
+    const runresult strict = convertcmd("--strict -o " + quote(dir + "/strict") + " " + quote(dir + "/holey.mqo"));
+    EXPECT_EQ(strict.exitcode, 1) << strict.output;
+    EXPECT_NE(strict.output.find("holey failed: ERROR:"), std::string::npos) << strict.output;
+    EXPECT_FALSE(fs::exists(dir + "/strict/holey.zmd"));
+}
+
+TEST(ConvertCommand, ACrashOrATimeoutFailsThatModelOnly) {
+    const std::string dir = scratchdir("convert_crash");
+    for (const char* name : {"good", "crash", "slow"}) writefile(dir + "/" + std::string(name) + ".mqo", cubemqo(30));
+    const std::string standin = dir + "/standin.sh";
+    writefile(standin, "#!/bin/sh\ncase \"$1\" in\n  crash.mqo) kill -SEGV $$ ;;\n  slow.mqo) exec sleep 60 ;;\nesac\nexec " +
+                           quote(converter) + " \"$@\"\n");
+    fs::permissions(standin, fs::perms::owner_all);
+    const std::string out = dir + "/out";
+    const runresult r = convertcmd("--timeout 1 --converter " + quote(standin) + " -o " + quote(out) + " " +
+                                   quote(dir + "/good.mqo") + " " + quote(dir + "/crash.mqo") + " " + quote(dir + "/slow.mqo"));
+    EXPECT_EQ(r.exitcode, 1) << r.output;
+    EXPECT_NE(r.output.find("crash failed: crashed with SIGSEGV"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("slow failed: timed out after 1 seconds"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("converted 1, unchanged 0, failed 2"), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(out + "/good.zmd"));
+    EXPECT_FALSE(hasscratch(out));
+}
+
+TEST(ConvertCommand, ManyCopiesEightAtATimeEqualLoneRuns) {
+    const std::string dir = scratchdir("convert_copies");
+    fs::copy(examples, dir + "/m");
+    fs::remove(dir + "/m/example.mqo");
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i) {
+        names.push_back("copy" + std::to_string(i));
+        fs::copy_file(examples / "example.mqo", dir + "/m/" + names.back() + ".mqo");
+    }
+    // One at a time, each model is a lone run of the converter.
+    ASSERT_EQ(convertcmd("--quiet -j 1 -o " + quote(dir + "/lone") + " " + quote(dir + "/m")).exitcode, 0);
+    const runresult r = convertcmd("--quiet -j 8 -o " + quote(dir + "/eight") + " " + quote(dir + "/m"));
+    EXPECT_EQ(r.exitcode, 0);
+    EXPECT_EQ(r.output, "");  // quiet: no summary when nothing failed
+    for (const std::string& name : names) {
+        expectsame(outputs(dir + "/eight", name), outputs(dir + "/lone", name), name);
+        EXPECT_EQ(readfile(dir + "/eight/" + name + ".log").size(), readfile(dir + "/lone/" + name + ".log").size());
+    }
+    expectsame(outputs(dir + "/eight", "copy17"), besidemodel(dir + "/m", "copy17", dir + "/byhand"), "copy17");
+}
+
+TEST(ConvertCommand, ShowsProgressOnATerminalOnly) {
+    if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "no script(1) to give the command a terminal";
+    const std::string dir = scratchdir("convert_progress");
+    writefile(dir + "/a.mqo", cubemqo(30));
+    const std::string command = quote(inspector) + " convert -o " + quote(dir + "/out") + " " + quote(dir + "/a.mqo");
+    const runresult r = run("/usr/bin/script -qec " + quote(command) + " /dev/null");
+    EXPECT_EQ(r.exitcode, 0) << r.output;
+    EXPECT_NE(r.output.find("converting: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" of 1 done, 0 failed"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("converted 1, unchanged 0, failed 0"), std::string::npos) << r.output;
+}
+
+TEST(ConvertCommand, RefusesBadCommandLinesBeforeConvertingAnything) {
+    const std::string dir = scratchdir("convert_usage");
+    fs::create_directories(dir + "/one");
+    fs::create_directories(dir + "/two");
+    writefile(dir + "/one/same.mqo", cubemqo(30));
+    writefile(dir + "/two/same.mqo", cubemqo(30));
+    writefile(dir + "/notes.txt", "x");
+    const struct {
+        std::string arguments, says;
+    } cases[] = {
+        {quote(dir + "/one") + " " + quote(dir + "/two/same.mqo"), "two models named same"},
+        {quote(dir + "/notes.txt"), "not a .mqo file or a folder"},
+        {"-j 0 " + quote(dir + "/one"), "-j wants"},
+        {"--timeout 0 " + quote(dir + "/one"), "--timeout wants"},
+        {"--scale x " + quote(dir + "/one"), "--scale wants"},
+        {"", "no file given"},
+    };
+    for (const auto& c : cases) {
+        const runresult r = convertcmd("-o " + quote(dir + "/out") + " " + c.arguments);
+        EXPECT_EQ(r.exitcode, 2) << c.arguments << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.arguments << "\n" << r.output;
+    }
+    EXPECT_FALSE(fs::exists(dir + "/out/same.zmd"));
+}
+
+TEST(ConvertCommand, CorpusModelsEqualTheConverterBesideEachModel) {
+    const fs::path corpus = qxtest::mqocorpusdir();
+    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    const std::string dir = scratchdir("convert_corpus");
+    const std::string out = dir + "/out";
+    const runresult r = convertcmd("--quiet -j 5 -o " + quote(out) + " " + quote(corpus.string()));
+    size_t failed = 0;
+    for (const auto& e : fs::directory_iterator(corpus)) {
+        if (e.path().extension() != ".mqo") continue;
+        const std::string name = e.path().stem().string();
+        const std::string byhand = dir + "/byhand_" + name;
+        fs::create_directories(byhand);
+        fs::copy_file(e.path(), byhand + "/" + name + ".mqo");
+        const runresult alone = run("cd " + quote(byhand) + " && " + quote(converter) + " " + quote(name));
+        if (alone.exitcode == 0) {
+            expectsame(outputs(out, name), outputs(byhand, name), name);
+            EXPECT_EQ(r.output.find(name + " failed: "), std::string::npos) << name;
+        } else {
+            ++failed;
+            EXPECT_NE(r.output.find(name + " failed: "), std::string::npos) << name;
+            EXPECT_FALSE(fs::exists(out + "/" + name + ".zmd")) << name;
+        }
+        EXPECT_TRUE(fs::exists(out + "/" + name + ".log")) << name;
+    }
+    EXPECT_EQ(r.exitcode, failed ? 1 : 0) << r.output;
+}
+
+TEST(ConvertCommand, ProbedTexturesFollowTheConvertersMaterialLines) {
+    const std::string prefix = "        0.00:                         ";
+    const struct {
+        std::string line;
+        bool convention;
+        std::string first, last;
+    } cases[] = {
+        {"material 'crate':  texture='crate_color'", true, "crate_bump.bmp", "crate_light.zmt"},
+        {"material 'a':  texture='b':  texture='x.y_color'", true, "x.y_bump.bmp", "x.y_light.zmt"},
+        {"material 'e':  texture='_color'", true, "_bump.bmp", "_light.zmt"},
+        {"material 'j':  texture='\xe6\x9c\xa8_color'", true, "\xe6\x9c\xa8_bump.bmp", "\xe6\x9c\xa8_light.zmt"},
+        {"material 'p':  texture='plain'", false, "", ""},
+        {"material 'n':  texture=''", false, "", ""},
+        {"  add channel 'normal'  texture='crate_color'", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        bool convention = false;
+        const std::vector<std::string> names = zmd_probedtextures(prefix + c.line + "\n", convention);
+        EXPECT_EQ(convention, c.convention) << c.line;
+        EXPECT_EQ(names.size(), c.convention ? 28u : 0u) << c.line;
+        if (names.empty()) continue;
+        EXPECT_EQ(names.front(), c.first) << c.line;
+        EXPECT_EQ(names[1], c.first.substr(0, c.first.size() - 4) + ".tif") << c.line;
+        EXPECT_EQ(names.back(), c.last) << c.line;
+    }
+    // Two materials on one diffuse texture probe its files once.
+    bool convention = false;
+    EXPECT_EQ(zmd_probedtextures(prefix + "material 'a':  texture='w_color'\n" + prefix +
+                                     "material 'b':  texture='w_color'\n",
+                                 convention)
+                  .size(),
+              28u);
+}
+
+TEST(ConvertCommand, DepfilePathsAreEscapedForMake) {
+    zmd_model model;
+    model.source = "my models/a#1.mqo";
+    EXPECT_EQ(zmd_depfiletext("out/a$.zmd", "out/a$.zmd.txt", model, {"my models"}),
+              "out/a$$.zmd out/a$$.zmd.txt: my\\ models/a\\#1.mqo \\\n  my\\ models\n");
+}

@@ -1,0 +1,150 @@
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "tools/zmd_commands.h"
+#include "tools/zmd_convert.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// Beside gurdo_zmd where both are installed; the build tree keeps the
+// converter in its own folder next to this one.
+std::string defaultconverter() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path here = ec ? fs::path(".") : self.parent_path();
+    for (const fs::path& p : {here / "gurdo_mqo_to_zmd", here.parent_path() / "converter" / "gurdo_mqo_to_zmd"})
+        if (fs::exists(p, ec)) return p.string();
+    return (here / "gurdo_mqo_to_zmd").string();
+}
+
+unsigned jobcount(unsigned asked, size_t models) {
+    unsigned n = asked ? asked : std::thread::hardware_concurrency();
+    if (n == 0) n = 1;
+    if (n > models) n = static_cast<unsigned>(models ? models : 1);
+    return n;
+}
+
+// What the workers share: the next model to take, and the running ones
+// for the progress line.
+struct batch {
+    batch(const std::vector<zmd_model>& m, std::vector<zmd_modelresult>& r, std::string out, std::string conv,
+          const zmd_convertsettings& s)
+        : models(m), results(r), outdir(std::move(out)), converter(std::move(conv)), settings(s),
+          started(m.size()) {}
+    const std::vector<zmd_model>& models;
+    std::vector<zmd_modelresult>& results;
+    std::string outdir, converter;
+    const zmd_convertsettings& settings;
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    std::condition_variable changed;
+    size_t done = 0, failed = 0;
+    std::vector<clock_type::time_point> started;  // per model; epoch when not running
+};
+
+void work(batch& b) {
+    for (size_t i; (i = b.next.fetch_add(1)) < b.models.size();) {
+        {
+            std::lock_guard<std::mutex> g(b.lock);
+            b.started[i] = clock_type::now();
+        }
+        zmd_modelresult r = zmd_convertmodel(b.models[i], b.outdir, b.converter, b.settings);
+        std::lock_guard<std::mutex> g(b.lock);
+        b.results[i] = std::move(r);
+        b.started[i] = clock_type::time_point();
+        ++b.done;
+        if (b.results[i].status == zmd_modelstatus::failed) ++b.failed;
+        b.changed.notify_all();
+    }
+}
+
+void printprogress(const batch& b, bool& shown) {
+    const auto now = clock_type::now();
+    size_t slowest = b.models.size();
+    for (size_t i = 0; i < b.started.size(); ++i) {
+        if (b.started[i] == clock_type::time_point()) continue;
+        if (slowest == b.models.size() || b.started[i] < b.started[slowest]) slowest = i;
+    }
+    char line[512];
+    int n = std::snprintf(line, sizeof line, "converting: %zu of %zu done, %zu failed", b.done, b.models.size(),
+                          b.failed);
+    if (slowest < b.models.size() && n > 0 && static_cast<size_t>(n) < sizeof line) {
+        const double s = std::chrono::duration<double>(now - b.started[slowest]).count();
+        std::snprintf(line + n, sizeof line - n, "; slowest running: %s %.1fs", b.models[slowest].name.c_str(), s);
+    }
+    std::fprintf(stderr, "\r%s\033[K", line);
+    std::fflush(stderr);
+    shown = true;
+}
+
+// Runs the models on jobs threads; the calling thread keeps the progress
+// line fresh when there is one.
+void runall(batch& b, unsigned jobs, bool progress) {
+    std::vector<std::thread> workers;
+    for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work, std::ref(b));
+    if (progress) {
+        bool shown = false;
+        std::unique_lock<std::mutex> g(b.lock);
+        // Shown at least once, so a quick batch on a terminal still says what it did.
+        for (printprogress(b, shown); b.done < b.models.size(); printprogress(b, shown))
+            b.changed.wait_for(g, std::chrono::milliseconds(200));
+        if (shown) std::fputs("\r\033[K", stderr);
+    }
+    for (std::thread& t : workers) t.join();
+}
+
+bool writejson(const char* path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+}  // namespace
+
+int zmd_convert(const zmd_args& args) {
+    const auto start = clock_type::now();
+    std::vector<zmd_model> models;
+    std::string error;
+    if (!zmd_gathermodels(args.files, models, error)) {
+        std::fprintf(stderr, "gurdo_zmd: %s\n", error.c_str());
+        return zmd_exitusage;
+    }
+    const std::string outdir = args.output ? args.output : ".";
+    std::error_code ec;
+    fs::create_directories(outdir, ec);
+    if (!fs::is_directory(outdir, ec)) {
+        std::fprintf(stderr, "gurdo_zmd: cannot make the folder %s\n", outdir.c_str());
+        return zmd_exitdamaged;
+    }
+    const zmd_convertsettings& settings = args.convert;
+    std::vector<zmd_modelresult> results(models.size());
+    batch b(models, results, outdir, settings.converter ? settings.converter : defaultconverter(), settings);
+    runall(b, jobcount(settings.jobs, models.size()), !settings.quiet && isatty(2));
+
+    unsigned counts[3] = {0, 0, 0};
+    for (size_t i = 0; i < models.size(); ++i) {
+        ++counts[static_cast<int>(results[i].status)];
+        if (results[i].status == zmd_modelstatus::failed)
+            std::fprintf(stderr, "gurdo_zmd: %s failed: %s\n", models[i].name.c_str(), results[i].reason.c_str());
+    }
+    const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+    if (!settings.quiet)
+        std::printf("converted %u, unchanged %u, failed %u, %.2f seconds\n", counts[0], counts[1], counts[2], seconds);
+    if (settings.json && !writejson(settings.json, zmd_jsonreport(models, results, seconds))) {
+        std::fprintf(stderr, "gurdo_zmd: cannot write %s\n", settings.json);
+        return zmd_exitdamaged;
+    }
+    return counts[2] ? zmd_exitdamaged : zmd_exitok;
+}

@@ -1,0 +1,75 @@
+// gurdo_zmd convert: many models through the converter, each in a scratch
+// folder of its own, several at once, their outputs placed only when they
+// converted and only when their bytes changed.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/zmd_args.h"
+
+// One model of the command line.
+struct zmd_model {
+    std::string name;     // the outputs' NAME
+    std::string source;   // the .mqo as the command line led to it
+    std::string folder;   // the model's folder, where its texture files lie
+    bool missing = false;
+};
+
+enum class zmd_modelstatus { converted, unchanged, failed };
+
+struct zmd_modelresult {
+    zmd_modelstatus status = zmd_modelstatus::failed;
+    std::string reason;  // why it failed
+    int exitcode = -1;   // the converter's; -1 when it did not exit by itself
+    int signal = 0;
+    bool timedout = false;
+    double seconds = 0;
+    int64_t zmdbytes = -1, txtbytes = -1;
+    bool zmdchanged = false, txtchanged = false;
+    std::vector<std::string> errors;    // the ERROR lines of its log
+    std::vector<std::string> textures;  // the probed texture files found
+    std::vector<std::string> depends;   // what the outputs depend on besides the model
+};
+
+// The converter's exit, as the batch sees it.
+struct zmd_childexit {
+    bool started = false;
+    int exitcode = -1;
+    int signal = 0;
+    bool timedout = false;
+};
+
+// Runs program with arguments in folder, its standard streams on the null
+// device, killed after timeout seconds (0: no limit).
+zmd_childexit zmd_runchild(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& folder, double timeout);
+
+// The models the paths name, in command-line order; false with a reason
+// when two models of one name come from different folders.
+bool zmd_gathermodels(const std::vector<const char*>& paths, std::vector<zmd_model>& models, std::string& error);
+
+// Converts one model in a scratch folder inside outdir and places its outputs.
+zmd_modelresult zmd_convertmodel(const zmd_model& model, const std::string& outdir, const std::string& converter,
+                                 const zmd_convertsettings& settings);
+
+// The files the naming convention probes for the diffuse texture names in
+// log (the converter's "material" lines), relative to the model's folder,
+// in probe order; convention is set when any name follows it.
+std::vector<std::string> zmd_probedtextures(const std::string& log, bool& convention);
+
+// The ERROR lines of a log, without their time prefix.
+std::vector<std::string> zmd_errorlines(const std::string& log);
+
+// NAME.zmd and NAME.zmd.txt depend on the model and on depends, in Make syntax.
+std::string zmd_depfiletext(const std::string& zmd, const std::string& txt, const zmd_model& model,
+                            const std::vector<std::string>& depends);
+
+// The --json report.
+std::string zmd_jsonreport(const std::vector<zmd_model>& models, const std::vector<zmd_modelresult>& results,
+                           double seconds);
+
+// The text of a signal ("SIGSEGV"), or its number.
+std::string zmd_signalname(int signal);
+
+int zmd_convert(const zmd_args& args);
