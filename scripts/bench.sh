@@ -28,7 +28,8 @@ trap 'rm -rf "$work"' EXIT
 report="$build/bench-report.md"
 
 for program in pipeline_bench floorcommand reflection_text_bench reflection_binary_bench converter_bench \
-               codec_encode_bench codec_stats_bench codec_decode_bench tools_preview_bench; do
+               codec_encode_bench codec_stats_bench codec_decode_bench tools_preview_bench \
+               smoothing_bench tools_convert_bench; do
   [ -x "$bin/$program" ] || { echo "missing $bin/$program: build with -DQX_BENCH=ON" >&2; exit 1; }
 done
 
@@ -249,7 +250,8 @@ main() {
   echo "## Benchmark programs"
   echo
   local p
-  for p in reflection_text_bench reflection_binary_bench codec_encode_bench codec_decode_bench tools_preview_bench; do
+  for p in reflection_text_bench reflection_binary_bench codec_encode_bench codec_decode_bench tools_preview_bench \
+           smoothing_bench tools_convert_bench; do
     echo "### $p"
     echo
     run_google_bench "$p"
