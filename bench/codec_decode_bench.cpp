@@ -17,16 +17,16 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
-struct bench_vector {
+struct benchvector {
     std::string name;
-    uint32_t dict_log2 = 0;
-    uint32_t table_update_rate = 0;
+    uint32_t dictlog2 = 0;
+    uint32_t tableupdaterate = 0;
     bytes input;
     bytes lzham;
     bytes zlib;
 };
 
-bool load(const std::string& name, bench_vector& v)
+bool load(const std::string& name, benchvector& v)
 {
     for (const qxtest::codecvector& row : qxtest::readcodecmanifest()) {
         if (row.name != name) {
@@ -37,8 +37,8 @@ bool load(const std::string& name, bench_vector& v)
             return false;
         }
         v.name = name;
-        v.dict_log2 = row.dictlog2;
-        v.table_update_rate = row.tableupdaterate;
+        v.dictlog2 = row.dictlog2;
+        v.tableupdaterate = row.tableupdaterate;
         v.input = std::move(files.input);
         v.lzham = std::move(files.stream);
         uLongf size = compressBound(static_cast<uLong>(v.input.size()));
@@ -52,12 +52,12 @@ bool load(const std::string& name, bench_vector& v)
     return false;
 }
 
-void decode_lzham(benchmark::State& state, const bench_vector& v)
+void decodelzham(benchmark::State& state, const benchvector& v)
 {
     lzham_decompress_params p{};
     p.m_struct_size = sizeof(p);
-    p.m_dict_size_log2 = v.dict_log2;
-    p.m_table_update_rate = v.table_update_rate;
+    p.m_dict_size_log2 = v.dictlog2;
+    p.m_table_update_rate = v.tableupdaterate;
     p.m_decompress_flags = LZHAM_DECOMP_FLAG_COMPUTE_ADLER32 | LZHAM_DECOMP_FLAG_READ_ZLIB_STREAM;
     bytes out(v.input.size());
     for (auto _ : state) {
@@ -76,29 +76,29 @@ void decode_lzham(benchmark::State& state, const bench_vector& v)
 }
 
 // The streaming decoder with its own ring window, handing out 64 KiB pieces.
-void decode_lzham_streaming(benchmark::State& state, const bench_vector& v)
+void decodelzhamstreaming(benchmark::State& state, const benchvector& v)
 {
     lzham_decompress_params p{};
     p.m_struct_size = sizeof(p);
-    p.m_dict_size_log2 = v.dict_log2;
-    p.m_table_update_rate = v.table_update_rate;
+    p.m_dict_size_log2 = v.dictlog2;
+    p.m_table_update_rate = v.tableupdaterate;
     p.m_decompress_flags = LZHAM_DECOMP_FLAG_COMPUTE_ADLER32 | LZHAM_DECOMP_FLAG_READ_ZLIB_STREAM;
     bytes out(v.input.size());
     constexpr size_t piece = 65536;
     for (auto _ : state) {
         lzham_decompress_state_ptr s = lzham_decompress_init(&p);
-        size_t in_pos = 0;
-        size_t out_pos = 0;
+        size_t inpos = 0;
+        size_t outpos = 0;
         lzham_decompress_status_t status = LZHAM_DECOMP_STATUS_NOT_FINISHED;
         while (status < LZHAM_DECOMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) {
-            size_t in_size = v.lzham.size() - in_pos;
-            size_t out_size = std::min(piece, out.size() - out_pos);
-            status = lzham_decompress(s, v.lzham.data() + in_pos, &in_size, out.data() + out_pos, &out_size, true);
-            in_pos += in_size;
-            out_pos += out_size;
+            size_t insize = v.lzham.size() - inpos;
+            size_t outsize = std::min(piece, out.size() - outpos);
+            status = lzham_decompress(s, v.lzham.data() + inpos, &insize, out.data() + outpos, &outsize, true);
+            inpos += insize;
+            outpos += outsize;
         }
         lzham_decompress_deinit(s);
-        if (status != LZHAM_DECOMP_STATUS_SUCCESS || out_pos != v.input.size()) {
+        if (status != LZHAM_DECOMP_STATUS_SUCCESS || outpos != v.input.size()) {
             state.SkipWithError("decode failed");
             break;
         }
@@ -107,7 +107,7 @@ void decode_lzham_streaming(benchmark::State& state, const bench_vector& v)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * v.input.size()));
 }
 
-void decode_zlib(benchmark::State& state, const bench_vector& v)
+void decodezlib(benchmark::State& state, const benchvector& v)
 {
     bytes out(v.input.size());
     for (auto _ : state) {
@@ -123,12 +123,12 @@ void decode_zlib(benchmark::State& state, const bench_vector& v)
     state.counters["ratio"] = static_cast<double>(v.zlib.size()) / static_cast<double>(v.input.size());
 }
 
-const std::vector<bench_vector>& bench_vectors()
+const std::vector<benchvector>& benchvectors()
 {
-    static const std::vector<bench_vector> all = [] {
-        std::vector<bench_vector> out;
+    static const std::vector<benchvector> all = [] {
+        std::vector<benchvector> out;
         for (const char* name : {"mixed_1m", "scene_2m", "random_200k", "text_64k", "huge_match"}) {
-            bench_vector v;
+            benchvector v;
             if (load(name, v)) {
                 out.push_back(std::move(v));
             }
@@ -139,13 +139,13 @@ const std::vector<bench_vector>& bench_vectors()
 }
 
 const int registered = [] {
-    for (const bench_vector& v : bench_vectors()) {
+    for (const benchvector& v : benchvectors()) {
         benchmark::RegisterBenchmark(("lzham_decode/" + v.name).c_str(),
-                                     [&v](benchmark::State& s) { decode_lzham(s, v); });
+                                     [&v](benchmark::State& s) { decodelzham(s, v); });
         benchmark::RegisterBenchmark(("lzham_decode_streaming/" + v.name).c_str(),
-                                     [&v](benchmark::State& s) { decode_lzham_streaming(s, v); });
+                                     [&v](benchmark::State& s) { decodelzhamstreaming(s, v); });
         benchmark::RegisterBenchmark(("zlib_inflate/" + v.name).c_str(),
-                                     [&v](benchmark::State& s) { decode_zlib(s, v); });
+                                     [&v](benchmark::State& s) { decodezlib(s, v); });
     }
     return 0;
 }();

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchcompress.h"
 #include "codec/lzham.h"
 #include "tests/support/codecvectors.h"
 
@@ -28,42 +29,42 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
-struct main_set_vector {
+struct mainsetvector {
     std::string name;
     bytes input;
     bytes seed;
-    size_t reference_size = 0;
-    uint32_t dict_log2 = 21;
+    size_t referencesize = 0;
+    uint32_t dictlog2 = 21;
     uint32_t level = 4;
     uint32_t rate = 20;
 };
 
-bool is_main_setting(const main_set_vector& v)
+bool ismainsetting(const mainsetvector& v)
 {
-    return v.dict_log2 == 21 && v.level == 4 && v.rate == 20;
+    return v.dictlog2 == 21 && v.level == 4 && v.rate == 20;
 }
 
-bool is_tree(const main_set_vector& v)
+bool istree(const mainsetvector& v)
 {
     return v.name.rfind("tree_lsb_", 0) == 0;
 }
 
 // Every row of MANIFEST.tsv, with its input.
-const std::vector<main_set_vector>& all_vectors()
+const std::vector<mainsetvector>& allvectors()
 {
-    static const std::vector<main_set_vector> vectors = [] {
-        std::vector<main_set_vector> out;
+    static const std::vector<mainsetvector> vectors = [] {
+        std::vector<mainsetvector> out;
         for (const qxtest::codecvector& row : qxtest::readcodecmanifest()) {
             qxtest::codecvectorfiles files;
             if (!qxtest::loadcodecvector(row.name, files)) {
                 continue;
             }
-            main_set_vector v;
+            mainsetvector v;
             v.name = row.name;
             v.input = std::move(files.input);
             v.seed = std::move(files.seed);
-            v.reference_size = row.compressedsize;
-            v.dict_log2 = row.dictlog2;
+            v.referencesize = row.compressedsize;
+            v.dictlog2 = row.dictlog2;
             v.level = row.level;
             v.rate = row.tableupdaterate;
             out.push_back(std::move(v));
@@ -74,12 +75,12 @@ const std::vector<main_set_vector>& all_vectors()
 }
 
 // The rows at the main settings.
-const std::vector<main_set_vector>& main_set()
+const std::vector<mainsetvector>& mainset()
 {
-    static const std::vector<main_set_vector> vectors = [] {
-        std::vector<main_set_vector> out;
-        for (const main_set_vector& v : all_vectors()) {
-            if (is_main_setting(v)) {
+    static const std::vector<mainsetvector> vectors = [] {
+        std::vector<mainsetvector> out;
+        for (const mainsetvector& v : allvectors()) {
+            if (ismainsetting(v)) {
                 out.push_back(v);
             }
         }
@@ -88,17 +89,9 @@ const std::vector<main_set_vector>& main_set()
     return vectors;
 }
 
-size_t compressed_size(const main_set_vector& v)
+size_t compressedsize(const mainsetvector& v)
 {
-    lzham_compress_params p{};
-    p.m_struct_size = sizeof(p);
-    p.m_dict_size_log2 = v.dict_log2;
-    p.m_level = static_cast<lzham_compress_level>(v.level);
-    p.m_table_update_rate = v.rate;
-    p.m_max_helper_threads = 1;
-    p.m_compress_flags = 52;
-    p.m_num_seed_bytes = static_cast<uint32_t>(v.seed.size());
-    p.m_pSeed_bytes = v.seed.empty() ? nullptr : v.seed.data();
+    const lzham_compress_params p = compressparams({v.dictlog2, v.level, v.rate}, v.seed);
     lzham_compress_state_ptr state = lzham_compress_init(&p);
     if (state == nullptr) {
         return 0;
@@ -107,12 +100,12 @@ size_t compressed_size(const main_set_vector& v)
     size_t total = 0;
     size_t pos = 0;
     for (;;) {
-        size_t in_size = v.input.size() - pos;
-        size_t out_size = chunk.size();
+        size_t insize = v.input.size() - pos;
+        size_t outsize = chunk.size();
         const lzham_compress_status_t st =
-            lzham_compress2(state, v.input.data() + pos, &in_size, chunk.data(), &out_size, LZHAM_FINISH);
-        pos += in_size;
-        total += out_size;
+            lzham_compress2(state, v.input.data() + pos, &insize, chunk.data(), &outsize, LZHAM_FINISH);
+        pos += insize;
+        total += outsize;
         benchmark::DoNotOptimize(chunk.data());
         if (st >= LZHAM_COMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) {
             if (st != LZHAM_COMP_STATUS_SUCCESS) {
@@ -125,52 +118,52 @@ size_t compressed_size(const main_set_vector& v)
     return total;
 }
 
-double peak_rss_mib()
+double peakrssmib()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void compress_one(benchmark::State& state, const main_set_vector* v)
+void compressone(benchmark::State& state, const mainsetvector* v)
 {
     size_t size = 0;
     for (auto _ : state) {
-        size = compressed_size(*v);
+        size = compressedsize(*v);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * v->input.size()));
     state.counters["ours"] = static_cast<double>(size);
-    state.counters["reference"] = static_cast<double>(v->reference_size);
-    state.counters["ratio_to_ref"] = static_cast<double>(size) / static_cast<double>(v->reference_size);
-    state.counters["peak_rss_mib"] = peak_rss_mib();
+    state.counters["reference"] = static_cast<double>(v->referencesize);
+    state.counters["ratio_to_ref"] = static_cast<double>(size) / static_cast<double>(v->referencesize);
+    state.counters["peak_rss_mib"] = peakrssmib();
 }
 
-void compress_main_set(benchmark::State& state)
+void compressmainset(benchmark::State& state)
 {
     size_t ours = 0;
     size_t reference = 0;
     size_t scene = 0;
-    size_t scene_reference = 0;
+    size_t scenereference = 0;
     for (auto _ : state) {
         ours = reference = 0;
-        for (const main_set_vector& v : main_set()) {
-            const size_t size = compressed_size(v);
+        for (const mainsetvector& v : mainset()) {
+            const size_t size = compressedsize(v);
             ours += size;
-            reference += v.reference_size;
+            reference += v.referencesize;
             if (v.name == "scene_2m") {
                 scene = size;
-                scene_reference = v.reference_size;
+                scenereference = v.referencesize;
             }
         }
     }
     state.counters["ours"] = static_cast<double>(ours);
     state.counters["reference"] = static_cast<double>(reference);
     state.counters["scene_ours"] = static_cast<double>(scene);
-    state.counters["scene_reference"] = static_cast<double>(scene_reference);
-    state.counters["within_ref"] = (ours <= reference && scene <= scene_reference) ? 1.0 : 0.0;
+    state.counters["scene_reference"] = static_cast<double>(scenereference);
+    state.counters["within_ref"] = (ours <= reference && scene <= scenereference) ? 1.0 : 0.0;
 }
 
-void compress_tree_set(benchmark::State& state)
+void compresstreeset(benchmark::State& state)
 {
     size_t ours = 0;
     size_t reference = 0;
@@ -178,14 +171,14 @@ void compress_tree_set(benchmark::State& state)
     for (auto _ : state) {
         ours = reference = 0;
         worst = 0;
-        for (const main_set_vector& v : main_set()) {
-            if (!is_tree(v)) {
+        for (const mainsetvector& v : mainset()) {
+            if (!istree(v)) {
                 continue;
             }
-            const size_t size = compressed_size(v);
+            const size_t size = compressedsize(v);
             ours += size;
-            reference += v.reference_size;
-            worst = std::max(worst, static_cast<double>(size) / static_cast<double>(v.reference_size));
+            reference += v.referencesize;
+            worst = std::max(worst, static_cast<double>(size) / static_cast<double>(v.referencesize));
         }
     }
     state.counters["ours"] = static_cast<double>(ours);
@@ -194,7 +187,7 @@ void compress_tree_set(benchmark::State& state)
     state.counters["worst_ratio"] = worst;
 }
 
-struct size_sum {
+struct sizesum {
     size_t ours = 0;
     size_t reference = 0;
     void add(size_t o, size_t r)
@@ -206,45 +199,45 @@ struct size_sum {
 };
 
 // Our size of every vector at its own settings, next to the reference's.
-int print_size_table()
+int printsizetable()
 {
     std::printf("| vector | dict log2 / level / rate | input bytes | reference bytes | our bytes | ours / reference |\n"
                 "|---|:-:|--:|--:|--:|--:|\n");
-    size_sum main_total;
-    size_sum trees;
-    double worst_tree = 0;
-    for (const main_set_vector& v : all_vectors()) {
-        const size_t ours = compressed_size(v);
-        const double ratio = static_cast<double>(ours) / static_cast<double>(v.reference_size);
-        std::printf("| %s | %u / %u / %u | %zu | %zu | %zu | %.4f |\n", v.name.c_str(), v.dict_log2, v.level, v.rate,
-                    v.input.size(), v.reference_size, ours, ratio);
-        if (is_main_setting(v)) {
-            main_total.add(ours, v.reference_size);
+    sizesum maintotal;
+    sizesum trees;
+    double worsttree = 0;
+    for (const mainsetvector& v : allvectors()) {
+        const size_t ours = compressedsize(v);
+        const double ratio = static_cast<double>(ours) / static_cast<double>(v.referencesize);
+        std::printf("| %s | %u / %u / %u | %zu | %zu | %zu | %.4f |\n", v.name.c_str(), v.dictlog2, v.level, v.rate,
+                    v.input.size(), v.referencesize, ours, ratio);
+        if (ismainsetting(v)) {
+            maintotal.add(ours, v.referencesize);
         }
-        if (is_tree(v)) {
-            trees.add(ours, v.reference_size);
-            worst_tree = std::max(worst_tree, ratio);
+        if (istree(v)) {
+            trees.add(ours, v.referencesize);
+            worsttree = std::max(worsttree, ratio);
         }
     }
-    std::printf("| **tree_lsb_* total** (worst tree %.4f) | 21 / 4 / 20 | | %zu | %zu | **%.4f** |\n", worst_tree,
+    std::printf("| **tree_lsb_* total** (worst tree %.4f) | 21 / 4 / 20 | | %zu | %zu | **%.4f** |\n", worsttree,
                 trees.reference, trees.ours, trees.ratio());
-    std::printf("| **main-setting total** | 21 / 4 / 20 | | %zu | %zu | **%.4f** |\n", main_total.reference,
-                main_total.ours, main_total.ratio());
+    std::printf("| **main-setting total** | 21 / 4 / 20 | | %zu | %zu | **%.4f** |\n", maintotal.reference,
+                maintotal.ours, maintotal.ratio());
     return 0;
 }
 
 const bool registered = [] {
-    if (main_set().empty()) {
+    if (mainset().empty()) {
         benchmark::RegisterBenchmark("LzhamEncode/vectors_missing",
                                      [](benchmark::State& s) { s.SkipWithError("reference vectors not available"); });
         return true;
     }
-    for (const main_set_vector& v : main_set()) {
-        benchmark::RegisterBenchmark(("LzhamEncode/" + v.name).c_str(), compress_one, &v)
+    for (const mainsetvector& v : mainset()) {
+        benchmark::RegisterBenchmark(("LzhamEncode/" + v.name).c_str(), compressone, &v)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("LzhamEncode/MainSetTotal", compress_main_set)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("LzhamEncode/TreeSetTotal", compress_tree_set)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LzhamEncode/MainSetTotal", compressmainset)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LzhamEncode/TreeSetTotal", compresstreeset)->Unit(benchmark::kMillisecond);
     return true;
 }();
 
@@ -253,11 +246,11 @@ const bool registered = [] {
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::string(argv[1]) == "--size-table") {
-        if (all_vectors().empty()) {
+        if (allvectors().empty()) {
             std::printf("(no codec vectors at %s)\n", qxtest::codecvectordir().string().c_str());
             return 0;
         }
-        return print_size_table();
+        return printsizetable();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -17,22 +17,22 @@
 
 namespace {
 
-constexpr uint32_t dict_log2 = 21;
-constexpr uint32_t block_size = 1u << (dict_log2 - 3);
+constexpr uint32_t dictlog2 = 21;
+constexpr uint32_t blocksize = 1u << (dictlog2 - 3);
 
-struct vector_input {
+struct vectorinput {
     std::string name;
     std::vector<uint8_t> input;
 };
 
-const std::vector<vector_input>& inputs()
+const std::vector<vectorinput>& inputs()
 {
-    static const std::vector<vector_input> all = [] {
-        std::vector<vector_input> out;
+    static const std::vector<vectorinput> all = [] {
+        std::vector<vectorinput> out;
         for (const qxtest::codecvector& row : qxtest::readcodecmanifest()) {
             qxtest::codecvectorfiles files;
-            if (row.mainsettings() && row.dictlog2 == dict_log2 && qxtest::loadcodecvector(row.name, files) &&
-                files.input.size() >= block_size / 4) {
+            if (row.mainsettings() && row.dictlog2 == dictlog2 && qxtest::loadcodecvector(row.name, files) &&
+                files.input.size() >= blocksize / 4) {
                 out.push_back({row.name, std::move(files.input)});
             }
         }
@@ -42,16 +42,16 @@ const std::vector<vector_input>& inputs()
 }
 
 // Finds the matches of every position; returns how many it recorded.
-size_t find_all(const std::vector<uint8_t>& input, lzham::match_table& table)
+size_t findall(const std::vector<uint8_t>& input, lzham::match_table& table)
 {
-    const lzham::level_settings ls = lzham::level_settings_for(4, dict_log2);
+    const lzham::level_settings ls = lzham::level_settings_for(4, dictlog2);
     lzham::match_finder finder;
     lzham::match_finder_init(finder, ls.finder);
     lzham::match_finder_limit_hash(finder, input.size());
     const uint32_t size = static_cast<uint32_t>(input.size());
     size_t found = 0;
-    for (uint32_t begin = 0; begin < size; begin += block_size) {
-        const uint32_t end = std::min(begin + block_size, size);
+    for (uint32_t begin = 0; begin < size; begin += blocksize) {
+        const uint32_t end = std::min(begin + blocksize, size);
         lzham::match_table_prepare(table, end - begin);
         lzham::match_finder_find_block(finder, input.data(), begin, end, table);
         for (const lzham::match_chunk& c : table.chunks) {
@@ -61,12 +61,12 @@ size_t find_all(const std::vector<uint8_t>& input, lzham::match_table& table)
     return found;
 }
 
-void find_matches(benchmark::State& state, const vector_input* v)
+void findmatches(benchmark::State& state, const vectorinput* v)
 {
     lzham::match_table table;
     size_t found = 0;
     for (auto _ : state) {
-        found = find_all(v->input, table);
+        found = findall(v->input, table);
         benchmark::DoNotOptimize(found);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * v->input.size()));
@@ -79,8 +79,8 @@ const bool registered = [] {
                                      [](benchmark::State& s) { s.SkipWithError("reference vectors not available"); });
         return true;
     }
-    for (const vector_input& v : inputs()) {
-        benchmark::RegisterBenchmark(("LzhamMatchFinder/" + v.name).c_str(), find_matches, &v)
+    for (const vectorinput& v : inputs()) {
+        benchmark::RegisterBenchmark(("LzhamMatchFinder/" + v.name).c_str(), findmatches, &v)
             ->Unit(benchmark::kMillisecond);
     }
     return true;

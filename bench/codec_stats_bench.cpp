@@ -8,14 +8,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/benchcompress.h"
 #include "codec/lzham.h"
 #include "codec/lzham_stream_stats.h"
+#include "tests/support/codecvectors.h"
 
 namespace {
 
@@ -23,90 +22,16 @@ using bytes = std::vector<uint8_t>;
 using lzham::item_class;
 using lzham::stream_stats;
 
-struct vector_row {
-    std::string name;
-    uint32_t dict_log2 = 0;
-    uint32_t level = 0;
-    uint32_t rate = 0;
-};
-
-std::string vector_dir()
-{
-    return std::string(QX_SHARED_DIR) + "/lzham-vectors/";
+codecsettings settingsof(const qxtest::codecvector& row) {
+    return {row.dictlog2, row.level, row.tableupdaterate};
 }
 
-bool read_file(const std::string& path, bytes& out)
-{
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return true;
-}
-
-std::vector<vector_row> read_manifest()
-{
-    std::vector<vector_row> rows;
-    std::ifstream manifest(vector_dir() + "MANIFEST.tsv");
-    std::string line;
-    std::getline(manifest, line);
-    while (std::getline(manifest, line)) {
-        std::istringstream fields(line);
-        std::string name, input, compressed, dict, level, rate;
-        if (!std::getline(fields, name, '\t') || !std::getline(fields, input, '\t') ||
-            !std::getline(fields, compressed, '\t') || !std::getline(fields, dict, '\t') ||
-            !std::getline(fields, level, '\t') || !std::getline(fields, rate, '\t')) {
-            continue;
-        }
-        rows.push_back({name, static_cast<uint32_t>(std::stoul(dict)), static_cast<uint32_t>(std::stoul(level)),
-                        static_cast<uint32_t>(std::stoul(rate))});
-    }
-    return rows;
-}
-
-bytes compress(const vector_row& row, const bytes& input, const bytes& seed)
-{
-    lzham_compress_params p{};
-    p.m_struct_size = sizeof(p);
-    p.m_dict_size_log2 = row.dict_log2;
-    p.m_level = static_cast<lzham_compress_level>(row.level);
-    p.m_table_update_rate = row.rate;
-    p.m_max_helper_threads = 1;
-    p.m_compress_flags = 52;
-    p.m_num_seed_bytes = static_cast<uint32_t>(seed.size());
-    p.m_pSeed_bytes = seed.empty() ? nullptr : seed.data();
-    lzham_compress_state_ptr state = lzham_compress_init(&p);
-    if (state == nullptr) {
-        return {};
-    }
-    bytes out;
-    bytes chunk(65536);
-    size_t pos = 0;
-    for (;;) {
-        size_t in_size = input.size() - pos;
-        size_t out_size = chunk.size();
-        const lzham_compress_status_t st =
-            lzham_compress2(state, input.data() + pos, &in_size, chunk.data(), &out_size, LZHAM_FINISH);
-        pos += in_size;
-        out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(out_size));
-        if (st >= LZHAM_COMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) {
-            if (st != LZHAM_COMP_STATUS_SUCCESS) {
-                out.clear();
-            }
-            break;
-        }
-    }
-    lzham_compress_deinit(state);
-    return out;
-}
-
-struct class_name {
+struct classname {
     item_class c;
     const char* name;
 };
 
-constexpr class_name class_names[] = {
+constexpr classname classnames[] = {
     {item_class::literal, "literal"},         {item_class::delta_literal, "delta literal"},
     {item_class::match, "full match"},        {item_class::rep0_single, "rep0 single byte"},
     {item_class::rep0, "rep0"},               {item_class::rep1, "rep1"},
@@ -114,11 +39,11 @@ constexpr class_name class_names[] = {
     {item_class::special, "end / state reset"},
 };
 
-void print_classes(const stream_stats& a, const stream_stats& b)
+void printclasses(const stream_stats& a, const stream_stats& b)
 {
     std::printf("| item class | ref count | ours | ref bytes out | ours | ref bytes coded | ours | ref bits/item | ours |\n"
                 "|---|--:|--:|--:|--:|--:|--:|--:|--:|\n");
-    for (const class_name& n : class_names) {
+    for (const classname& n : classnames) {
         const lzham::item_class_stats& x = a.of(n.c);
         const lzham::item_class_stats& y = b.of(n.c);
         std::printf("| %s | %llu | %llu | %llu | %llu | %.0f | %.0f | %.2f | %.2f |\n", n.name,
@@ -133,7 +58,7 @@ void print_classes(const stream_stats& a, const stream_stats& b)
                 static_cast<unsigned long long>(a.stream_bytes), static_cast<unsigned long long>(b.stream_bytes));
 }
 
-void print_match_bits(const stream_stats& a, const stream_stats& b)
+void printmatchbits(const stream_stats& a, const stream_stats& b)
 {
     std::printf("| full-match bytes in | ref | ours |\n|---|--:|--:|\n");
     std::printf("| decisions | %.0f | %.0f |\n", a.match.decisions / 8, b.match.decisions / 8);
@@ -143,7 +68,7 @@ void print_match_bits(const stream_stats& a, const stream_stats& b)
     std::printf("| DISTLSB | %.0f | %.0f |\n\n", a.match.distance_lsb / 8, b.match.distance_lsb / 8);
 }
 
-void print_lengths(const stream_stats& a, const stream_stats& b)
+void printlengths(const stream_stats& a, const stream_stats& b)
 {
     std::printf("| length | match ref | ours | rep0 ref | ours | rep1-3 ref | ours |\n|---|--:|--:|--:|--:|--:|--:|\n");
     for (uint32_t k = 1; k < lzham::length_bucket_count; ++k) {
@@ -161,7 +86,7 @@ void print_lengths(const stream_stats& a, const stream_stats& b)
     std::printf("\n");
 }
 
-void print_distances(const stream_stats& a, const stream_stats& b)
+void printdistances(const stream_stats& a, const stream_stats& b)
 {
     std::printf("| full-match distance | ref | ours |\n|---|--:|--:|\n");
     for (uint32_t k = 0; k < lzham::distance_bucket_count; ++k) {
@@ -175,36 +100,38 @@ void print_distances(const stream_stats& a, const stream_stats& b)
     std::printf("\n");
 }
 
-bool report(const vector_row& row)
+bool report(const qxtest::codecvector& row)
 {
-    bytes input, reference, seed;
-    if (!read_file(vector_dir() + row.name + ".in", input) || !read_file(vector_dir() + row.name + ".lzham", reference)) {
+    qxtest::codecvectorfiles files;
+    if (!qxtest::loadcodecvector(row.name, files)) {
         std::printf("(%s: not found)\n\n", row.name.c_str());
         return false;
     }
-    read_file(vector_dir() + row.name + ".seed", seed);
-    const bytes ours = compress(row, input, seed);
+    const bytes& input = files.input;
+    const bytes& reference = files.stream;
+    const bytes& seed = files.seed;
+    const bytes ours = ourcompress(input, seed, settingsof(row));
     lzham::stream_stats_params params;
-    params.dict_log2 = row.dict_log2;
-    params.tables = lzham::table_update_settings_from_params(row.rate, 0, 0);
+    params.dict_log2 = row.dictlog2;
+    params.tables = lzham::table_update_settings_from_params(row.tableupdaterate, 0, 0);
     params.seed = seed.data();
     params.seed_size = seed.size();
     stream_stats a, b;
-    bytes back_a, back_b;
-    const bool ok_a = lzham::collect_stream_stats(reference.data(), reference.size(), params, a, &back_a);
-    const bool ok_b = lzham::collect_stream_stats(ours.data(), ours.size(), params, b, &back_b);
+    bytes backa, backb;
+    const bool oka = lzham::collect_stream_stats(reference.data(), reference.size(), params, a, &backa);
+    const bool okb = lzham::collect_stream_stats(ours.data(), ours.size(), params, b, &backb);
     std::printf("### %s (%zu bytes; dict log2 %u, level %u, rate %u): reference %zu, ours %zu, ratio %.4f\n\n",
-                row.name.c_str(), input.size(), row.dict_log2, row.level, row.rate, reference.size(), ours.size(),
+                row.name.c_str(), input.size(), row.dictlog2, row.level, row.tableupdaterate, reference.size(), ours.size(),
                 static_cast<double>(ours.size()) / static_cast<double>(reference.size()));
-    if (!ok_a || !ok_b || back_a != input || back_b != input) {
-        std::printf("(statistics pass failed: reference %s, ours %s)\n\n", ok_a && back_a == input ? "ok" : "FAILED",
-                    ok_b && back_b == input ? "ok" : "FAILED");
+    if (!oka || !okb || backa != input || backb != input) {
+        std::printf("(statistics pass failed: reference %s, ours %s)\n\n", oka && backa == input ? "ok" : "FAILED",
+                    okb && backb == input ? "ok" : "FAILED");
         return false;
     }
-    print_classes(a, b);
-    print_match_bits(a, b);
-    print_lengths(a, b);
-    print_distances(a, b);
+    printclasses(a, b);
+    printmatchbits(a, b);
+    printlengths(a, b);
+    printdistances(a, b);
     return true;
 }
 
@@ -212,14 +139,14 @@ bool report(const vector_row& row)
 
 int main(int argc, char** argv)
 {
-    const std::vector<vector_row> rows = read_manifest();
+    const std::vector<qxtest::codecvector> rows = qxtest::readcodecmanifest();
     if (rows.empty()) {
-        std::printf("(no codec vectors at %s)\n", vector_dir().c_str());
+        std::printf("(no codec vectors at %s/)\n", qxtest::codecvectordir().string().c_str());
         return 0;
     }
     std::vector<std::string> wanted(argv + 1, argv + argc);
     bool ok = true;
-    for (const vector_row& row : rows) {
+    for (const qxtest::codecvector& row : rows) {
         const bool chosen = wanted.empty() ? row.name.rfind("tree_lsb_", 0) == 0
                                            : std::find(wanted.begin(), wanted.end(), row.name) != wanted.end();
         if (chosen) {

@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchcompress.h"
 #include "bench/mqogen.h"
 #include "codec/lzham.h"
 #include "converter/mqoconverter.h"
@@ -352,44 +353,6 @@ void printscaling(const std::vector<modelrun>& runs) {
 // ---- the codec on its own --------------------------------------------------
 
 using bytes = std::vector<uint8_t>;
-
-struct codecsettings {
-    uint32_t dictlog2 = 21;
-    uint32_t level = 4;
-    uint32_t rate = 20;
-};
-
-// Our stream for input at the given settings (flags 52, one helper thread,
-// 65536-byte output chunks as the front end takes them); empty on failure.
-bytes ourcompress(const bytes& input, const bytes& seed, const codecsettings& s) {
-    lzham_compress_params p{};
-    p.m_struct_size = sizeof p;
-    p.m_dict_size_log2 = s.dictlog2;
-    p.m_level = static_cast<lzham_compress_level>(s.level);
-    p.m_table_update_rate = s.rate;
-    p.m_max_helper_threads = 1;
-    p.m_compress_flags = 52;
-    p.m_num_seed_bytes = static_cast<uint32_t>(seed.size());
-    p.m_pSeed_bytes = seed.empty() ? nullptr : seed.data();
-    bytes out;
-    lzham_compress_state_ptr state = lzham_compress_init(&p);
-    if (!state) return out;
-    uint8_t chunk[65536];
-    size_t pos = 0;
-    for (;;) {
-        size_t insize = input.size() - pos, outsize = sizeof chunk;
-        const lzham_compress_status_t st =
-            lzham_compress2(state, input.data() + pos, &insize, chunk, &outsize, LZHAM_FINISH);
-        pos += insize;
-        out.insert(out.end(), chunk, chunk + outsize);
-        if (st >= LZHAM_COMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) {
-            if (st != LZHAM_COMP_STATUS_SUCCESS) out.clear();
-            break;
-        }
-    }
-    lzham_compress_deinit(state);
-    return out;
-}
 
 bool ourdecompress(const bytes& stream, const bytes& seed, const codecsettings& s, bytes& out) {
     lzham_decompress_params p{};

@@ -26,15 +26,7 @@ bool writedump(const char* output, const qxstring& text) {
 int zmd_dump(const zmd_args& args, const qxstring& key) {
     const char* path = args.files[0];
     zmd_loaded loaded;
-    zmd_load(path, key, zmd_depth::tree, args.maxmemory, loaded);
-    if (!loaded.whole()) {
-        std::fprintf(stderr, "gurdo_zmd: %s: %s\n", path, zmd_statusline(loaded).c_str());
-        return zmd_exitdamaged;
-    }
-    if (loaded.overbudget) {
-        std::fprintf(stderr, "gurdo_zmd: %s: not dumped: %s\n", path, zmd_overbudgetline(loaded).c_str());
-        return zmd_exitdamaged;
-    }
+    if (!zmd_loadtree(path, key, args.maxmemory, "not dumped", loaded)) return zmd_exitdamaged;
     if (!loaded.roottype) {
         std::fprintf(stderr, "gurdo_zmd: %s: %s; nothing to dump\n", path, zmd_statusline(loaded).c_str());
         return zmd_exitdamaged;

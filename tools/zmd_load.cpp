@@ -1,7 +1,9 @@
 #include "tools/zmd_load.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "tools/zmd_commands.h"
 #include "tools/zmd_knowntypes.h"
 #include "tools/zmd_treememory.h"
 
@@ -64,4 +66,17 @@ void zmd_load(const char* path, const qxstring& key, zmd_depth depth, uint64_t m
         return;
     }
     fill(payload, name, loaded);
+}
+
+bool zmd_loadtree(const char* path, const qxstring& key, uint64_t maxmemory, const char* refused, zmd_loaded& loaded) {
+    zmd_load(path, key, zmd_depth::tree, maxmemory, loaded);
+    if (!loaded.whole()) {
+        std::fprintf(stderr, "gurdo_zmd: %s: %s\n", path, zmd_statusline(loaded).c_str());
+        return false;
+    }
+    if (loaded.overbudget) {
+        std::fprintf(stderr, "gurdo_zmd: %s: %s: %s\n", path, refused, zmd_overbudgetline(loaded).c_str());
+        return false;
+    }
+    return true;
 }

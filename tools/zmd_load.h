@@ -44,6 +44,11 @@ struct zmd_loaded {
 // of the tree; 0 takes zmd_defaultbudget of the serialised tree's size.
 void zmd_load(const char* path, const qxstring& key, zmd_depth depth, uint64_t maxmemory, zmd_loaded& loaded);
 
+// zmd_load to the tree, for a command that needs it filled (dump, preview).
+// When it is not, says why on standard error, a tree over the budget as
+// "REFUSED: why", and returns false.
+bool zmd_loadtree(const char* path, const qxstring& key, uint64_t maxmemory, const char* refused, zmd_loaded& loaded);
+
 // The file name without its directory, for messages and captions.
 const char* zmd_basename(const char* path);
 

@@ -44,15 +44,7 @@ void reportskipped(const char* path, const zmd_scenecounts& counts) {
 int zmd_preview(const zmd_args& args, const qxstring& key) {
     const char* path = args.files[0];
     zmd_loaded loaded;
-    zmd_load(path, key, zmd_depth::tree, args.maxmemory, loaded);
-    if (!loaded.whole()) {
-        std::fprintf(stderr, "gurdo_zmd: %s: %s\n", path, zmd_statusline(loaded).c_str());
-        return zmd_exitdamaged;
-    }
-    if (loaded.overbudget) {
-        std::fprintf(stderr, "gurdo_zmd: %s: not drawn: %s\n", path, zmd_overbudgetline(loaded).c_str());
-        return zmd_exitdamaged;
-    }
+    if (!zmd_loadtree(path, key, args.maxmemory, "not drawn", loaded)) return zmd_exitdamaged;
     if (loaded.roottype != qxtypeof<qxxglscene_impexp>()) {
         std::fprintf(stderr, "gurdo_zmd: %s: the root is not an export scene; nothing to draw\n", path);
         return zmd_exitdamaged;

@@ -13,6 +13,7 @@
 #include "reflection/qxpropertiestext.h"
 #include "reflection/qxreadproperties.h"
 #include "scene/qxxglexport.h"
+#include "tests/support/bytelist.h"
 
 namespace {
 
@@ -75,12 +76,6 @@ std::string grid(int n) {
     return mqo + "\t}\n}\nEof\n";
 }
 
-qxslist<uint8_t> bytesof(const std::string& s) {
-    qxslist<uint8_t> out;
-    out.append(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-    return out;
-}
-
 TEST(binaryoutput, WrapperChecksumsFramingAndPayloadOfAConvertedModel) {
     fs::path folder;
     const runresult run = convertmodel("binaryoutput_cube", cube, &folder);
@@ -136,7 +131,7 @@ TEST(binaryoutput, WrapperChecksumsFramingAndPayloadOfAConvertedModel) {
     // exactly the block written anew from the tree read back, whose text is
     // the dump the converter wrote from its own scene.
     qxslist<uint8_t> rootblock;
-    ASSERT_TRUE(qxcompress::decompress(bytesof(compressed), rootblock, 1, sizeuncompressed));
+    ASSERT_TRUE(qxcompress::decompress(qxtest::bytelist(compressed), rootblock, 1, sizeuncompressed));
     EXPECT_EQ(zlibcrc32(rootblock.data, rootblock.count), checksumuncompressed);
     qxxglscene_impexp scene;
     const qxtyped_pointer root{qxtypeof<qxxglscene_impexp>(), &scene};

@@ -15,13 +15,6 @@ const std::string model =
     "Metasequoia Document\nFormat Text Ver 1.0\n\nMaterial 1 {\n\t\"a\" col(1 0 0 1)\n}\n"
     "Object \"o\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t1 1 0\n\t}\n\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\nEof\n";
 
-std::vector<std::string> filesin(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(commandline, ScalesThatAreNoFiniteNumberAreRefused) {
     const char* const refused[] = {"nan", "NaN", "inf", "-inf", "infinity", "1e400", "-1e400"};
     for (const char* scale : refused) {
@@ -36,7 +29,7 @@ TEST(commandline, ScalesThatAreNoFiniteNumberAreRefused) {
         ASSERT_GE(log.size(), ending.size()) << log;
         EXPECT_EQ(log.substr(log.size() - ending.size()), ending) << log;
         EXPECT_EQ(run.console, readfile(folder / "qx_mqo.log"));
-        EXPECT_EQ(filesin(folder), (std::vector<std::string>{"model.mqo", "qx_mqo.log"}));
+        EXPECT_EQ(qxtest::namesin(folder), (std::vector<std::string>{"model.mqo", "qx_mqo.log"}));
     }
 }
 
@@ -81,7 +74,7 @@ TEST(commandline, QuestionsAreAnsweredWithoutAConversion) {
         EXPECT_EQ(run.exitcode, 0);
         EXPECT_EQ(run.console, answer);
         EXPECT_EQ(run.errors, "");
-        EXPECT_EQ(filesin(folder), (std::vector<std::string>{arguments[0] + ".mqo"})) << "no log, no scene";
+        EXPECT_EQ(qxtest::namesin(folder), (std::vector<std::string>{arguments[0] + ".mqo"})) << "no log, no scene";
     }
 }
 

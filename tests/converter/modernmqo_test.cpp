@@ -10,18 +10,13 @@
 
 #include "converter/mqoscan.h"
 #include "tests/converter/converterrun.h"
+#include "tests/converter/materialrows.h"
 
 namespace {
 
 using namespace convertertest;
 
 qxstring text(const std::string& s) { return qxstring(s.c_str(), s.size()); }
-
-std::string narrow(const qxstring& s) {
-    std::string out;
-    for (uint64_t i = 0; i < s.length(); ++i) out += s[i] < 128 ? char(s[i]) : '?';
-    return out;
-}
 
 // ---- BVertex -------------------------------------------------------------
 
@@ -188,13 +183,7 @@ TEST(bvertex, BinarySizeAtTheLineEnd) {
 // ---- keyword groups glued to the name ------------------------------------
 
 TEST(gluedgroups, UnknownGroupRightAfterTheQuotedNameIsBlanked) {
-    struct row {
-        const char* line;
-        const char* name;
-        float red, green, blue;
-        const char* texture;
-    };
-    const row rows[] = {
+    const materialrow rows[] = {
         {"\t\"m\"vcol(1) col(0.5 0.25 1 1) dif(1) amb(1) emi(1) spc(1) power(1) tex(\"t.png\")", "m", 0.5f, 0.25f, 1,
          "t"},
         {"\"left arm\"vcol(1)dbls(1) shader(3) col(0.5 0.25 1 1) dif(1)", "left arm", 0.5f, 0.25f, 1, ""},
@@ -202,14 +191,7 @@ TEST(gluedgroups, UnknownGroupRightAfterTheQuotedNameIsBlanked) {
         // a glued group the scan knows is not blanked, and the line reads as it always did
         {"\"m\"col(0.5 0.25 1 1)", "m", 1, 1, 1, ""},
     };
-    for (const row& r : rows) {
-        const mqomaterialline m = mqoreadmaterialline(text(r.line));
-        EXPECT_EQ(narrow(m.name), r.name) << r.line;
-        EXPECT_EQ(m.red, r.red) << r.line;
-        EXPECT_EQ(m.green, r.green) << r.line;
-        EXPECT_EQ(m.blue, r.blue) << r.line;
-        EXPECT_EQ(narrow(m.texture), r.texture) << r.line;
-    }
+    expectmateriallines(rows);
 }
 
 }  // namespace

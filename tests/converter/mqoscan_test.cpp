@@ -6,12 +6,15 @@
 
 #include <string>
 
+#include "tests/converter/materialrows.h"
 #include "tests/support/logtext.h"
 
 namespace {
 
 qxstring text(const std::string& s) { return qxstring(s.c_str(), s.size()); }
 
+using convertertest::expectmateriallines;
+using convertertest::materialrow;
 using qxtest::narrowed;
 
 TEST(mqoscan, ScanCopyNarrowsAndStopsAt2047Units) {
@@ -73,13 +76,6 @@ TEST(mqoscan, QuotedSpansMustCloseWithinTheScannedUnits) {
     EXPECT_FALSE(mqofindquotedspan(text("abc\""), 0).found);
 }
 
-struct materialrow {
-    const char* line;
-    const char* name;
-    float red, green, blue;
-    const char* texture;
-};
-
 TEST(mqoscan, MaterialLines) {
     const materialrow rows[] = {
         // the old format
@@ -99,14 +95,7 @@ TEST(mqoscan, MaterialLines) {
         // bytes of 128 or more are read as '?'
         {"\"\xe8\xb5\xa4\" col(0.5 0.5 0.5 1)", "???", 0.5f, 0.5f, 0.5f, ""},
     };
-    for (const materialrow& r : rows) {
-        const mqomaterialline m = mqoreadmaterialline(text(r.line));
-        EXPECT_EQ(narrowed(m.name), r.name) << r.line;
-        EXPECT_EQ(m.red, r.red) << r.line;
-        EXPECT_EQ(m.green, r.green) << r.line;
-        EXPECT_EQ(m.blue, r.blue) << r.line;
-        EXPECT_EQ(narrowed(m.texture), r.texture) << r.line;
-    }
+    expectmateriallines(rows);
 }
 
 TEST(mqoscan, CurrentModellerMaterialLineReadsLikeTheOldOne) {
@@ -139,14 +128,7 @@ TEST(mqoscan, QuotedNamesAndPathsKeepBlanksAndParentheses) {
         // a blank after tex( leaves the plain reading
         {"\"m\" col(1 1 1 1) dif(1) amb(1) emi(1) spc(1) power(1) tex( \"a b.png\")", "m", 1, 1, 1, ""},
     };
-    for (const materialrow& r : rows) {
-        const mqomaterialline m = mqoreadmaterialline(text(r.line));
-        EXPECT_EQ(narrowed(m.name), r.name) << r.line;
-        EXPECT_EQ(m.red, r.red) << r.line;
-        EXPECT_EQ(m.green, r.green) << r.line;
-        EXPECT_EQ(m.blue, r.blue) << r.line;
-        EXPECT_EQ(narrowed(m.texture), r.texture) << r.line;
-    }
+    expectmateriallines(rows);
 }
 
 TEST(mqoscan, ObjectNames) {

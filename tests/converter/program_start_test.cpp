@@ -81,12 +81,7 @@ protected:
         ASSERT_FALSE(folder.empty());
     }
     std::string log() const { return qxtest::readfile(folder + "/qx_mqo.log"); }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> files() const { return qxtest::namesin(folder); }
 
     const qxtest::scratchfolder scratch{"qxprogram"};
     const std::string folder = scratch.path();

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace convertertest;
+using qxtest::namesin;
 
 const std::string model =
     "Metasequoia Document\nFormat Text Ver 1.0\n\n"
@@ -60,13 +61,6 @@ std::pair<mode_t, bool> kindat(const fs::path& path) {
     struct stat st, lst;
     const mode_t kind = stat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
     return {kind, lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)};
-}
-
-std::vector<std::string> namesin(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Something that is not a regular file where one scene file goes: that

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "foundation/qxfile.h"
+#include "tests/support/bytelist.h"
 #include "tests/support/logtext.h"
 #include "tests/support/scratchfolder.h"
 #include "tests/support/wholefile.h"
@@ -25,23 +26,12 @@ namespace {
 
 qxstring q(const std::string& s) { return qxstring(s.data(), s.size()); }
 
+using qxtest::bytelist;
+using qxtest::namesin;
 using qxtest::narrowed;
 using qxtest::readfile;
 using qxtest::scratchfolder;
 using qxtest::writefile;
-
-qxslist<uint8_t> bytelist(const std::string& s) {
-    qxslist<uint8_t> list;
-    list.append(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-    return list;
-}
-
-std::vector<std::string> namesin(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::vector<std::string> readalllines(qxfile& file) {
     std::vector<std::string> lines;

@@ -18,6 +18,7 @@
 
 #include "foundation/qxfile.h"
 #include "foundation/qxplatform.h"
+#include "tests/support/bytelist.h"
 #include "tests/support/scratchfolder.h"
 #include "tests/support/wholefile.h"
 
@@ -25,18 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-qxslist<uint8_t> bytelist(const std::string& s) {
-    qxslist<uint8_t> list;
-    list.append(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-    return list;
-}
-
-std::vector<std::string> namesin(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using qxtest::bytelist;
+using qxtest::namesin;
 
 struct ending {
     int exitcode = -1;

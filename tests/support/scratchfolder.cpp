@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qxtest {
@@ -30,6 +31,13 @@ fs::path freshfolder(const fs::path& dir) {
 
 fs::path buildscratch(const std::string& area, const std::string& name) {
     return freshfolder(fs::path(QX_BINARY_DIR) / "tests" / area / "scratch" / name);
+}
+
+std::vector<std::string> namesin(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace qxtest

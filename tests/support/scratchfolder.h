@@ -4,6 +4,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qxtest {
 
@@ -25,6 +26,9 @@ private:
 
 // dir made fresh and empty, even when a test before took away its own rights.
 std::filesystem::path freshfolder(const std::filesystem::path& dir);
+
+// The names of what folder holds, sorted; "." and ".." are not among them.
+std::vector<std::string> namesin(const std::filesystem::path& folder);
 
 // The fresh folder <build>/tests/<area>/scratch/<name>.
 std::filesystem::path buildscratch(const std::string& area, const std::string& name);
