@@ -17,7 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # zlib's static archive, not the import library of its DLL.
 set(ZLIB_LIBRARY /usr/${QX_MINGW_PREFIX}/lib/libz.a CACHE FILEPATH "zlib, linked statically")
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Threads get the stack size of the program's header; 8 MiB, as on Linux,
+# instead of Windows' 1 MiB, so deep or large frames fit on both.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--stack,8388608")
 
 # Tests run under wine.
 find_program(QX_WINE NAMES wine wine64)
