@@ -140,8 +140,8 @@ uint64_t processid() { return GetCurrentProcessId(); }
 }
 
 // The handler thread that held the interrupt ends the process itself once
-// the commit is done.
-void raiseheld(int) {}
+// the commit is done; this thread changes no more files meanwhile.
+void raiseheld(int) { waitforend(); }
 
 void removefile(const char* name) {
     const std::wstring wname = wide(name);
