@@ -1,12 +1,14 @@
 # make run   builds the converter optimised and converts the bundled example
 # make test  builds and runs every test
+# make windows       cross-builds both programs for Windows x64 into build/windows
+# make test-windows  cross-builds the tests and runs them under wine
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test test-sanitize test-tsan bench fuzz deps clean
+.PHONY: run test test-sanitize test-tsan test-windows windows bench fuzz deps clean
 
 deps:
-	@scripts/deps.sh run test bench fuzz
+	@scripts/deps.sh run test bench fuzz windows
 
 run:
 	@scripts/deps.sh run
@@ -32,6 +34,22 @@ test-tsan:
 	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DQX_TSAN=ON -DQX_TEST_JOBS=$(JOBS) $(CMAKE_FLAGS) >/dev/null
 	cmake --build build/tsan -j $(JOBS)
 	ctest --test-dir build/tsan --output-on-failure -j $(JOBS) -L tsan
+
+windows:
+	@scripts/deps.sh windows
+	cmake -S . -B build/windows-cross -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DQX_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build build/windows-cross -j $(JOBS) --target gurdo_mqo_to_zmd gurdo_zmd
+	mkdir -p build/windows
+	cp build/windows-cross/converter/gurdo_mqo_to_zmd.exe build/windows-cross/tools/gurdo_zmd.exe build/windows/
+
+# The tests find GoogleTest built from Debian's sources with the same toolchain.
+test-windows:
+	@scripts/deps.sh windows test
+	cmake -S . -B build/test-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TEST_JOBS=$(JOBS) $(CMAKE_FLAGS) >/dev/null
+	cmake --build build/test-windows -j $(JOBS)
+	WINEDEBUG=-all ctest --test-dir build/test-windows --output-on-failure -j $(JOBS)
 
 bench:
 	@scripts/deps.sh bench

@@ -5,6 +5,9 @@
 // conversion failed, 2 no model name was given.
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "converter/mqocommandline.h"
 #include "converter/mqoconverter.h"
@@ -16,28 +19,29 @@ namespace {
 constexpr int exitconverted = 0;
 constexpr int exitfailed = 1;
 constexpr int exitusage = 2;
-}  // namespace
 
-int main(int argc, char** argv) {
+// Each argument twice: as text (the model name) and as bytes (the options
+// and the scale, which are ASCII).
+int run(int argc, const char* const* bytes, const qxstring* text) {
     qxstartuporder();  // the start-up already ran; this keeps it linked in
     qxplatform::catchinterrupts();
     qxplatform::removestaletemporaries();  // of earlier runs in this folder that were stopped
 
     // Answered before the converter exists, so no log file is written.
-    if (argc > 1 && mqoanswerquestion(argv[1])) return exitconverted;
+    if (argc > 1 && mqoanswerquestion(bytes[1])) return exitconverted;
 
     // The model is always taken from the current folder: any directory and
     // extension in the argument are dropped.
     qxstring modelname;
-    if (argc > 1) modelname = qxpath::title(qxstring(argv[1]));
+    if (argc > 1) modelname = qxpath::title(text[1]);
 
     auto* converter = new mqoconverter(modelname);
     int status;
     if (argc <= 1) {
         mqoconverter::logusage();
         status = exitusage;
-    } else if (const double scale = argc > 2 ? std::strtod(argv[2], nullptr) : 1.0; !std::isfinite(scale)) {
-        mqoconverter::logbadscale(qxstring(argv[2]));
+    } else if (const double scale = argc > 2 ? std::strtod(bytes[2], nullptr) : 1.0; !std::isfinite(scale)) {
+        mqoconverter::logbadscale(text[2]);
         status = exitfailed;
     } else {
         status = converter->convert(modelname, scale) ? exitconverted : exitfailed;
@@ -45,3 +49,30 @@ int main(int argc, char** argv) {
     delete converter;
     return status;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The arguments as UTF-16, so a name in any script names its file whatever
+// the console's code page. The byte copies keep ASCII and put '?' for the
+// rest, which no option or number holds.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<qxstring> text;
+    std::vector<std::string> ascii;
+    std::vector<const char*> bytes;
+    for (int i = 0; i < argc; ++i) {
+        std::wstring_view arg(argv[i]);
+        text.emplace_back(reinterpret_cast<const uint16_t*>(arg.data()), arg.size());
+        std::string& copy = ascii.emplace_back();
+        for (wchar_t unit : arg) copy.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+    }
+    for (const std::string& copy : ascii) bytes.push_back(copy.c_str());
+    return run(argc, bytes.data(), text.data());
+}
+#else
+int main(int argc, char** argv) {
+    std::vector<qxstring> text;
+    for (int i = 0; i < argc; ++i) text.emplace_back(argv[i]);
+    return run(argc, argv, text.data());
+}
+#endif

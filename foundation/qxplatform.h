@@ -1,7 +1,8 @@
 // The operating-system calls the foundation needs beyond the C library:
 // clocks, the console, checked opening of files, the file-system steps of
 // safe whole-file writes and the clean-up of their temporary files on an
-// interrupt. A port to another system replaces qxplatform.cpp only.
+// interrupt. qxplatform.cpp holds what every system shares; the system
+// calls are in qxplatform_posix.cpp and qxplatform_windows.cpp.
 #pragma once
 #include <cstdint>
 #include <cstdio>

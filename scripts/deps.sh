@@ -2,16 +2,17 @@
 # Makes sure the Debian packages that the named make commands need are
 # present. As root it installs what is missing; as another user it prints
 # the line to run and stops.
-# Usage: scripts/deps.sh [run|test|bench|fuzz]...   (no command: run)
+# Usage: scripts/deps.sh [run|test|bench|fuzz|windows]...   (no command: run)
 set -euo pipefail
-need=(build-essential cmake make zlib1g-dev libpng-dev)
+need=(build-essential cmake make zlib1g-dev)
 for command in "${@:-run}"; do
   case "$command" in
     run) ;;
     test) need+=(libgtest-dev) ;;
     bench) need+=(libbenchmark-dev xz-utils zstd gzip) ;;
     fuzz) need+=(clang libclang-rt-14-dev) ;;
-    *) echo "deps.sh: unknown command $command (run, test, bench or fuzz)" >&2; exit 2 ;;
+    windows) need+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64) ;;
+    *) echo "deps.sh: unknown command $command (run, test, bench, fuzz or windows)" >&2; exit 2 ;;
   esac
 done
 missing=()

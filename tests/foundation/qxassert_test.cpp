@@ -4,6 +4,14 @@
 
 namespace {
 
+// GoogleTest's own regular expressions on Windows know \d but no brackets;
+// POSIX extended ones know brackets but no \d.
+#ifdef _WIN32
+#define QX_LINE_PATTERN "qxassert_test.cpp:\\d+: "
+#else
+#define QX_LINE_PATTERN "qxassert_test.cpp:[0-9]+: "
+#endif
+
 int checkedhalf(int n) {
     qxassert(n % 2 == 0);
     return n / 2;
@@ -13,7 +21,7 @@ TEST(qxassert, PassesAHeldConditionThrough) { EXPECT_EQ(checkedhalf(8), 4); }
 
 #if defined(QX_ASSERTS)
 TEST(qxassertDeathTest, ABrokenConditionAbortsNamingIt) {
-    EXPECT_DEATH(checkedhalf(3), "qxassert_test.cpp:[0-9]+: check failed: n % 2 == 0");
+    EXPECT_DEATH(checkedhalf(3), QX_LINE_PATTERN "check failed: n % 2 == 0");
 }
 #else
 TEST(qxassert, ABrokenConditionIsNotEvaluatedInRelease) {

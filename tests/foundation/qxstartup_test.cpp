@@ -7,6 +7,7 @@
 
 #include "foundation/qxlog.h"
 #include "foundation/qxmodule.h"
+#include "foundation/qxplatform.h"
 #include "foundation/qxrandom.h"
 #include "foundation/qxstartup.h"
 #include "foundation/qxsystimer.h"
@@ -63,10 +64,16 @@ TEST(qxstartup, FoundationModulesStartInPriorityOrder) {
     ASSERT_GT(logged.size(), p.size() * 2);
     const std::string first = p + "(2 modules) (qxsystimer,1) (qxrandom,5) \n";
     EXPECT_EQ(logged.substr(0, first.size()), first);
+    // The counter ticks in nanoseconds on POSIX systems, at the
+    // performance counter's rate on Windows.
+    const std::string frequency = std::to_string(qxplatform::counterfrequency());
     EXPECT_EQ(logged.substr(first.size() + 38),
-              "init modules=(qxsystimer=f=1000000000) (qxrandom=" + seed + ") done\n");
+              "init modules=(qxsystimer=f=" + frequency + ") (qxrandom=" + seed + ") done\n");
 
+    EXPECT_EQ(qxsystimer::state().frequency, qxplatform::counterfrequency());
+#ifndef _WIN32
     EXPECT_EQ(qxsystimer::state().frequency, 1000000000);
+#endif
     const double t0 = qxsystimer::seconds();
     EXPECT_GE(t0, 0.0);
     EXPECT_LT(t0, 60.0);

@@ -1,6 +1,10 @@
 #include "tests/support/scratchfolder.h"
 
+#ifdef _WIN32
+#include <random>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,7 +17,16 @@ scratchfolder::scratchfolder(const std::string& prefix) {
     std::error_code failed;
     const fs::path temporary = fs::temp_directory_path(failed);
     std::string pattern = ((failed ? fs::path("/tmp") : temporary) / (prefix + ".XXXXXX")).string();
+#ifdef _WIN32
+    // No mkdtemp: a random name, taken only if the folder was new.
+    std::random_device entropy;
+    for (int tries = 0; tries < 100 && path_.empty(); ++tries) {
+        const std::string candidate = pattern.substr(0, pattern.size() - 6) + std::to_string(entropy());
+        if (fs::create_directory(candidate, failed)) path_ = candidate;
+    }
+#else
     if (mkdtemp(pattern.data())) path_ = pattern;
+#endif
 }
 
 scratchfolder::~scratchfolder() {
