@@ -26,8 +26,7 @@ struct benchvector {
     bytes zlib;
 };
 
-bool load(const std::string& name, benchvector& v)
-{
+bool load(const std::string& name, benchvector& v) {
     for (const qxtest::codecvector& row : qxtest::readcodecmanifest()) {
         if (row.name != name) {
             continue;
@@ -52,8 +51,7 @@ bool load(const std::string& name, benchvector& v)
     return false;
 }
 
-void decodelzham(benchmark::State& state, const benchvector& v)
-{
+void decodelzham(benchmark::State& state, const benchvector& v) {
     lzham_decompress_params p{};
     p.m_struct_size = sizeof(p);
     p.m_dict_size_log2 = v.dictlog2;
@@ -76,8 +74,7 @@ void decodelzham(benchmark::State& state, const benchvector& v)
 }
 
 // The streaming decoder with its own ring window, handing out 64 KiB pieces.
-void decodelzhamstreaming(benchmark::State& state, const benchvector& v)
-{
+void decodelzhamstreaming(benchmark::State& state, const benchvector& v) {
     lzham_decompress_params p{};
     p.m_struct_size = sizeof(p);
     p.m_dict_size_log2 = v.dictlog2;
@@ -107,8 +104,7 @@ void decodelzhamstreaming(benchmark::State& state, const benchvector& v)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * v.input.size()));
 }
 
-void decodezlib(benchmark::State& state, const benchvector& v)
-{
+void decodezlib(benchmark::State& state, const benchvector& v) {
     bytes out(v.input.size());
     for (auto _ : state) {
         uLongf len = static_cast<uLongf>(out.size());
@@ -123,8 +119,7 @@ void decodezlib(benchmark::State& state, const benchvector& v)
     state.counters["ratio"] = static_cast<double>(v.zlib.size()) / static_cast<double>(v.input.size());
 }
 
-const std::vector<benchvector>& benchvectors()
-{
+const std::vector<benchvector>& benchvectors() {
     static const std::vector<benchvector> all = [] {
         std::vector<benchvector> out;
         for (const char* name : {"mixed_1m", "scene_2m", "random_200k", "text_64k", "huge_match"}) {

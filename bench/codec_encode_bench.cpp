@@ -39,19 +39,12 @@ struct mainsetvector {
     uint32_t rate = 20;
 };
 
-bool ismainsetting(const mainsetvector& v)
-{
-    return v.dictlog2 == 21 && v.level == 4 && v.rate == 20;
-}
+bool ismainsetting(const mainsetvector& v) { return v.dictlog2 == 21 && v.level == 4 && v.rate == 20; }
 
-bool istree(const mainsetvector& v)
-{
-    return v.name.rfind("tree_lsb_", 0) == 0;
-}
+bool istree(const mainsetvector& v) { return v.name.rfind("tree_lsb_", 0) == 0; }
 
 // Every row of MANIFEST.tsv, with its input.
-const std::vector<mainsetvector>& allvectors()
-{
+const std::vector<mainsetvector>& allvectors() {
     static const std::vector<mainsetvector> vectors = [] {
         std::vector<mainsetvector> out;
         for (const qxtest::codecvector& row : qxtest::readcodecmanifest()) {
@@ -75,8 +68,7 @@ const std::vector<mainsetvector>& allvectors()
 }
 
 // The rows at the main settings.
-const std::vector<mainsetvector>& mainset()
-{
+const std::vector<mainsetvector>& mainset() {
     static const std::vector<mainsetvector> vectors = [] {
         std::vector<mainsetvector> out;
         for (const mainsetvector& v : allvectors()) {
@@ -89,8 +81,7 @@ const std::vector<mainsetvector>& mainset()
     return vectors;
 }
 
-size_t compressedsize(const mainsetvector& v)
-{
+size_t compressedsize(const mainsetvector& v) {
     const lzham_compress_params p = compressparams({v.dictlog2, v.level, v.rate}, v.seed);
     lzham_compress_state_ptr state = lzham_compress_init(&p);
     if (state == nullptr) {
@@ -118,15 +109,13 @@ size_t compressedsize(const mainsetvector& v)
     return total;
 }
 
-double peakrssmib()
-{
+double peakrssmib() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void compressone(benchmark::State& state, const mainsetvector* v)
-{
+void compressone(benchmark::State& state, const mainsetvector* v) {
     size_t size = 0;
     for (auto _ : state) {
         size = compressedsize(*v);
@@ -138,8 +127,7 @@ void compressone(benchmark::State& state, const mainsetvector* v)
     state.counters["peak_rss_mib"] = peakrssmib();
 }
 
-void compressmainset(benchmark::State& state)
-{
+void compressmainset(benchmark::State& state) {
     size_t ours = 0;
     size_t reference = 0;
     size_t scene = 0;
@@ -163,8 +151,7 @@ void compressmainset(benchmark::State& state)
     state.counters["within_ref"] = (ours <= reference && scene <= scenereference) ? 1.0 : 0.0;
 }
 
-void compresstreeset(benchmark::State& state)
-{
+void compresstreeset(benchmark::State& state) {
     size_t ours = 0;
     size_t reference = 0;
     double worst = 0;
@@ -190,8 +177,7 @@ void compresstreeset(benchmark::State& state)
 struct sizesum {
     size_t ours = 0;
     size_t reference = 0;
-    void add(size_t o, size_t r)
-    {
+    void add(size_t o, size_t r) {
         ours += o;
         reference += r;
     }
@@ -199,10 +185,10 @@ struct sizesum {
 };
 
 // Our size of every vector at its own settings, next to the reference's.
-int printsizetable()
-{
-    std::printf("| vector | dict log2 / level / rate | input bytes | reference bytes | our bytes | ours / reference |\n"
-                "|---|:-:|--:|--:|--:|--:|\n");
+int printsizetable() {
+    std::printf(
+        "| vector | dict log2 / level / rate | input bytes | reference bytes | our bytes | ours / reference |\n"
+        "|---|:-:|--:|--:|--:|--:|\n");
     sizesum maintotal;
     sizesum trees;
     double worsttree = 0;
@@ -233,8 +219,7 @@ const bool registered = [] {
         return true;
     }
     for (const mainsetvector& v : mainset()) {
-        benchmark::RegisterBenchmark(("LzhamEncode/" + v.name).c_str(), compressone, &v)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("LzhamEncode/" + v.name).c_str(), compressone, &v)->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("LzhamEncode/MainSetTotal", compressmainset)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LzhamEncode/TreeSetTotal", compresstreeset)->Unit(benchmark::kMillisecond);
@@ -243,8 +228,7 @@ const bool registered = [] {
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--size-table") {
         if (allvectors().empty()) {
             std::printf("(no codec vectors at %s)\n", qxtest::codecvectordir().string().c_str());

@@ -25,8 +25,7 @@ struct vectorinput {
     std::vector<uint8_t> input;
 };
 
-const std::vector<vectorinput>& inputs()
-{
+const std::vector<vectorinput>& inputs() {
     static const std::vector<vectorinput> all = [] {
         std::vector<vectorinput> out;
         for (const qxtest::codecvector& row : qxtest::readcodecmanifest()) {
@@ -42,8 +41,7 @@ const std::vector<vectorinput>& inputs()
 }
 
 // Finds the matches of every position; returns how many it recorded.
-size_t findall(const std::vector<uint8_t>& input, lzham::match_table& table)
-{
+size_t findall(const std::vector<uint8_t>& input, lzham::match_table& table) {
     const lzham::level_settings ls = lzham::level_settings_for(4, dictlog2);
     lzham::match_finder finder;
     lzham::match_finder_init(finder, ls.finder);
@@ -61,8 +59,7 @@ size_t findall(const std::vector<uint8_t>& input, lzham::match_table& table)
     return found;
 }
 
-void findmatches(benchmark::State& state, const vectorinput* v)
-{
+void findmatches(benchmark::State& state, const vectorinput* v) {
     lzham::match_table table;
     size_t found = 0;
     for (auto _ : state) {

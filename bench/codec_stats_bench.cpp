@@ -22,9 +22,7 @@ using bytes = std::vector<uint8_t>;
 using lzham::item_class;
 using lzham::stream_stats;
 
-codecsettings settingsof(const qxtest::codecvector& row) {
-    return {row.dictlog2, row.level, row.tableupdaterate};
-}
+codecsettings settingsof(const qxtest::codecvector& row) { return {row.dictlog2, row.level, row.tableupdaterate}; }
 
 struct classname {
     item_class c;
@@ -32,17 +30,21 @@ struct classname {
 };
 
 constexpr classname classnames[] = {
-    {item_class::literal, "literal"},         {item_class::delta_literal, "delta literal"},
-    {item_class::match, "full match"},        {item_class::rep0_single, "rep0 single byte"},
-    {item_class::rep0, "rep0"},               {item_class::rep1, "rep1"},
-    {item_class::rep2, "rep2"},               {item_class::rep3, "rep3"},
+    {item_class::literal, "literal"},
+    {item_class::delta_literal, "delta literal"},
+    {item_class::match, "full match"},
+    {item_class::rep0_single, "rep0 single byte"},
+    {item_class::rep0, "rep0"},
+    {item_class::rep1, "rep1"},
+    {item_class::rep2, "rep2"},
+    {item_class::rep3, "rep3"},
     {item_class::special, "end / state reset"},
 };
 
-void printclasses(const stream_stats& a, const stream_stats& b)
-{
-    std::printf("| item class | ref count | ours | ref bytes out | ours | ref bytes coded | ours | ref bits/item | ours |\n"
-                "|---|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+void printclasses(const stream_stats& a, const stream_stats& b) {
+    std::printf(
+        "| item class | ref count | ours | ref bytes out | ours | ref bytes coded | ours | ref bits/item | ours |\n"
+        "|---|--:|--:|--:|--:|--:|--:|--:|--:|\n");
     for (const classname& n : classnames) {
         const lzham::item_class_stats& x = a.of(n.c);
         const lzham::item_class_stats& y = b.of(n.c);
@@ -58,8 +60,7 @@ void printclasses(const stream_stats& a, const stream_stats& b)
                 static_cast<unsigned long long>(a.stream_bytes), static_cast<unsigned long long>(b.stream_bytes));
 }
 
-void printmatchbits(const stream_stats& a, const stream_stats& b)
-{
+void printmatchbits(const stream_stats& a, const stream_stats& b) {
     std::printf("| full-match bytes in | ref | ours |\n|---|--:|--:|\n");
     std::printf("| decisions | %.0f | %.0f |\n", a.match.decisions / 8, b.match.decisions / 8);
     std::printf("| MAIN symbol | %.0f | %.0f |\n", a.match.main_symbol / 8, b.match.main_symbol / 8);
@@ -68,8 +69,7 @@ void printmatchbits(const stream_stats& a, const stream_stats& b)
     std::printf("| DISTLSB | %.0f | %.0f |\n\n", a.match.distance_lsb / 8, b.match.distance_lsb / 8);
 }
 
-void printlengths(const stream_stats& a, const stream_stats& b)
-{
+void printlengths(const stream_stats& a, const stream_stats& b) {
     std::printf("| length | match ref | ours | rep0 ref | ours | rep1-3 ref | ours |\n|---|--:|--:|--:|--:|--:|--:|\n");
     for (uint32_t k = 1; k < lzham::length_bucket_count; ++k) {
         auto reps = [k](const stream_stats& s) {
@@ -86,8 +86,7 @@ void printlengths(const stream_stats& a, const stream_stats& b)
     std::printf("\n");
 }
 
-void printdistances(const stream_stats& a, const stream_stats& b)
-{
+void printdistances(const stream_stats& a, const stream_stats& b) {
     std::printf("| full-match distance | ref | ours |\n|---|--:|--:|\n");
     for (uint32_t k = 0; k < lzham::distance_bucket_count; ++k) {
         if (a.match_distances[k] == 0 && b.match_distances[k] == 0) {
@@ -100,8 +99,7 @@ void printdistances(const stream_stats& a, const stream_stats& b)
     std::printf("\n");
 }
 
-bool report(const qxtest::codecvector& row)
-{
+bool report(const qxtest::codecvector& row) {
     qxtest::codecvectorfiles files;
     if (!qxtest::loadcodecvector(row.name, files)) {
         std::printf("(%s: not found)\n\n", row.name.c_str());
@@ -121,8 +119,8 @@ bool report(const qxtest::codecvector& row)
     const bool oka = lzham::collect_stream_stats(reference.data(), reference.size(), params, a, &backa);
     const bool okb = lzham::collect_stream_stats(ours.data(), ours.size(), params, b, &backb);
     std::printf("### %s (%zu bytes; dict log2 %u, level %u, rate %u): reference %zu, ours %zu, ratio %.4f\n\n",
-                row.name.c_str(), input.size(), row.dictlog2, row.level, row.tableupdaterate, reference.size(), ours.size(),
-                static_cast<double>(ours.size()) / static_cast<double>(reference.size()));
+                row.name.c_str(), input.size(), row.dictlog2, row.level, row.tableupdaterate, reference.size(),
+                ours.size(), static_cast<double>(ours.size()) / static_cast<double>(reference.size()));
     if (!oka || !okb || backa != input || backb != input) {
         std::printf("(statistics pass failed: reference %s, ours %s)\n\n", oka && backa == input ? "ok" : "FAILED",
                     okb && backb == input ? "ok" : "FAILED");
@@ -137,8 +135,7 @@ bool report(const qxtest::codecvector& row)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const std::vector<qxtest::codecvector> rows = qxtest::readcodecmanifest();
     if (rows.empty()) {
         std::printf("(no codec vectors at %s/)\n", qxtest::codecvectordir().string().c_str());

@@ -131,9 +131,7 @@ void BM_bucketbymaterial(benchmark::State& state) {
     state.counters["ns_per_triangle"] = benchmark::Counter(
         double(triangles) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_bucketbymaterial)
-    ->ArgsProduct({{100000, 1000000}, {1, 16, 1024, 65536}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bucketbymaterial)->ArgsProduct({{100000, 1000000}, {1, 16, 1024, 65536}})->Unit(benchmark::kMillisecond);
 
 // Smoothing the corners of a height field (about six corners per position).
 void BM_smoothnormals(benchmark::State& state) {

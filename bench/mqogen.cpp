@@ -14,8 +14,10 @@ void appendf(std::string& out, const char* format, double a, double b, double c)
 std::string materialchunk(uint32_t materials) {
     std::string out = "Material " + std::to_string(materials) + " {\n";
     for (uint32_t m = 0; m < materials; ++m) {
-        out += "\t\"m" + std::to_string(m) + "\" shader(3) col(0.800 0.700 0.600 1.000) dif(0.800) amb(0.600) "
-               "emi(0.000) spc(0.000) power(5.00) tex(\"tex/m" + std::to_string(m) + "_color.png\")\n";
+        out += "\t\"m" + std::to_string(m) +
+               "\" shader(3) col(0.800 0.700 0.600 1.000) dif(0.800) amb(0.600) "
+               "emi(0.000) spc(0.000) power(5.00) tex(\"tex/m" +
+               std::to_string(m) + "_color.png\")\n";
     }
     return out + "}\n";
 }

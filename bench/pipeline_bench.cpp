@@ -102,8 +102,8 @@ struct modelrun {
     std::string label;  // the build or the processors, when not the plain run
     double phase[qxphasecount] = {};
     double total = 0;
-    double process = 0;  // the child's wall time from outside, start and exit included
-    double floor = 0;    // the floor command's, measured the same way on the same model
+    double process = 0;         // the child's wall time from outside, start and exit included
+    double floor = 0;           // the floor command's, measured the same way on the same model
     uint64_t outputdigest = 0;  // of both files written, to compare builds
     double peakrssbytes = 0;
     uint64_t mqobytes = 0, zmdbytes = 0, textbytes = 0;
@@ -206,9 +206,10 @@ double floorseconds(const fs::path& dir, const modelrun& converted, uint32_t cor
     const std::string program = (thisprogram().parent_path() / "floorcommand").string();
     double best = 0;
     for (int r = 0; r < 3; ++r) {
-        const childresult floor = runprocess({program, (dir / "model.mqo").string(), std::to_string(converted.textbytes),
-                                              std::to_string(converted.zmdbytes), (dir / "floor").string()},
-                                             cores);
+        const childresult floor =
+            runprocess({program, (dir / "model.mqo").string(), std::to_string(converted.textbytes),
+                        std::to_string(converted.zmdbytes), (dir / "floor").string()},
+                       cores);
         if (floor.status != 0) return 0;
         if (best == 0 || floor.seconds < best) best = floor.seconds;
     }
@@ -236,8 +237,7 @@ uint64_t digestoutputs(const fs::path& dir) {
 
 // The fastest of the model's runs by each build, taken in turn so that a
 // change of the machine's load falls on both alike.
-std::vector<modelrun> convertmodel(const fs::path& dir, uint64_t triangles,
-                                   const std::vector<childsettings>& builds) {
+std::vector<modelrun> convertmodel(const fs::path& dir, uint64_t triangles, const std::vector<childsettings>& builds) {
     std::vector<modelrun> best(builds.size());
     for (modelrun& b : best) b.triangles = triangles;
     for (int r = 0; r < runsfor(triangles); ++r) {
@@ -265,8 +265,7 @@ struct benchoptions {
 // Every run of one model: ours (first), the baseline's, then ours on the
 // given processor counts. Each row carries the floor measured with the
 // processors of its own run; the builds' rows share one.
-std::vector<modelrun> runmodel(const fs::path& work, uint64_t triangles, const benchoptions& options,
-                               bool largest) {
+std::vector<modelrun> runmodel(const fs::path& work, uint64_t triangles, const benchoptions& options, bool largest) {
     const fs::path dir = work / std::string("t").append(std::to_string(triangles));
     fs::create_directories(dir);
     mqogenoptions generate;
@@ -282,7 +281,8 @@ std::vector<modelrun> runmodel(const fs::path& work, uint64_t triangles, const b
     }
     rows = convertmodel(dir, triangles, builds);
     if (rows.size() > 1)
-        rows[1].label = rows[1].outputdigest == rows[0].outputdigest ? "baseline, same bytes" : "baseline, **other bytes**";
+        rows[1].label =
+            rows[1].outputdigest == rows[0].outputdigest ? "baseline, same bytes" : "baseline, **other bytes**";
     inspectoutput(dir, rows[0], largest ? options.dumppath : std::string());
     for (size_t b = 1; b < rows.size(); ++b) inspectoutput(dir, rows[b], std::string());
     const double floor = floorseconds(dir, rows[0], 0);  // one floor for every build's row
@@ -306,24 +306,26 @@ double mb(double bytes) { return bytes / 1e6; }
 void printmodeltable(const std::vector<modelrun>& runs) {
     std::printf("| triangles |");
     for (uint32_t p = 0; p < qxphasecount; ++p) std::printf(" %s s |", qxphasetimer::name(qxphase(p)));
-    std::printf(" other s | total s | peak RSS MB | RSS / .zmd.txt | .mqo MB | .zmd.txt MB | .zmd MB | serialised MB |"
-                " ratio | verified | process s | floor s | process / floor |\n|--:|");
+    std::printf(
+        " other s | total s | peak RSS MB | RSS / .zmd.txt | .mqo MB | .zmd.txt MB | .zmd MB | serialised MB |"
+        " ratio | verified | process s | floor s | process / floor |\n|--:|");
     for (uint32_t p = 0; p < qxphasecount; ++p) std::printf("--:|");
     std::printf("--:|--:|--:|--:|--:|--:|--:|--:|--:|:-:|--:|--:|--:|\n");
     for (const modelrun& r : runs) {
         const std::string label = r.label.empty() ? std::string() : " (" + r.label + ")";
         if (!r.ok) {
-            std::printf("| %llu%s | conversion failed |\n", static_cast<unsigned long long>(r.triangles), label.c_str());
+            std::printf("| %llu%s | conversion failed |\n", static_cast<unsigned long long>(r.triangles),
+                        label.c_str());
             continue;
         }
         std::printf("| %llu%s |", static_cast<unsigned long long>(r.triangles), label.c_str());
         for (double s : r.phase) std::printf(" %.3f |", s);
-        std::printf(" %.3f | **%.3f** | %.1f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %.3f | %.3f | **%.2f** |\n",
-                    r.other(), r.total, mb(r.peakrssbytes), r.textbytes ? r.peakrssbytes / double(r.textbytes) : 0.0,
-                    mb(double(r.mqobytes)), mb(double(r.textbytes)), mb(double(r.zmdbytes)),
-                    mb(double(r.serialisedbytes)),
-                    r.compressedbytes ? double(r.serialisedbytes) / double(r.compressedbytes) : 0.0,
-                    r.verified ? "yes" : "**no**", r.process, r.floor, r.floor > 0 ? r.process / r.floor : 0.0);
+        std::printf(
+            " %.3f | **%.3f** | %.1f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %.3f | %.3f | **%.2f** |\n",
+            r.other(), r.total, mb(r.peakrssbytes), r.textbytes ? r.peakrssbytes / double(r.textbytes) : 0.0,
+            mb(double(r.mqobytes)), mb(double(r.textbytes)), mb(double(r.zmdbytes)), mb(double(r.serialisedbytes)),
+            r.compressedbytes ? double(r.serialisedbytes) / double(r.compressedbytes) : 0.0,
+            r.verified ? "yes" : "**no**", r.process, r.floor, r.floor > 0 ? r.process / r.floor : 0.0);
     }
 }
 
@@ -346,8 +348,9 @@ void printscaling(const std::vector<modelrun>& runs) {
     for (uint32_t p = 0; p < qxphasecount; ++p) std::printf("--:|");
     std::printf("--:|--:|--:|--:|\n| ratio |");
     for (uint32_t p = 0; p < qxphasecount; ++p) std::printf(" %.2f |", ratio(b->phase[p], a->phase[p]));
-    std::printf(" **%.2f** | %.2f | %.2f | %.2f |\n", ratio(b->total, a->total), ratio(b->peakrssbytes, a->peakrssbytes),
-                ratio(double(b->textbytes), double(a->textbytes)), ratio(double(b->zmdbytes), double(a->zmdbytes)));
+    std::printf(" **%.2f** | %.2f | %.2f | %.2f |\n", ratio(b->total, a->total),
+                ratio(b->peakrssbytes, a->peakrssbytes), ratio(double(b->textbytes), double(a->textbytes)),
+                ratio(double(b->zmdbytes), double(a->zmdbytes)));
 }
 
 // ---- the codec on its own --------------------------------------------------
@@ -412,7 +415,8 @@ struct manifestrow {
 std::vector<manifestrow> readmanifest() {
     std::vector<manifestrow> rows;
     for (const qxtest::codecvector& v : qxtest::readcodecmanifest())
-        rows.push_back({v.name, size_t(v.inputsize), size_t(v.compressedsize), {v.dictlog2, v.level, v.tableupdaterate}});
+        rows.push_back(
+            {v.name, size_t(v.inputsize), size_t(v.compressedsize), {v.dictlog2, v.level, v.tableupdaterate}});
     return rows;
 }
 
@@ -424,8 +428,9 @@ void printvectortable(const fs::path& dir) {
         std::printf("(no codec vectors at %s)\n", dir.c_str());
         return;
     }
-    std::printf("| vector | dict log2 / level / rate | input bytes | reference bytes | our bytes | ours / reference |"
-                " compress MB/s | decompress MB/s | round trip |\n|---|:-:|--:|--:|--:|--:|--:|--:|:-:|\n");
+    std::printf(
+        "| vector | dict log2 / level / rate | input bytes | reference bytes | our bytes | ours / reference |"
+        " compress MB/s | decompress MB/s | round trip |\n|---|:-:|--:|--:|--:|--:|--:|--:|:-:|\n");
     size_t mainours = 0, mainreference = 0, maininput = 0;
     double maincompress = 0, maindecompress = 0;
     for (const manifestrow& row : rows) {
@@ -460,11 +465,11 @@ int printcodecfile(const char* path) {
         return 1;
     }
     bool ok = true;
-    const double compress = besttime([&] {
-        ok = ok && qxcompress::compress(input, packed, qxcompress::method_lzham, 3, 21);
-    });
+    const double compress =
+        besttime([&] { ok = ok && qxcompress::compress(input, packed, qxcompress::method_lzham, 3, 21); });
     ok = ok && qxcompress::decompress(packed, back, qxcompress::method_lzham, input.size());
-    const double decompress = besttime([&] { qxcompress::decompress(packed, back, qxcompress::method_lzham, input.size()); });
+    const double decompress =
+        besttime([&] { qxcompress::decompress(packed, back, qxcompress::method_lzham, input.size()); });
     ok = ok && back.size() == input.size() && std::memcmp(back.data, input.data, input.size()) == 0;
     std::printf("| ours (LZHAM format, uber, 2^21) | %llu | %.4f | %.3f | %.3f | %s |\n",
                 static_cast<unsigned long long>(packed.size()), double(input.size()) / double(packed.size()), compress,

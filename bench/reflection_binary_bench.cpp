@@ -45,9 +45,12 @@ struct benchscene {
     qxslist<benchgeometry> geometry_list;
 };
 
-template <> const qxtypeinfo* qxtypeof<benchpatch>();
-template <> const qxtypeinfo* qxtypeof<benchgeometry>();
-template <> const qxtypeinfo* qxtypeof<benchscene>();
+template <>
+const qxtypeinfo* qxtypeof<benchpatch>();
+template <>
+const qxtypeinfo* qxtypeof<benchgeometry>();
+template <>
+const qxtypeinfo* qxtypeof<benchscene>();
 
 template <>
 const qxtypeinfo* qxtypeof<benchpatch>() {

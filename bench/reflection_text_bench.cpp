@@ -16,11 +16,12 @@
 struct floatlist {
     qxslist<double> values;
 };
-template <> const qxtypeinfo* qxtypeof<floatlist>();
-template <> const qxtypeinfo* qxtypeof<floatlist>() {
-    static const qxtypedescriptor<floatlist> type(qxht("floatlist"), [](auto& r) {
-        r.list(qxht("values"), &floatlist::values);
-    });
+template <>
+const qxtypeinfo* qxtypeof<floatlist>();
+template <>
+const qxtypeinfo* qxtypeof<floatlist>() {
+    static const qxtypedescriptor<floatlist> type(qxht("floatlist"),
+                                                  [](auto& r) { r.list(qxht("values"), &floatlist::values); });
     return &type;
 }
 
@@ -38,10 +39,22 @@ const floatlist& samplelist() {
         std::uniform_real_distribution<double> unit(-1.0, 1.0);
         for (uint64_t i = 0; i < valuecount; ++i) {
             switch (i % 8) {
-                case 0: case 1: case 2: l->values.push(coordinate(random)); break;
-                case 3: case 4: case 5: l->values.push(unit(random)); break;
-                case 6: l->values.push(static_cast<double>(static_cast<float>(unit(random) * 0.5 + 0.5))); break;
-                default: l->values.push(static_cast<double>(i % 3)); break;
+                case 0:
+                case 1:
+                case 2:
+                    l->values.push(coordinate(random));
+                    break;
+                case 3:
+                case 4:
+                case 5:
+                    l->values.push(unit(random));
+                    break;
+                case 6:
+                    l->values.push(static_cast<double>(static_cast<float>(unit(random) * 0.5 + 0.5)));
+                    break;
+                default:
+                    l->values.push(static_cast<double>(i % 3));
+                    break;
             }
         }
         return l;

@@ -11,8 +11,8 @@
 
 #include "reflection/qxreadproperties.h"
 #include "scene/qxxglexport.h"
-#include "tests/support/shareddata.h"
 #include "tests/support/scratchfolder.h"
+#include "tests/support/shareddata.h"
 #include "tests/support/testprocess.h"
 #include "tools/preview_png.h"
 #include "tools/preview_render.h"
@@ -62,7 +62,8 @@ const std::vector<model>& corpus() {
         const qxtest::scratchfolder work("qx_preview_bench");
         for (const auto& entry : fs::directory_iterator(dir)) {
             model m;
-            if (entry.path().extension() == ".mqo" && loadmodel(entry.path(), work.path(), m)) all.push_back(std::move(m));
+            if (entry.path().extension() == ".mqo" && loadmodel(entry.path(), work.path(), m))
+                all.push_back(std::move(m));
         }
         return all;
     }();

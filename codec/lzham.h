@@ -140,8 +140,7 @@ lzham_uint32 lzham_get_version(void);
 
 // `size` 0 frees `p` and returns null; otherwise (re)allocates, or returns
 // null on failure. `pActual_size` (may be null) receives the usable size.
-typedef void* (*lzham_realloc_func)(void* p, size_t size, size_t* pActual_size, lzham_bool movable,
-                                    void* pUser_data);
+typedef void* (*lzham_realloc_func)(void* p, size_t size, size_t* pActual_size, lzham_bool movable, void* pUser_data);
 typedef size_t (*lzham_msize_func)(void* p, void* pUser_data);
 
 // From now on the codec's state records, windows and output queues are

@@ -12,17 +12,24 @@ constexpr uint32_t adler_modulus = 65521;
 // The most bytes that can be summed before s2 may overflow 32 bits.
 constexpr size_t adler_max_run = 5552;
 
-void adler_scalar(uint32_t& s1, uint32_t& s2, const uint8_t* data, size_t size)
-{
+void adler_scalar(uint32_t& s1, uint32_t& s2, const uint8_t* data, size_t size) {
     while (size >= 8) {
-        s1 += data[0]; s2 += s1;
-        s1 += data[1]; s2 += s1;
-        s1 += data[2]; s2 += s1;
-        s1 += data[3]; s2 += s1;
-        s1 += data[4]; s2 += s1;
-        s1 += data[5]; s2 += s1;
-        s1 += data[6]; s2 += s1;
-        s1 += data[7]; s2 += s1;
+        s1 += data[0];
+        s2 += s1;
+        s1 += data[1];
+        s2 += s1;
+        s1 += data[2];
+        s2 += s1;
+        s1 += data[3];
+        s2 += s1;
+        s1 += data[4];
+        s2 += s1;
+        s1 += data[5];
+        s2 += s1;
+        s1 += data[6];
+        s2 += s1;
+        s1 += data[7];
+        s2 += s1;
         data += 8;
         size -= 8;
     }
@@ -34,8 +41,7 @@ void adler_scalar(uint32_t& s1, uint32_t& s2, const uint8_t* data, size_t size)
 }
 
 #if defined(__SSE2__)
-inline uint32_t horizontal_sum(__m128i v)
-{
+inline uint32_t horizontal_sum(__m128i v) {
     v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
     v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
     return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
@@ -44,13 +50,12 @@ inline uint32_t horizontal_sum(__m128i v)
 // Whole 16-byte blocks, at most adler_max_run bytes. Over a block of bytes
 // b0..b15, s2 grows by 16 * s1 + sum((16 - i) * bi) and s1 by sum(bi), so
 // the serial chain becomes independent sums.
-void adler_blocks(uint32_t& s1, uint32_t& s2, const uint8_t* data, size_t blocks)
-{
+void adler_blocks(uint32_t& s1, uint32_t& s2, const uint8_t* data, size_t blocks) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i weights_lo = _mm_set_epi16(9, 10, 11, 12, 13, 14, 15, 16);
     const __m128i weights_hi = _mm_set_epi16(1, 2, 3, 4, 5, 6, 7, 8);
-    __m128i byte_sum = zero;      // sum of all bytes so far (in 2 lanes)
-    __m128i prefix_sums = zero;   // sum over blocks of byte_sum before the block
+    __m128i byte_sum = zero;     // sum of all bytes so far (in 2 lanes)
+    __m128i prefix_sums = zero;  // sum over blocks of byte_sum before the block
     __m128i weighted = zero;
     for (size_t k = 0; k < blocks; ++k) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
@@ -70,8 +75,7 @@ void adler_blocks(uint32_t& s1, uint32_t& s2, const uint8_t* data, size_t blocks
 
 }  // namespace
 
-uint32_t adler32_update(uint32_t adler, const uint8_t* data, size_t size)
-{
+uint32_t adler32_update(uint32_t adler, const uint8_t* data, size_t size) {
     uint32_t s1 = adler & 0xFFFF;
     uint32_t s2 = adler >> 16;
     while (size > 0) {

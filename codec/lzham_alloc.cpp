@@ -9,8 +9,7 @@
 namespace lzham {
 namespace {
 
-void* default_realloc(void* p, size_t size, size_t* actual_size, lzham_bool movable, void*)
-{
+void* default_realloc(void* p, size_t size, size_t* actual_size, lzham_bool movable, void*) {
     void* result = nullptr;
     if (size == 0) {
         std::free(p);
@@ -33,8 +32,7 @@ struct memory_callbacks {
 std::mutex callbacks_mutex;
 memory_callbacks callbacks;
 
-memory_callbacks current_callbacks()
-{
+memory_callbacks current_callbacks() {
     std::lock_guard<std::mutex> lock(callbacks_mutex);
     return callbacks;
 }
@@ -47,8 +45,7 @@ struct alignas(std::max_align_t) block_header {
 
 }  // namespace
 
-void* codec_alloc(size_t size)
-{
+void* codec_alloc(size_t size) {
     if (size > static_cast<size_t>(-1) - sizeof(block_header)) {
         return nullptr;
     }
@@ -61,8 +58,7 @@ void* codec_alloc(size_t size)
     return header + 1;
 }
 
-void codec_free(void* p)
-{
+void codec_free(void* p) {
     if (p == nullptr) {
         return;
     }
@@ -74,8 +70,7 @@ void codec_free(void* p)
 
 }  // namespace lzham
 
-extern "C" void lzham_set_memory_callbacks(lzham_realloc_func pRealloc, lzham_msize_func, void* pUser_data)
-{
+extern "C" void lzham_set_memory_callbacks(lzham_realloc_func pRealloc, lzham_msize_func, void* pUser_data) {
     std::lock_guard<std::mutex> lock(lzham::callbacks_mutex);
     if (pRealloc == nullptr) {
         lzham::callbacks = {};

@@ -23,8 +23,7 @@ struct codec_allocator {
     codec_allocator() = default;
     template <typename U>
     codec_allocator(const codec_allocator<U>&) noexcept {}
-    T* allocate(size_t n)
-    {
+    T* allocate(size_t n) {
         if (n > static_cast<size_t>(-1) / sizeof(T)) {
             throw std::bad_array_new_length();
         }
@@ -36,8 +35,7 @@ struct codec_allocator {
     }
     void deallocate(T* p, size_t) noexcept { codec_free(p); }
     template <typename U>
-    bool operator==(const codec_allocator<U>&) const noexcept
-    {
+    bool operator==(const codec_allocator<U>&) const noexcept {
         return true;
     }
 };
@@ -52,15 +50,13 @@ struct codec_free_deleter {
 
 // A record on the codec's heap; null when out of memory.
 template <typename T>
-T* codec_new()
-{
+T* codec_new() {
     void* p = codec_alloc(sizeof(T));
     return p == nullptr ? nullptr : new (p) T();
 }
 
 template <typename T>
-void codec_delete(T* p)
-{
+void codec_delete(T* p) {
     if (p != nullptr) {
         p->~T();
         codec_free(p);

@@ -22,15 +22,13 @@ struct bit_reader {
     uint32_t overrun = 0;  // zero bytes loaded past `end`
 };
 
-inline uint64_t load_be64(const uint8_t* p)
-{
+inline uint64_t load_be64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     return __builtin_bswap64(v);
 }
 
-inline void bitreader_refill_slow(bit_reader& r)
-{
+inline void bitreader_refill_slow(bit_reader& r) {
     while (r.count <= 56) {
         uint64_t byte = 0;
         if (r.next != r.end) {
@@ -44,8 +42,7 @@ inline void bitreader_refill_slow(bit_reader& r)
 }
 
 // Tops the buffer up to at least 56 valid bits from 8 bytes before `end`.
-inline void bitreader_refill_fast(bit_reader& r)
-{
+inline void bitreader_refill_fast(bit_reader& r) {
     LZHAM_CHECK(r.end - r.next >= 8);
     // Bits of the word beyond the whole bytes counted are the stream's own
     // next bits, so OR-ing them in again later changes nothing.
@@ -55,8 +52,7 @@ inline void bitreader_refill_fast(bit_reader& r)
 }
 
 // Tops the buffer up to at least 56 valid bits.
-inline void bitreader_refill(bit_reader& r)
-{
+inline void bitreader_refill(bit_reader& r) {
     if (r.end - r.next >= 8) {
         bitreader_refill_fast(r);
         return;
@@ -64,22 +60,19 @@ inline void bitreader_refill(bit_reader& r)
     bitreader_refill_slow(r);
 }
 
-inline void bitreader_ensure(bit_reader& r, uint32_t bits)
-{
+inline void bitreader_ensure(bit_reader& r, uint32_t bits) {
     if (r.count < bits) {
         bitreader_refill(r);
     }
 }
 
 // The next 16 bits without consuming them.
-inline uint32_t bitreader_peek16(const bit_reader& r)
-{
+inline uint32_t bitreader_peek16(const bit_reader& r) {
     LZHAM_CHECK(r.count >= 16);
     return static_cast<uint32_t>(r.buf >> 48);
 }
 
-inline void bitreader_skip(bit_reader& r, uint32_t bits)
-{
+inline void bitreader_skip(bit_reader& r, uint32_t bits) {
     LZHAM_CHECK(bits <= r.count);
     r.buf <<= bits;
     r.count -= bits;
@@ -87,8 +80,7 @@ inline void bitreader_skip(bit_reader& r, uint32_t bits)
 
 // Reads `bits` (0..32) bits without a refill, from bits the buffer already
 // holds. Branch-free for 0 bits too.
-inline uint32_t bitreader_get_buffered(bit_reader& r, uint32_t bits)
-{
+inline uint32_t bitreader_get_buffered(bit_reader& r, uint32_t bits) {
     LZHAM_CHECK(bits <= 32 && bits <= r.count);
     const uint32_t v = static_cast<uint32_t>((r.buf >> 1) >> (63 - bits));
     r.buf <<= bits;
@@ -97,8 +89,7 @@ inline uint32_t bitreader_get_buffered(bit_reader& r, uint32_t bits)
 }
 
 // Reads `bits` (0..32) bits, most significant first.
-inline uint32_t bitreader_get(bit_reader& r, uint32_t bits)
-{
+inline uint32_t bitreader_get(bit_reader& r, uint32_t bits) {
     LZHAM_CHECK(bits <= 32);
     if (bits == 0) {
         return 0;
@@ -115,15 +106,14 @@ inline void bitreader_align(bit_reader& r) { bitreader_skip(r, r.count & 7); }
 inline bool bitreader_overran(const bit_reader& r) { return r.overrun * 8 > r.count; }
 
 // Bytes of input still unread, counting whole bytes held in the buffer.
-inline size_t bitreader_bytes_left(const bit_reader& r)
-{
-    return static_cast<size_t>(r.end - r.next) + (r.count >> 3) - (r.overrun < (r.count >> 3) ? r.overrun : (r.count >> 3));
+inline size_t bitreader_bytes_left(const bit_reader& r) {
+    return static_cast<size_t>(r.end - r.next) + (r.count >> 3) -
+           (r.overrun < (r.count >> 3) ? r.overrun : (r.count >> 3));
 }
 
 // Gives whole unread bytes back to the input, so that `next` is the first
 // byte not yet touched and `buf` keeps only the rest of a partly read byte.
-inline void bitreader_unread_whole_bytes(bit_reader& r)
-{
+inline void bitreader_unread_whole_bytes(bit_reader& r) {
     uint32_t whole = r.count >> 3;
     const uint32_t invented = r.overrun < whole ? r.overrun : whole;
     r.overrun -= invented;

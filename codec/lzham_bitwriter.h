@@ -19,8 +19,7 @@ struct bit_writer {
 };
 
 // Appends the low `count` bits of `value` (count <= 32), most significant first.
-inline void bitwriter_put(bit_writer& w, uint32_t value, uint32_t count)
-{
+inline void bitwriter_put(bit_writer& w, uint32_t value, uint32_t count) {
     if (count == 0) {
         return;
     }
@@ -33,8 +32,7 @@ inline void bitwriter_put(bit_writer& w, uint32_t value, uint32_t count)
 }
 
 // Number of bits written so far.
-inline uint64_t bitwriter_position(const bit_writer& w)
-{
+inline uint64_t bitwriter_position(const bit_writer& w) {
     return static_cast<uint64_t>(w.bytes.size()) * 8 + w.pending_bits;
 }
 

@@ -5,8 +5,7 @@
 
 namespace lzham {
 
-void check_failed(const char* condition, const char* file, int line)
-{
+void check_failed(const char* condition, const char* file, int line) {
     std::fprintf(stderr, "%s:%d: codec check failed: %s\n", file, line, condition);
     std::fflush(stderr);
     std::abort();

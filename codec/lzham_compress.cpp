@@ -14,35 +14,24 @@ namespace {
 
 constexpr uint32_t max_block_log2 = 19;
 
-uint32_t dict_size(const compress_settings& s)
-{
-    return 1u << s.dict_log2;
-}
+uint32_t dict_size(const compress_settings& s) { return 1u << s.dict_log2; }
 
 // Input beyond the block being compressed that the window takes in ahead of
 // time: one more block.
-size_t input_lookahead(const compress_settings& s)
-{
-    return 2 * static_cast<size_t>(s.block_size);
-}
+size_t input_lookahead(const compress_settings& s) { return 2 * static_cast<size_t>(s.block_size); }
 
 // Largest the window buffer gets: two dictionaries of history (see
 // slide_window) and the look-ahead.
-size_t window_capacity(const compress_settings& s)
-{
+size_t window_capacity(const compress_settings& s) {
     return 2 * static_cast<size_t>(dict_size(s)) + input_lookahead(s);
 }
 
-size_t pending_input(const compressor& c)
-{
-    return c.window.size() - c.block_start;
-}
+size_t pending_input(const compressor& c) { return c.window.size() - c.block_start; }
 
 // Drops history older than the dictionary, so the buffer stays within about
 // two dictionaries plus the look-ahead. The helper thread must be idle: it
 // reads the window.
-void slide_window(compressor& c)
-{
+void slide_window(compressor& c) {
     const uint32_t keep = dict_size(c.settings);
     if (c.block_start <= 2 * static_cast<size_t>(keep)) {
         return;
@@ -54,8 +43,7 @@ void slide_window(compressor& c)
     match_finder_slide(c.finder, shift);
 }
 
-void start_stream(compressor& c)
-{
+void start_stream(compressor& c) {
     if (c.started) {
         return;
     }
@@ -67,8 +55,7 @@ void start_stream(compressor& c)
     }
 }
 
-uint32_t block_flush_type(const compressor& c)
-{
+uint32_t block_flush_type(const compressor& c) {
     if ((c.settings.flags & LZHAM_COMP_FLAG_TRADEOFF_DECOMPRESSION_RATE_FOR_COMP_RATIO) &&
         should_reset_update_rate(c.recent)) {
         return flush_reset_update_rate;
@@ -76,8 +63,7 @@ uint32_t block_flush_type(const compressor& c)
     return flush_none;
 }
 
-void find_matches(compressor& c, match_table& table, uint32_t begin, uint32_t end)
-{
+void find_matches(compressor& c, match_table& table, uint32_t begin, uint32_t end) {
     match_table_prepare(table, end - begin);
     if (c.settings.helper_threads == 0) {
         match_finder_find_block(c.finder, c.window.data(), begin, end, table);
@@ -91,8 +77,7 @@ void find_matches(compressor& c, match_table& table, uint32_t begin, uint32_t en
 // The matches of the block at block_start: being found on the helper thread
 // since the previous block started (the parser follows the finder chunk by
 // chunk), or found from now on.
-const match_table& block_matches(compressor& c, uint32_t size)
-{
+const match_table& block_matches(compressor& c, uint32_t size) {
     if (c.finishing) {
         match_finder_limit_hash(c.finder, c.window.size());  // all input is in
     }
@@ -107,8 +92,7 @@ const match_table& block_matches(compressor& c, uint32_t size)
 
 // Queues the next block's matches, when its extent is already certain: a
 // whole block is waiting, or the input is complete.
-void prefetch_next_matches(compressor& c, uint32_t next_begin, bool input_complete)
-{
+void prefetch_next_matches(compressor& c, uint32_t next_begin, bool input_complete) {
     if (c.settings.helper_threads == 0) {
         return;
     }
@@ -125,8 +109,7 @@ void prefetch_next_matches(compressor& c, uint32_t next_begin, bool input_comple
 
 // Codes the block, and stores it instead when that is not smaller; a stored
 // block must leave the models as they were, as the decoder does not see them.
-void compress_block(compressor& c, uint32_t size, bool input_complete)
-{
+void compress_block(compressor& c, uint32_t size, bool input_complete) {
     const uint32_t begin = c.block_start;
     const uint32_t end = begin + size;
     const match_table& matches = block_matches(c, size);
@@ -153,15 +136,13 @@ void compress_block(compressor& c, uint32_t size, bool input_complete)
 }
 
 // Compresses all input taken so far (before a flush or the end).
-void compress_rest(compressor& c)
-{
+void compress_rest(compressor& c) {
     while (pending_input(c) > 0) {
         compress_block(c, static_cast<uint32_t>(std::min<size_t>(pending_input(c), c.settings.block_size)), true);
     }
 }
 
-size_t take_input(compressor& c, const uint8_t* in, size_t size)
-{
+size_t take_input(compressor& c, const uint8_t* in, size_t size) {
     slide_window(c);
     const size_t room = c.block_start + input_lookahead(c.settings) - c.window.size();
     const size_t take = std::min(room, size);
@@ -179,8 +160,7 @@ size_t take_input(compressor& c, const uint8_t* in, size_t size)
     return take;
 }
 
-size_t give_output(compressor& c, uint8_t* out, size_t room)
-{
+size_t give_output(compressor& c, uint8_t* out, size_t room) {
     const size_t give = std::min(room, c.out.size() - c.out_read);
     if (give > 0) {
         std::memcpy(out, c.out.data() + c.out_read, give);
@@ -193,30 +173,27 @@ size_t give_output(compressor& c, uint8_t* out, size_t room)
     return give;
 }
 
-bool has_output(const compressor& c)
-{
-    return c.out_read < c.out.size();
-}
+bool has_output(const compressor& c) { return c.out_read < c.out.size(); }
 
-uint32_t sync_flush_type(lzham_flush_t flush)
-{
+uint32_t sync_flush_type(lzham_flush_t flush) {
     switch (flush) {
-    case LZHAM_FULL_FLUSH: return 2;
-    case LZHAM_TABLE_FLUSH: return 1;
-    default: return 3;
+        case LZHAM_FULL_FLUSH:
+            return 2;
+        case LZHAM_TABLE_FLUSH:
+            return 1;
+        default:
+            return 3;
     }
 }
 
-void finish_stream(compressor& c)
-{
+void finish_stream(compressor& c) {
     c.finishing = true;
     compress_rest(c);
     append_end_block(c.out, c.adler);
     c.finished = true;
 }
 
-void flush_stream(compressor& c, lzham_flush_t flush)
-{
+void flush_stream(compressor& c, lzham_flush_t flush) {
     compress_rest(c);
     const uint32_t type = sync_flush_type(flush);
     append_sync_block(c.out, type);
@@ -225,16 +202,15 @@ void flush_stream(compressor& c, lzham_flush_t flush)
 }
 
 // Values other than the four flushes end the stream.
-lzham_flush_t flush_request(lzham_flush_t flush)
-{
+lzham_flush_t flush_request(lzham_flush_t flush) {
     switch (static_cast<uint32_t>(flush)) {
-    case LZHAM_NO_FLUSH:
-    case LZHAM_SYNC_FLUSH:
-    case LZHAM_FULL_FLUSH:
-    case LZHAM_TABLE_FLUSH:
-        return flush;
-    default:
-        return LZHAM_FINISH;
+        case LZHAM_NO_FLUSH:
+        case LZHAM_SYNC_FLUSH:
+        case LZHAM_FULL_FLUSH:
+        case LZHAM_TABLE_FLUSH:
+            return flush;
+        default:
+            return LZHAM_FINISH;
     }
 }
 
@@ -244,9 +220,8 @@ lzham_flush_t flush_request(lzham_flush_t flush)
 // sync block (even right after another flush, as the decoder hands out
 // nothing at a table flush), but a call that only hands out the rest of an
 // earlier call's flush writes none.
-lzham_compress_status_t compress_step(compressor& c, const uint8_t* in, size_t* in_size, uint8_t* out,
-                                      size_t* out_size, lzham_flush_t flush)
-{
+lzham_compress_status_t compress_step(compressor& c, const uint8_t* in, size_t* in_size, uint8_t* out, size_t* out_size,
+                                      lzham_flush_t flush) {
     const size_t in_avail = *in_size;
     const size_t out_room = *out_size;
     size_t consumed = 0;
@@ -294,11 +269,10 @@ lzham_compress_status_t compress_step(compressor& c, const uint8_t* in, size_t* 
 }
 
 // The seed bytes are history from the start: indexed, never coded.
-void start_compressor(compressor& c, const compress_settings& settings, const uint8_t* seed, uint32_t seed_size)
-{
+void start_compressor(compressor& c, const compress_settings& settings, const uint8_t* seed, uint32_t seed_size) {
     c.settings = settings;
-    const level_settings level = level_settings_for(settings.level, settings.dict_log2,
-                                                    (settings.flags & LZHAM_COMP_FLAG_EXTREME_PARSING) != 0);
+    const level_settings level =
+        level_settings_for(settings.level, settings.dict_log2, (settings.flags & LZHAM_COMP_FLAG_EXTREME_PARSING) != 0);
     lz_models_init(c.models, settings.dict_log2, settings.tables);
     match_finder_init(c.finder, level.finder);
     c.encoder.settings = level.parse;
@@ -314,8 +288,7 @@ void start_compressor(compressor& c, const compress_settings& settings, const ui
 
 // Back to the start of a new stream with the same settings and seed; the
 // buffers keep their memory.
-void restart_compressor(compressor& c)
-{
+void restart_compressor(compressor& c) {
     worker_wait(c.worker);
     c.window.clear();
     c.block_start = 0;
@@ -334,8 +307,7 @@ void restart_compressor(compressor& c)
     start_compressor(c, c.settings, seed.data(), static_cast<uint32_t>(seed.size()));
 }
 
-lzham_compress_status_t invalid_call(size_t* in_size, size_t* out_size)
-{
+lzham_compress_status_t invalid_call(size_t* in_size, size_t* out_size) {
     if (in_size != nullptr) {
         *in_size = 0;
     }
@@ -346,8 +318,7 @@ lzham_compress_status_t invalid_call(size_t* in_size, size_t* out_size)
 }
 
 // Negative: as many as practical, the processors besides the caller's.
-uint32_t helper_thread_count(int32_t requested)
-{
+uint32_t helper_thread_count(int32_t requested) {
     if (requested < 0) {
         const uint32_t processors = std::thread::hardware_concurrency();
         return std::min<uint32_t>(processors > 0 ? processors - 1 : 0, LZHAM_MAX_HELPER_THREADS);
@@ -357,13 +328,11 @@ uint32_t helper_thread_count(int32_t requested)
 
 }  // namespace
 
-bool compress_settings_from_params(const lzham_compress_params& params, compress_settings& out)
-{
+bool compress_settings_from_params(const lzham_compress_params& params, compress_settings& out) {
     if (params.m_struct_size != sizeof(lzham_compress_params)) {
         return false;
     }
-    if (params.m_dict_size_log2 < LZHAM_MIN_DICT_SIZE_LOG2 ||
-        params.m_dict_size_log2 > LZHAM_MAX_DICT_SIZE_LOG2_X64) {
+    if (params.m_dict_size_log2 < LZHAM_MIN_DICT_SIZE_LOG2 || params.m_dict_size_log2 > LZHAM_MAX_DICT_SIZE_LOG2_X64) {
         return false;
     }
     if (static_cast<uint32_t>(params.m_level) >= LZHAM_TOTAL_COMP_LEVELS) {
@@ -391,8 +360,7 @@ extern "C" {
 
 lzham_uint32 lzham_get_version(void) { return LZHAM_DLL_VERSION; }
 
-lzham_compress_state_ptr lzham_compress_init(const lzham_compress_params* pParams)
-{
+lzham_compress_state_ptr lzham_compress_init(const lzham_compress_params* pParams) {
     if (pParams == nullptr) {
         return nullptr;
     }
@@ -409,8 +377,7 @@ lzham_compress_state_ptr lzham_compress_init(const lzham_compress_params* pParam
     return c;
 }
 
-lzham_compress_state_ptr lzham_compress_reinit(lzham_compress_state_ptr pState)
-{
+lzham_compress_state_ptr lzham_compress_reinit(lzham_compress_state_ptr pState) {
     auto* c = static_cast<compressor*>(pState);
     if (c != nullptr) {
         lzham::restart_compressor(*c);
@@ -420,27 +387,23 @@ lzham_compress_state_ptr lzham_compress_reinit(lzham_compress_state_ptr pState)
 
 lzham_compress_status_t lzham_compress2(lzham_compress_state_ptr pState, const lzham_uint8* pIn_buf,
                                         size_t* pIn_buf_size, lzham_uint8* pOut_buf, size_t* pOut_buf_size,
-                                        lzham_flush_t flush_type)
-{
+                                        lzham_flush_t flush_type) {
     auto* c = static_cast<compressor*>(pState);
     if (c == nullptr || pIn_buf_size == nullptr || pOut_buf_size == nullptr ||
         (*pIn_buf_size > 0 && pIn_buf == nullptr) || *pOut_buf_size == 0 || pOut_buf == nullptr) {
         return lzham::invalid_call(pIn_buf_size, pOut_buf_size);
     }
-    return lzham::compress_step(*c, pIn_buf, pIn_buf_size, pOut_buf, pOut_buf_size,
-                                lzham::flush_request(flush_type));
+    return lzham::compress_step(*c, pIn_buf, pIn_buf_size, pOut_buf, pOut_buf_size, lzham::flush_request(flush_type));
 }
 
 lzham_compress_status_t lzham_compress(lzham_compress_state_ptr pState, const lzham_uint8* pIn_buf,
                                        size_t* pIn_buf_size, lzham_uint8* pOut_buf, size_t* pOut_buf_size,
-                                       lzham_bool no_more_input_bytes_flag)
-{
+                                       lzham_bool no_more_input_bytes_flag) {
     return lzham_compress2(pState, pIn_buf, pIn_buf_size, pOut_buf, pOut_buf_size,
                            no_more_input_bytes_flag ? LZHAM_FINISH : LZHAM_NO_FLUSH);
 }
 
-lzham_uint32 lzham_compress_deinit(lzham_compress_state_ptr pState)
-{
+lzham_uint32 lzham_compress_deinit(lzham_compress_state_ptr pState) {
     auto* c = static_cast<compressor*>(pState);
     if (c == nullptr) {
         return 0;
@@ -454,8 +417,7 @@ lzham_uint32 lzham_compress_deinit(lzham_compress_state_ptr pState)
 // The record's size is not checked here, as a one-call user may not fill it.
 lzham_compress_status_t lzham_compress_memory(const lzham_compress_params* pParams, lzham_uint8* pDst_buf,
                                               size_t* pDst_len, const lzham_uint8* pSrc_buf, size_t src_len,
-                                              lzham_uint32* pAdler32)
-{
+                                              lzham_uint32* pAdler32) {
     if (pParams == nullptr || pDst_len == nullptr || (*pDst_len > 0 && pDst_buf == nullptr) ||
         (src_len > 0 && pSrc_buf == nullptr)) {
         return lzham::invalid_call(nullptr, pDst_len);
@@ -471,8 +433,7 @@ lzham_compress_status_t lzham_compress_memory(const lzham_compress_params* pPara
         *pDst_len = 0;
         return LZHAM_COMP_STATUS_FAILED_INITIALIZING;
     }
-    lzham::start_compressor(*c, settings, static_cast<const uint8_t*>(params.m_pSeed_bytes),
-                            params.m_num_seed_bytes);
+    lzham::start_compressor(*c, settings, static_cast<const uint8_t*>(params.m_pSeed_bytes), params.m_num_seed_bytes);
     size_t in_size = src_len;
     lzham_compress_status_t status = lzham::compress_step(*c, pSrc_buf, &in_size, pDst_buf, pDst_len, LZHAM_FINISH);
     if (status == LZHAM_COMP_STATUS_HAS_MORE_OUTPUT) {

@@ -42,9 +42,9 @@ struct compressor {
 
     lz_models models;
     match_finder finder;
-    match_table matches[2];       // the current block's, and the next one's
+    match_table matches[2];  // the current block's, and the next one's
     uint32_t current_matches = 0;
-    uint32_t prefetched_size = 0; // the next block's matches are queued (size of that block)
+    uint32_t prefetched_size = 0;  // the next block's matches are queued (size of that block)
     compress_worker worker;
     block_encoder encoder;
     recent_blocks recent;
@@ -53,9 +53,9 @@ struct compressor {
     codec_vector<uint8_t> out;  // bytes not yet handed to the caller
     size_t out_read = 0;
 
-    bool started = false;      // the stream header is queued
-    bool finishing = false;    // all input is in
-    bool finished = false;     // the end block is queued
+    bool started = false;    // the stream header is queued
+    bool finishing = false;  // all input is in
+    bool finished = false;   // the end block is queued
     // The flush whose sync block was queued last, when no input came after it.
     lzham_flush_t queued_flush = LZHAM_NO_FLUSH;
 };

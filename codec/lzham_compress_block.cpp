@@ -6,29 +6,27 @@
 namespace lzham {
 namespace {
 
-void code_decision(item_coder& ic, const uint8_t* window, uint32_t pos, const lz_decision& d)
-{
+void code_decision(item_coder& ic, const uint8_t* window, uint32_t pos, const lz_decision& d) {
     switch (d.kind) {
-    case lz_item::literal: {
-        const uint32_t rep0 = ic.lz.history.rep[0];
-        const uint8_t delta_base = is_match_state(ic.lz.state) ? window[pos - rep0] : 0;
-        code_literal(ic, window[pos], delta_base);
-        break;
-    }
-    case lz_item::rep0_single:
-        code_rep0_single(ic);
-        break;
-    case lz_item::rep:
-        code_rep(ic, d.dist, d.len);
-        break;
-    case lz_item::match:
-        code_match(ic, d.len, d.dist);
-        break;
+        case lz_item::literal: {
+            const uint32_t rep0 = ic.lz.history.rep[0];
+            const uint8_t delta_base = is_match_state(ic.lz.state) ? window[pos - rep0] : 0;
+            code_literal(ic, window[pos], delta_base);
+            break;
+        }
+        case lz_item::rep0_single:
+            code_rep0_single(ic);
+            break;
+        case lz_item::rep:
+            code_rep(ic, d.dist, d.len);
+            break;
+        case lz_item::match:
+            code_match(ic, d.len, d.dist);
+            break;
     }
 }
 
-uint32_t parse_next(block_encoder& e, const parse_context& ctx, uint32_t pos, const lz_position_state& lz)
-{
+uint32_t parse_next(block_encoder& e, const parse_context& ctx, uint32_t pos, const lz_position_state& lz) {
     if (e.optimal) {
         return parse_optimal(e.parser, ctx, pos, lz, e.settings, e.decisions);
     }
@@ -37,8 +35,7 @@ uint32_t parse_next(block_encoder& e, const parse_context& ctx, uint32_t pos, co
 
 }  // namespace
 
-void encode_compressed_block(block_encoder& e, const parse_context& ctx, lz_models& models, uint32_t flush)
-{
+void encode_compressed_block(block_encoder& e, const parse_context& ctx, lz_models& models, uint32_t flush) {
     block_coder& c = e.coder;
     coder_begin_block(c);
     coder_put_bits(c, flush, flush_type_bits);

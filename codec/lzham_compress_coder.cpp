@@ -3,16 +3,14 @@
 namespace lzham {
 namespace {
 
-void reserve_gaps(block_coder& c, uint32_t count)
-{
+void reserve_gaps(block_coder& c, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         c.gaps.push_back(bitwriter_position(c.bits));
         bitwriter_put(c.bits, 0, 8);
     }
 }
 
-void propagate_carry(std::vector<uint8_t>& bytes)
-{
+void propagate_carry(std::vector<uint8_t>& bytes) {
     size_t i = bytes.size();
     while (i > 0 && bytes[i - 1] == 0xFF) {
         bytes[--i] = 0;
@@ -22,8 +20,7 @@ void propagate_carry(std::vector<uint8_t>& bytes)
     }
 }
 
-void add_to_low(block_coder& c, uint32_t amount)
-{
+void add_to_low(block_coder& c, uint32_t amount) {
     const uint32_t before = c.low;
     c.low += amount;
     if (c.low < before) {
@@ -31,8 +28,7 @@ void add_to_low(block_coder& c, uint32_t amount)
     }
 }
 
-uint32_t shift_out(block_coder& c)
-{
+uint32_t shift_out(block_coder& c) {
     uint32_t count = 0;
     while (c.range < arith_top) {
         c.arith.push_back(static_cast<uint8_t>(c.low >> 24));
@@ -45,8 +41,7 @@ uint32_t shift_out(block_coder& c)
 
 }  // namespace
 
-void coder_begin_block(block_coder& c)
-{
+void coder_begin_block(block_coder& c) {
     bitwriter_clear(c.bits);
     c.arith.clear();
     c.gaps.clear();
@@ -57,8 +52,7 @@ void coder_begin_block(block_coder& c)
     reserve_gaps(c, arith_start_bytes);
 }
 
-void coder_put_bit(block_coder& c, uint32_t bit, bit_model& model)
-{
+void coder_put_bit(block_coder& c, uint32_t bit, bit_model& model) {
     reserve_gaps(c, c.unread);
     const uint32_t split = arith_split(c.range, model);
     bit_model_update(model, bit);
@@ -71,8 +65,7 @@ void coder_put_bit(block_coder& c, uint32_t bit, bit_model& model)
     c.unread = shift_out(c);
 }
 
-void coder_end_block(block_coder& c)
-{
+void coder_end_block(block_coder& c) {
     if (c.range > (1u << 25)) {
         add_to_low(c, 1u << 24);
         c.range = 1u << 23;

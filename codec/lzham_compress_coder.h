@@ -18,21 +18,18 @@ namespace lzham {
 
 struct block_coder {
     bit_writer bits;
-    std::vector<uint8_t> arith;   // bytes shifted out of the arithmetic coder
-    std::vector<uint64_t> gaps;   // bit positions reserved for them, in order
+    std::vector<uint8_t> arith;  // bytes shifted out of the arithmetic coder
+    std::vector<uint64_t> gaps;  // bit positions reserved for them, in order
     uint32_t low = 0;
     uint32_t range = 0xFFFFFFFFu;
-    uint32_t unread = 0;          // bytes the last bit shifted out: the decoder reads them before the next bit
+    uint32_t unread = 0;  // bytes the last bit shifted out: the decoder reads them before the next bit
 };
 
 // Starts a compressed block: block type and the four arithmetic start bytes.
 // The caller writes the flush type next.
 void coder_begin_block(block_coder& c);
 
-inline void coder_put_bits(block_coder& c, uint32_t value, uint32_t count)
-{
-    bitwriter_put(c.bits, value, count);
-}
+inline void coder_put_bits(block_coder& c, uint32_t value, uint32_t count) { bitwriter_put(c.bits, value, count); }
 
 // Codes `bit` with its adaptive model and updates the model.
 void coder_put_bit(block_coder& c, uint32_t bit, bit_model& model);

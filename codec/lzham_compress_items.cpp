@@ -5,9 +5,7 @@ namespace {
 
 // Length 2..257 as a REPLEN / LARGELEN symbol value relative to `first`, or the
 // huge symbol followed by the huge-length field.
-void code_length_symbol(block_coder& c, huffman_model& table, uint32_t len, uint32_t first,
-                        uint32_t huge_symbol)
-{
+void code_length_symbol(block_coder& c, huffman_model& table, uint32_t len, uint32_t first, uint32_t huge_symbol) {
     if (len <= max_plain_match_len) {
         code_symbol(c, table, len - first);
         return;
@@ -17,8 +15,7 @@ void code_length_symbol(block_coder& c, huffman_model& table, uint32_t len, uint
     coder_put_bits(c, f.value, f.bits);
 }
 
-void code_distance_extra(item_coder& ic, uint32_t slot, uint32_t dist)
-{
+void code_distance_extra(item_coder& ic, uint32_t slot, uint32_t dist) {
     const uint32_t extra_bits = position_slots.extra_bits[slot];
     const uint32_t extra = dist - position_slots.base[slot];
     if (extra_bits < min_distlsb_extra_bits) {
@@ -33,8 +30,7 @@ void code_distance_extra(item_coder& ic, uint32_t slot, uint32_t dist)
 
 }  // namespace
 
-void code_literal(item_coder& ic, uint8_t byte, uint8_t delta_base)
-{
+void code_literal(item_coder& ic, uint8_t byte, uint8_t delta_base) {
     const uint32_t s = ic.lz.state;
     coder_put_bit(*ic.coder, 0, ic.models->bits.is_match[s]);
     if (is_match_state(s)) {
@@ -45,8 +41,7 @@ void code_literal(item_coder& ic, uint8_t byte, uint8_t delta_base)
     ic.lz.state = state_after_literal(s);
 }
 
-void code_rep0_single(item_coder& ic)
-{
+void code_rep0_single(item_coder& ic) {
     const uint32_t s = ic.lz.state;
     lz_bit_models& b = ic.models->bits;
     coder_put_bit(*ic.coder, 1, b.is_match[s]);
@@ -56,8 +51,7 @@ void code_rep0_single(item_coder& ic)
     ic.lz.state = state_after_rep0_single(s);
 }
 
-void code_rep(item_coder& ic, uint32_t index, uint32_t len)
-{
+void code_rep(item_coder& ic, uint32_t index, uint32_t len) {
     const uint32_t s = ic.lz.state;
     lz_bit_models& b = ic.models->bits;
     block_coder& c = *ic.coder;
@@ -80,8 +74,7 @@ void code_rep(item_coder& ic, uint32_t index, uint32_t len)
     ic.lz.state = state_after_rep(s);
 }
 
-void code_match(item_coder& ic, uint32_t len, uint32_t dist)
-{
+void code_match(item_coder& ic, uint32_t len, uint32_t dist) {
     const uint32_t s = ic.lz.state;
     block_coder& c = *ic.coder;
     coder_put_bit(c, 1, ic.models->bits.is_match[s]);
@@ -90,16 +83,14 @@ void code_match(item_coder& ic, uint32_t len, uint32_t dist)
     const uint32_t len_class = len <= max_small_match_len ? len - min_match_len : len_class_large;
     code_symbol(c, ic.models->main, main_symbol(slot, len_class));
     if (len_class == len_class_large) {
-        code_length_symbol(c, ic.models->largelen[is_match_state(s)], len, min_large_match_len,
-                           largelen_huge_symbol);
+        code_length_symbol(c, ic.models->largelen[is_match_state(s)], len, min_large_match_len, largelen_huge_symbol);
     }
     code_distance_extra(ic, slot, dist);
     match_history_push(ic.lz.history, dist);
     ic.lz.state = state_after_full_match(s);
 }
 
-void code_end_of_block(item_coder& ic)
-{
+void code_end_of_block(item_coder& ic) {
     const uint32_t s = ic.lz.state;
     coder_put_bit(*ic.coder, 1, ic.models->bits.is_match[s]);
     coder_put_bit(*ic.coder, 0, ic.models->bits.is_rep[s]);

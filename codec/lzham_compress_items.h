@@ -35,8 +35,7 @@ void code_match(item_coder& ic, uint32_t len, uint32_t dist);
 void code_end_of_block(item_coder& ic);
 
 // Puts symbol `sym` of a table and counts it.
-inline void code_symbol(block_coder& c, huffman_model& table, uint32_t sym)
-{
+inline void code_symbol(block_coder& c, huffman_model& table, uint32_t sym) {
     coder_put_bits(c, table.code[sym], table.len[sym]);
     huffman_model_count(table, sym);
 }

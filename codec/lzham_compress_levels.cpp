@@ -22,10 +22,8 @@ struct level_row {
 // every length of a match is weighed, not just the short ones, and a path
 // that cut a copy of 16+ bytes short goes on with reps only.
 constexpr level_row level_rows[5] = {
-    {4, 24, true, false, 512, 6, false, 1, 0},
-    {16, 32, true, false, 512, 8, false, 1, 0},
-    {8, 32, true, false, 512, 8, false, 1, 0},
-    {16, 48, true, false, 1024, 12, false, 1, 0},
+    {4, 24, true, false, 512, 6, false, 1, 0},    {16, 32, true, false, 512, 8, false, 1, 0},
+    {8, 32, true, false, 512, 8, false, 1, 0},    {16, 48, true, false, 1024, 12, false, 1, 0},
     {24, 64, true, false, 2048, 64, true, 1, 16},
 };
 
@@ -36,8 +34,7 @@ constexpr level_row extreme_row = {48, 128, true, false, 2048, 128, true, 2, 0};
 
 }  // namespace
 
-level_settings level_settings_for(uint32_t level, uint32_t dict_log2, bool extreme)
-{
+level_settings level_settings_for(uint32_t level, uint32_t dict_log2, bool extreme) {
     const level_row& row = (extreme && level >= 4) ? extreme_row : level_rows[std::min<uint32_t>(level, 4)];
     level_settings s;
     s.finder.max_distance = (1u << dict_log2) - 1;

@@ -9,8 +9,7 @@ constexpr uint32_t poor_average_ratio = 950;
 
 }  // namespace
 
-bool should_reset_update_rate(const recent_blocks& recent)
-{
+bool should_reset_update_rate(const recent_blocks& recent) {
     if (recent.count == 0) {
         return false;
     }
@@ -33,8 +32,7 @@ bool should_reset_update_rate(const recent_blocks& recent)
     return uint64_t{last.ratio} * 2 > uint64_t{best} * 3;
 }
 
-void recent_blocks_add(recent_blocks& recent, const coded_block_record& record)
-{
+void recent_blocks_add(recent_blocks& recent, const coded_block_record& record) {
     if (recent.count == recent_blocks::capacity) {
         std::copy(recent.items.begin() + 1, recent.items.end(), recent.items.begin());
         --recent.count;

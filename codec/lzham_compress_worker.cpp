@@ -5,8 +5,7 @@
 namespace lzham {
 namespace {
 
-void worker_loop(compress_worker& w)
-{
+void worker_loop(compress_worker& w) {
     std::unique_lock<std::mutex> lock(w.mutex);
     for (;;) {
         w.wake.wait(lock, [&w] { return w.quit || !w.jobs.empty(); });
@@ -26,8 +25,7 @@ void worker_loop(compress_worker& w)
 
 }  // namespace
 
-void worker_post(compress_worker& w, std::function<void()> job)
-{
+void worker_post(compress_worker& w, std::function<void()> job) {
     if (!w.thread.joinable()) {
         w.thread = std::thread(worker_loop, std::ref(w));
     }
@@ -36,14 +34,12 @@ void worker_post(compress_worker& w, std::function<void()> job)
     w.wake.notify_all();
 }
 
-void worker_wait(compress_worker& w)
-{
+void worker_wait(compress_worker& w) {
     std::unique_lock<std::mutex> lock(w.mutex);
     w.wake.wait(lock, [&w] { return w.jobs.empty() && !w.running; });
 }
 
-void worker_stop(compress_worker& w)
-{
+void worker_stop(compress_worker& w) {
     if (!w.thread.joinable()) {
         return;
     }

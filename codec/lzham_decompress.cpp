@@ -36,8 +36,7 @@ struct arith_decoder {
 // (which holds it: at least 8 bits are buffered). Renormalises lazily, right
 // before the bit. One byte always suffices: a decode leaves at least 31/2048
 // of a range that was at least 2^24.
-LZHAM_ALWAYS_INLINE uint32_t decode_bit(bit_reader& r, arith_decoder& a, bit_model& p0)
-{
+LZHAM_ALWAYS_INLINE uint32_t decode_bit(bit_reader& r, arith_decoder& a, bit_model& p0) {
     if (a.range < arith_top) {
         LZHAM_CHECK(r.count >= 8);
         a.value = (a.value << 8) | bitreader_get_buffered(r, 8);
@@ -66,15 +65,13 @@ struct deferred_counts {
     uint32_t size = 0;
 };
 
-void count_symbol(huffman_model& m, huffman_decoder& dec, uint32_t symbol)
-{
+void count_symbol(huffman_model& m, huffman_decoder& dec, uint32_t symbol) {
     if (huffman_model_count(m, symbol)) [[unlikely]] {
         huffman_decoder_build(dec, m);
     }
 }
 
-void count_deferred(deferred_counts& later)
-{
+void count_deferred(deferred_counts& later) {
     for (uint32_t i = 0; i < later.size; ++i) {
         count_symbol(*later.model[i], *later.decoder[i], later.symbol[i]);
     }
@@ -83,8 +80,7 @@ void count_deferred(deferred_counts& later)
 
 template <bool Tail>
 LZHAM_ALWAYS_INLINE uint32_t decode_symbol_buffered(bit_reader& r, huffman_model& m, huffman_decoder& dec,
-                                                    deferred_counts& later)
-{
+                                                    deferred_counts& later) {
     const uint32_t symbol = huffman_decode_buffered(r, dec);
     if constexpr (Tail) {
         LZHAM_CHECK(later.size < later.symbol.size());
@@ -98,8 +94,7 @@ LZHAM_ALWAYS_INLINE uint32_t decode_symbol_buffered(bit_reader& r, huffman_model
     return symbol;
 }
 
-LZHAM_ALWAYS_INLINE uint32_t decode_huge_length(bit_reader& r)
-{
+LZHAM_ALWAYS_INLINE uint32_t decode_huge_length(bit_reader& r) {
     uint32_t k = 0;
     while (k < 3 && bitreader_get(r, 1) != 0) {
         ++k;
@@ -114,8 +109,7 @@ struct slot_coding {
     uint8_t uses_distlsb;
 };
 
-constexpr std::array<slot_coding, max_position_slots> make_slot_codings()
-{
+constexpr std::array<slot_coding, max_position_slots> make_slot_codings() {
     std::array<slot_coding, max_position_slots> t{};
     for (uint32_t s = 0; s < max_position_slots; ++s) {
         const uint32_t extra = position_slots.extra_bits[s];
@@ -132,8 +126,7 @@ constexpr uint32_t max_distance_bits = max_distance_extra_bits - distlsb_bits + 
 
 template <bool Tail>
 LZHAM_ALWAYS_INLINE uint32_t decode_distance(bit_reader& r, lz_models& m, lz_decoders& dec, uint32_t slot,
-                                             deferred_counts& later)
-{
+                                             deferred_counts& later) {
     LZHAM_CHECK(r.count >= max_distance_bits);
     const slot_coding coding = slot_codings[slot];
     uint32_t x = bitreader_get_buffered(r, coding.plain_bits);
@@ -144,16 +137,14 @@ LZHAM_ALWAYS_INLINE uint32_t decode_distance(bit_reader& r, lz_models& m, lz_dec
 }
 
 // A REPLEN symbol as a length, reading the huge code if it says so.
-LZHAM_ALWAYS_INLINE uint32_t rep_length(bit_reader& r, uint32_t symbol)
-{
+LZHAM_ALWAYS_INLINE uint32_t rep_length(bit_reader& r, uint32_t symbol) {
     if (symbol < replen_huge_symbol) [[likely]] {
         return symbol + min_match_len;
     }
     return decode_huge_length(r);
 }
 
-void build_all_decoders(decompressor& d)
-{
+void build_all_decoders(decompressor& d) {
     lz_models& m = d.models;
     lz_decoders& dec = d.decoders;
     huffman_decoder_build(dec.lit, m.lit);
@@ -166,16 +157,14 @@ void build_all_decoders(decompressor& d)
     huffman_decoder_build(dec.distlsb, m.distlsb);
 }
 
-void apply_flush(decompressor& d, uint32_t flush)
-{
+void apply_flush(decompressor& d, uint32_t flush) {
     lz_models_apply_flush(d.models, flush);
     if (flush == flush_reset_all) {
         build_all_decoders(d);
     }
 }
 
-run_stop fail(decompressor& d, lzham_decompress_status_t status)
-{
+run_stop fail(decompressor& d, lzham_decompress_status_t status) {
     d.failure = status;
     return run_stop::failed;
 }
@@ -185,8 +174,7 @@ run_stop fail(decompressor& d, lzham_decompress_status_t status)
 bool computes_adler(const decompressor& d) { return (d.flags & LZHAM_DECOMP_FLAG_COMPUTE_ADLER32) != 0; }
 
 // Sums the output bytes not yet summed; they all are still in the window.
-void sum_unsummed_output(decompressor& d)
-{
+void sum_unsummed_output(decompressor& d) {
     if (!computes_adler(d)) {
         return;
     }
@@ -211,8 +199,7 @@ void sum_unsummed_output(decompressor& d)
 // On the last bytes of a call's input (`tail`) a step may have read past
 // them: then it is undone, back to `start`, to be taken again with more input.
 // Each step asks this after its reads and before it acts on what it read.
-bool step_incomplete(bool tail, bit_reader& r, const bit_reader& start)
-{
+bool step_incomplete(bool tail, bit_reader& r, const bit_reader& start) {
     if (!tail || !bitreader_overran(r)) {
         return false;
     }
@@ -220,8 +207,7 @@ bool step_incomplete(bool tail, bit_reader& r, const bit_reader& start)
     return true;
 }
 
-run_stop read_zlib_header(decompressor& d, bit_reader& r, bool tail)
-{
+run_stop read_zlib_header(decompressor& d, bit_reader& r, bool tail) {
     const bit_reader start = r;
     zlib_header h;
     h.cmf = static_cast<uint8_t>(bitreader_get(r, 8));
@@ -248,66 +234,65 @@ run_stop read_zlib_header(decompressor& d, bit_reader& r, bool tail)
     return run_stop::go_on;
 }
 
-run_stop read_block_header(decompressor& d, bit_reader& r, bool tail)
-{
+run_stop read_block_header(decompressor& d, bit_reader& r, bool tail) {
     const bit_reader start = r;
     switch (bitreader_get(r, block_type_bits)) {
-    case block_sync: {
-        const uint32_t flush = bitreader_get(r, flush_type_bits);
-        bitreader_align(r);
-        const uint32_t zeros = bitreader_get(r, 16);
-        const uint32_t ones = bitreader_get(r, 16);
-        if (step_incomplete(tail, r, start)) {
-            return run_stop::need_input;
+        case block_sync: {
+            const uint32_t flush = bitreader_get(r, flush_type_bits);
+            bitreader_align(r);
+            const uint32_t zeros = bitreader_get(r, 16);
+            const uint32_t ones = bitreader_get(r, 16);
+            if (step_incomplete(tail, r, start)) {
+                return run_stop::need_input;
+            }
+            if (zeros != sync_word_zero || ones != sync_word_ones) {
+                return fail(d, LZHAM_DECOMP_STATUS_FAILED_BAD_SYNC_BLOCK);
+            }
+            apply_flush(d, flush);
+            break;
         }
-        if (zeros != sync_word_zero || ones != sync_word_ones) {
-            return fail(d, LZHAM_DECOMP_STATUS_FAILED_BAD_SYNC_BLOCK);
+        case block_compressed: {
+            const uint32_t arith_value = bitreader_get(r, 32);
+            const uint32_t flush = bitreader_get(r, flush_type_bits);
+            if (step_incomplete(tail, r, start)) {
+                return run_stop::need_input;
+            }
+            d.arith_value = arith_value;
+            d.arith_range = arith_initial_range;
+            apply_flush(d, flush);
+            match_history_reset(d.history);
+            d.state = 0;
+            d.phase = decoder_phase::compressed_items;
+            break;
         }
-        apply_flush(d, flush);
-        break;
-    }
-    case block_compressed: {
-        const uint32_t arith_value = bitreader_get(r, 32);
-        const uint32_t flush = bitreader_get(r, flush_type_bits);
-        if (step_incomplete(tail, r, start)) {
-            return run_stop::need_input;
+        case block_raw: {
+            const uint32_t length_minus_1 = bitreader_get(r, raw_length_bits);
+            const uint32_t check = bitreader_get(r, raw_check_bits);
+            if (step_incomplete(tail, r, start)) {
+                return run_stop::need_input;
+            }
+            if (check != raw_length_check(length_minus_1)) {
+                return fail(d, LZHAM_DECOMP_STATUS_FAILED_BAD_RAW_BLOCK);
+            }
+            bitreader_align(r);
+            d.raw_remaining = length_minus_1 + 1;
+            d.phase = decoder_phase::raw_data;
+            break;
         }
-        d.arith_value = arith_value;
-        d.arith_range = arith_initial_range;
-        apply_flush(d, flush);
-        match_history_reset(d.history);
-        d.state = 0;
-        d.phase = decoder_phase::compressed_items;
-        break;
-    }
-    case block_raw: {
-        const uint32_t length_minus_1 = bitreader_get(r, raw_length_bits);
-        const uint32_t check = bitreader_get(r, raw_check_bits);
-        if (step_incomplete(tail, r, start)) {
-            return run_stop::need_input;
+        default: {  // end of stream
+            bitreader_align(r);
+            const uint32_t stored_adler = bitreader_get(r, 32);
+            if (step_incomplete(tail, r, start)) {
+                return run_stop::need_input;
+            }
+            d.stored_adler = stored_adler;
+            sum_unsummed_output(d);
+            if (computes_adler(d) && d.adler != d.stored_adler) {
+                return fail(d, LZHAM_DECOMP_STATUS_FAILED_ADLER32);
+            }
+            d.phase = decoder_phase::done;
+            break;
         }
-        if (check != raw_length_check(length_minus_1)) {
-            return fail(d, LZHAM_DECOMP_STATUS_FAILED_BAD_RAW_BLOCK);
-        }
-        bitreader_align(r);
-        d.raw_remaining = length_minus_1 + 1;
-        d.phase = decoder_phase::raw_data;
-        break;
-    }
-    default: {  // end of stream
-        bitreader_align(r);
-        const uint32_t stored_adler = bitreader_get(r, 32);
-        if (step_incomplete(tail, r, start)) {
-            return run_stop::need_input;
-        }
-        d.stored_adler = stored_adler;
-        sum_unsummed_output(d);
-        if (computes_adler(d) && d.adler != d.stored_adler) {
-            return fail(d, LZHAM_DECOMP_STATUS_FAILED_ADLER32);
-        }
-        d.phase = decoder_phase::done;
-        break;
-    }
     }
     return run_stop::go_on;
 }
@@ -315,8 +300,7 @@ run_stop read_block_header(decompressor& d, bit_reader& r, bool tail)
 // ---- Raw block data -----------------------------------------------------------
 
 template <bool Ring>
-run_stop copy_raw_data(decompressor& d, bit_reader& r, bool final)
-{
+run_stop copy_raw_data(decompressor& d, bit_reader& r, bool final) {
     decoder_window& w = d.window;
     bitreader_unread_whole_bytes(r);  // aligned: nothing stays in the buffer
     while (d.raw_remaining > 0) {
@@ -348,8 +332,7 @@ run_stop copy_raw_data(decompressor& d, bit_reader& r, bool final)
 // ---- Compressed block items -----------------------------------------------------
 
 // Continues a match the ring had no room for.
-run_stop continue_ring_match(decompressor& d)
-{
+run_stop continue_ring_match(decompressor& d) {
     decoder_window& w = d.window;
     const size_t n = std::min<size_t>(d.match_remaining, w.size - w.pending);
     copy_match_ring(w.data, w.size, w.pos, d.match_dist, n);
@@ -379,8 +362,7 @@ struct item_start {
 // (nothing is written before that is known). Otherwise, on the last bytes of
 // the input, the loop returns go_on to be called again in tail mode.
 template <bool Ring, bool Tail>
-run_stop decode_items(decompressor& d, bit_reader& reader, bool final, size_t want)
-{
+run_stop decode_items(decompressor& d, bit_reader& reader, bool final, size_t want) {
     // A copy whose address never leaves this function, so that the reader
     // stays in registers across the output stores.
     bit_reader r = reader;
@@ -584,8 +566,7 @@ run_stop decode_items(decompressor& d, bit_reader& reader, bool final, size_t wa
 // ---- The step loop ---------------------------------------------------------------
 
 template <bool Ring>
-run_stop run_steps(decompressor& d, bit_reader& r, bool final, size_t want)
-{
+run_stop run_steps(decompressor& d, bit_reader& r, bool final, size_t want) {
     for (;;) {
         if (d.phase == decoder_phase::done) {
             return run_stop::done;
@@ -607,11 +588,16 @@ run_stop run_steps(decompressor& d, bit_reader& r, bool final, size_t want)
                 return fail(d, LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES);
             }
             switch (d.phase) {
-            case decoder_phase::zlib_header: stop = read_zlib_header(d, r, tail); break;
-            case decoder_phase::block_start: stop = read_block_header(d, r, tail); break;
-            default:
-                stop = tail ? decode_items<Ring, true>(d, r, final, want) : decode_items<Ring, false>(d, r, final, want);
-                break;
+                case decoder_phase::zlib_header:
+                    stop = read_zlib_header(d, r, tail);
+                    break;
+                case decoder_phase::block_start:
+                    stop = read_block_header(d, r, tail);
+                    break;
+                default:
+                    stop = tail ? decode_items<Ring, true>(d, r, final, want)
+                                : decode_items<Ring, false>(d, r, final, want);
+                    break;
             }
         }
         if (stop == run_stop::failed && bitreader_overran(r)) {
@@ -626,8 +612,7 @@ run_stop run_steps(decompressor& d, bit_reader& r, bool final, size_t want)
 
 }  // namespace
 
-lzham_decompress_status_t decompressor_init(decompressor& d, const lzham_decompress_params& params)
-{
+lzham_decompress_status_t decompressor_init(decompressor& d, const lzham_decompress_params& params) {
     if (params.m_struct_size != sizeof(lzham_decompress_params) || params.m_dict_size_log2 < min_dict_log2 ||
         params.m_dict_size_log2 > max_dict_log2) {
         return LZHAM_DECOMP_STATUS_INVALID_PARAMETER;
@@ -687,16 +672,15 @@ lzham_decompress_status_t decompressor_init(decompressor& d, const lzham_decompr
         w.pos = d.seed_size & (dict_size - 1);
         w.history = d.seed_size;
     }
-    d.phase = (d.flags & LZHAM_DECOMP_FLAG_READ_ZLIB_STREAM) != 0 ? decoder_phase::zlib_header
-                                                                : decoder_phase::block_start;
+    d.phase =
+        (d.flags & LZHAM_DECOMP_FLAG_READ_ZLIB_STREAM) != 0 ? decoder_phase::zlib_header : decoder_phase::block_start;
     return LZHAM_DECOMP_STATUS_NOT_FINISHED;
 }
 
 namespace {
 
 // Hands undelivered ring bytes to the caller, summing them on the way.
-void deliver_ring_output(decompressor& d, uint8_t* out, size_t out_avail, size_t& out_pos)
-{
+void deliver_ring_output(decompressor& d, uint8_t* out, size_t out_avail, size_t& out_pos) {
     decoder_window& w = d.window;
     while (w.pending > 0 && out_pos < out_avail) {
         const size_t start = (w.pos - w.pending) & (w.size - 1);
@@ -714,8 +698,7 @@ void deliver_ring_output(decompressor& d, uint8_t* out, size_t out_avail, size_t
 // Points the flat window at the caller's buffer. Every call passes the
 // first call's buffer again, whole, or else its rest (the pointer advanced
 // by the bytes produced so far); false for anything else.
-bool attach_unbuffered_output(decompressor& d, uint8_t* out, size_t out_avail)
-{
+bool attach_unbuffered_output(decompressor& d, uint8_t* out, size_t out_avail) {
     if (d.unbuffered_base == nullptr) {
         d.unbuffered_base = out;
         d.unbuffered_size = out_avail;
@@ -735,8 +718,7 @@ bool attach_unbuffered_output(decompressor& d, uint8_t* out, size_t out_avail)
 }  // namespace
 
 lzham_decompress_status_t decompressor_run(decompressor& d, const uint8_t* in, size_t* in_size, uint8_t* out,
-                                           size_t* out_size, bool no_more_input)
-{
+                                           size_t* out_size, bool no_more_input) {
     const size_t in_avail = *in_size;
     const size_t out_avail = *out_size;
     *in_size = 0;
@@ -806,8 +788,8 @@ lzham_decompress_status_t decompressor_run(decompressor& d, const uint8_t* in, s
         r.end = src + src_size;
         r.buf = d.bit_buf;
         r.count = d.bit_count;
-        const run_stop stop = d.unbuffered ? run_steps<false>(d, r, src_final, want)
-                                           : run_steps<true>(d, r, src_final, want);
+        const run_stop stop =
+            d.unbuffered ? run_steps<false>(d, r, src_final, want) : run_steps<true>(d, r, src_final, want);
         bitreader_unread_whole_bytes(r);
         d.bit_buf = r.buf;
         d.bit_count = r.count;

@@ -7,8 +7,7 @@ using lzham::decompressor;
 
 extern "C" {
 
-lzham_decompress_state_ptr lzham_decompress_init(const lzham_decompress_params* pParams)
-{
+lzham_decompress_state_ptr lzham_decompress_init(const lzham_decompress_params* pParams) {
     if (pParams == nullptr) {
         return nullptr;
     }
@@ -24,8 +23,7 @@ lzham_decompress_state_ptr lzham_decompress_init(const lzham_decompress_params* 
 }
 
 lzham_decompress_state_ptr lzham_decompress_reinit(lzham_decompress_state_ptr pState,
-                                                   const lzham_decompress_params* pParams)
-{
+                                                   const lzham_decompress_params* pParams) {
     if (pState == nullptr || pParams == nullptr) {
         return nullptr;
     }
@@ -38,17 +36,15 @@ lzham_decompress_state_ptr lzham_decompress_reinit(lzham_decompress_state_ptr pS
 
 lzham_decompress_status_t lzham_decompress(lzham_decompress_state_ptr pState, const lzham_uint8* pIn_buf,
                                            size_t* pIn_buf_size, lzham_uint8* pOut_buf, size_t* pOut_buf_size,
-                                           lzham_bool no_more_input_bytes_flag)
-{
+                                           lzham_bool no_more_input_bytes_flag) {
     if (pState == nullptr || pIn_buf_size == nullptr || pOut_buf_size == nullptr) {
         return LZHAM_DECOMP_STATUS_INVALID_PARAMETER;
     }
-    return lzham::decompressor_run(*static_cast<decompressor*>(pState), pIn_buf, pIn_buf_size, pOut_buf,
-                                   pOut_buf_size, no_more_input_bytes_flag != 0);
+    return lzham::decompressor_run(*static_cast<decompressor*>(pState), pIn_buf, pIn_buf_size, pOut_buf, pOut_buf_size,
+                                   no_more_input_bytes_flag != 0);
 }
 
-lzham_uint32 lzham_decompress_deinit(lzham_decompress_state_ptr pState)
-{
+lzham_uint32 lzham_decompress_deinit(lzham_decompress_state_ptr pState) {
     if (pState == nullptr) {
         return 0;
     }
@@ -60,8 +56,7 @@ lzham_uint32 lzham_decompress_deinit(lzham_decompress_state_ptr pState)
 
 lzham_decompress_status_t lzham_decompress_memory(const lzham_decompress_params* pParams, lzham_uint8* pDst_buf,
                                                   size_t* pDst_len, const lzham_uint8* pSrc_buf, size_t src_len,
-                                                  lzham_uint32* pAdler32)
-{
+                                                  lzham_uint32* pAdler32) {
     if (pParams == nullptr || pDst_len == nullptr) {
         return LZHAM_DECOMP_STATUS_INVALID_PARAMETER;
     }

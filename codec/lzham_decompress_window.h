@@ -12,8 +12,7 @@ namespace lzham {
 
 // Copies `len` bytes from `dist` bytes back, overlapping as LZ copies do (a
 // distance below the length repeats the pattern). Writes exactly `len` bytes.
-inline void copy_match_exact(uint8_t* dst, size_t dist, size_t len)
-{
+inline void copy_match_exact(uint8_t* dst, size_t dist, size_t len) {
     LZHAM_CHECK(dist >= 1);
     const uint8_t* src = dst - dist;
     if (dist >= len) {
@@ -41,8 +40,7 @@ inline void copy_match_exact(uint8_t* dst, size_t dist, size_t len)
 // As copy_match_exact, but may write up to 15 bytes past `len` when the
 // distance allows whole 8-byte chunks; the caller guarantees the room and
 // that those bytes are not yet part of the output.
-inline void copy_match_overwriting(uint8_t* dst, size_t dist, size_t len)
-{
+inline void copy_match_overwriting(uint8_t* dst, size_t dist, size_t len) {
     if (dist < 8) {
         copy_match_exact(dst, dist, len);
         return;
@@ -57,8 +55,7 @@ inline void copy_match_overwriting(uint8_t* dst, size_t dist, size_t len)
 inline constexpr size_t copy_match_overwrite_slack = 16;
 
 // Match copy inside a ring of `size` (a power of two) bytes.
-inline void copy_match_ring(uint8_t* ring, size_t size, size_t pos, size_t dist, size_t len)
-{
+inline void copy_match_ring(uint8_t* ring, size_t size, size_t pos, size_t dist, size_t len) {
     LZHAM_CHECK(size != 0 && (size & (size - 1)) == 0 && pos < size);
     LZHAM_CHECK(dist >= 1 && dist < size);
     const size_t mask = size - 1;

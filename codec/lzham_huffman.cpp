@@ -13,9 +13,9 @@ struct rate_setting {
 
 // Indexed by table update rate - 1.
 constexpr rate_setting rate_settings[20] = {
-    {4, 32},      {5, 33},      {6, 34},      {7, 35},      {8, 36},      {16, 48},     {32, 72},
-    {64, 64},     {98, 80},     {128, 96},    {192, 112},   {256, 128},   {512, 160},   {1024, 192},
-    {2048, 224},  {2048, 256},  {2048, 288},  {2048, 320},  {2048, 352},  {2048, 384},
+    {4, 32},     {5, 33},     {6, 34},     {7, 35},     {8, 36},     {16, 48},    {32, 72},
+    {64, 64},    {98, 80},    {128, 96},   {192, 112},  {256, 128},  {512, 160},  {1024, 192},
+    {2048, 224}, {2048, 256}, {2048, 288}, {2048, 320}, {2048, 352}, {2048, 384},
 };
 
 constexpr uint32_t default_rate = 8;
@@ -26,8 +26,7 @@ constexpr uint32_t min_growth = 32;
 constexpr uint32_t min_interval_symbols = 24;
 constexpr uint32_t interval_symbol_slack = 6;
 
-uint32_t floor_log2(uint32_t v)
-{
+uint32_t floor_log2(uint32_t v) {
     uint32_t r = 0;
     while (v >>= 1) {
         ++r;
@@ -37,8 +36,7 @@ uint32_t floor_log2(uint32_t v)
 
 // Lengths after a reset, without building a tree: all frequencies are 1, so
 // the codes are as flat as possible, the longer ones on the lowest symbols.
-void flat_code_lengths(uint32_t n, uint8_t* len)
-{
+void flat_code_lengths(uint32_t n, uint8_t* len) {
     const uint32_t b = floor_log2(n);
     const uint32_t m = std::min(2 * (n - (1u << b)), n);
     for (uint32_t s = 0; s < n; ++s) {
@@ -46,15 +44,13 @@ void flat_code_lengths(uint32_t n, uint8_t* len)
     }
 }
 
-void halve_frequencies(huffman_model& m)
-{
+void halve_frequencies(huffman_model& m) {
     for (uint32_t s = 0; s < m.num_symbols; ++s) {
         m.freq[s] = static_cast<uint16_t>((m.freq[s] + 1u) >> 1);
     }
 }
 
-uint32_t frequency_total(const huffman_model& m)
-{
+uint32_t frequency_total(const huffman_model& m) {
     uint32_t total = 0;
     for (uint32_t s = 0; s < m.num_symbols; ++s) {
         total += m.freq[s];
@@ -65,8 +61,7 @@ uint32_t frequency_total(const huffman_model& m)
 // Keys (frequency << 16 | symbol) in ascending order. Rebuilds are frequent,
 // so larger tables use a stable radix sort on the frequency, one pass per
 // byte that is in use.
-void sort_by_frequency(const uint16_t* freq, uint32_t n, uint32_t* keys)
-{
+void sort_by_frequency(const uint16_t* freq, uint32_t n, uint32_t* keys) {
     uint32_t highest = 0;
     for (uint32_t s = 0; s < n; ++s) {
         keys[s] = (uint32_t{freq[s]} << 16) | s;
@@ -105,8 +100,7 @@ void sort_by_frequency(const uint16_t* freq, uint32_t n, uint32_t* keys)
 
 table_update_settings table_update_settings_from_params(uint32_t table_update_rate,
                                                         uint32_t max_update_interval_override,
-                                                        uint32_t slow_rate_override)
-{
+                                                        uint32_t slow_rate_override) {
     // The overrides are 16-bit settings: what lies above is dropped, and a
     // value that is 0 then gets the rule of 0.
     const uint32_t max_update_interval = max_update_interval_override & override_mask;
@@ -123,8 +117,7 @@ table_update_settings table_update_settings_from_params(uint32_t table_update_ra
     return s;
 }
 
-void huffman_model_init(huffman_model& m, uint32_t num_symbols, const table_update_settings& settings)
-{
+void huffman_model_init(huffman_model& m, uint32_t num_symbols, const table_update_settings& settings) {
     m.num_symbols = num_symbols;
     const uint32_t max_update_interval =
         settings.max_update_interval == 0 ? default_setting : settings.max_update_interval;
@@ -136,8 +129,7 @@ void huffman_model_init(huffman_model& m, uint32_t num_symbols, const table_upda
     huffman_model_reset(m);
 }
 
-void huffman_model_reset(huffman_model& m)
-{
+void huffman_model_reset(huffman_model& m) {
     std::fill_n(m.freq.begin(), m.num_symbols, uint16_t{1});
     flat_code_lengths(m.num_symbols, m.len.data());
     m.interval = huffman_initial_interval;
@@ -147,8 +139,7 @@ void huffman_model_reset(huffman_model& m)
     }
 }
 
-void huffman_model_rebuild(huffman_model& m)
-{
+void huffman_model_rebuild(huffman_model& m) {
     while (frequency_total(m) >= huffman_freq_total_limit) {
         halve_frequencies(m);
     }
@@ -161,8 +152,7 @@ void huffman_model_rebuild(huffman_model& m)
     }
 }
 
-void huffman_model_reset_update_rate(huffman_model& m)
-{
+void huffman_model_reset_update_rate(huffman_model& m) {
     if (frequency_total(m) > m.num_symbols) {
         halve_frequencies(m);
     }
@@ -170,8 +160,7 @@ void huffman_model_reset_update_rate(huffman_model& m)
     m.countdown = m.interval;
 }
 
-void huffman_tree_code_lengths(const uint16_t* freq, uint32_t n, uint32_t* len)
-{
+void huffman_tree_code_lengths(const uint16_t* freq, uint32_t n, uint32_t* len) {
     if (n < 2) {
         std::fill_n(len, n, 1u);  // not a real table; keeps the code below well defined
         return;
@@ -234,8 +223,7 @@ void huffman_tree_code_lengths(const uint16_t* freq, uint32_t n, uint32_t* len)
     }
 }
 
-void huffman_limit_code_lengths(const uint32_t* len_in, uint32_t n, uint8_t* len_out)
-{
+void huffman_limit_code_lengths(const uint32_t* len_in, uint32_t n, uint8_t* len_out) {
     std::array<uint32_t, huffman_max_code_len + 1> count{};
     for (uint32_t s = 0; s < n; ++s) {
         ++count[std::min(len_in[s], huffman_max_code_len)];
@@ -273,8 +261,7 @@ void huffman_limit_code_lengths(const uint32_t* len_in, uint32_t n, uint8_t* len
     }
 }
 
-void huffman_build_code_lengths(const uint16_t* freq, uint32_t n, uint8_t* len)
-{
+void huffman_build_code_lengths(const uint16_t* freq, uint32_t n, uint8_t* len) {
     std::array<uint32_t, huffman_max_symbols> tree_len{};
     huffman_tree_code_lengths(freq, n, tree_len.data());
     const uint32_t longest = *std::max_element(tree_len.begin(), tree_len.begin() + n);
@@ -287,8 +274,7 @@ void huffman_build_code_lengths(const uint16_t* freq, uint32_t n, uint8_t* len)
     }
 }
 
-void huffman_canonical_codes(const uint8_t* len, uint32_t n, uint16_t* code)
-{
+void huffman_canonical_codes(const uint8_t* len, uint32_t n, uint16_t* code) {
     std::array<uint32_t, huffman_max_code_len + 2> count{};
     for (uint32_t s = 0; s < n; ++s) {
         ++count[len[s]];

@@ -66,8 +66,7 @@ void huffman_model_reset_update_rate(huffman_model& m);
 
 // Counts one coded symbol; returns true when this rebuilt the codes, which
 // then apply from the next symbol on.
-inline bool huffman_model_count(huffman_model& m, uint32_t symbol)
-{
+inline bool huffman_model_count(huffman_model& m, uint32_t symbol) {
     ++m.freq[symbol];
     if (--m.countdown != 0) {
         return false;

@@ -7,16 +7,14 @@ namespace lzham {
 namespace {
 
 // A table rebuilt every few symbols does not pay for a large look-up table.
-uint32_t choose_table_bits(const huffman_model& m, uint32_t longest)
-{
+uint32_t choose_table_bits(const huffman_model& m, uint32_t longest) {
     const uint32_t wanted = m.interval >= 256 ? huffman_decoder_max_table_bits : 9;
     return std::min(longest, wanted);
 }
 
 }  // namespace
 
-void huffman_decoder_build(huffman_decoder& d, const huffman_model& m)
-{
+void huffman_decoder_build(huffman_decoder& d, const huffman_model& m) {
     std::array<uint32_t, huffman_max_code_len + 1> count{};
     uint32_t longest = 1;
     for (uint32_t s = 0; s < m.num_symbols; ++s) {
@@ -58,8 +56,7 @@ void huffman_decoder_build(huffman_decoder& d, const huffman_model& m)
     std::fill(d.lookup.begin() + filled, d.lookup.begin() + size, 0u);
 }
 
-uint32_t huffman_decode_long(const huffman_decoder& d, uint32_t peek16)
-{
+uint32_t huffman_decode_long(const huffman_decoder& d, uint32_t peek16) {
     uint32_t l = d.table_bits + 1;
     while (l < huffman_max_code_len && peek16 >= d.limit[l]) {
         ++l;

@@ -40,8 +40,7 @@ uint32_t huffman_decode_long(const huffman_decoder& d, uint32_t peek16);
 // Decodes one symbol from the buffered bits (at least 16 of them); the
 // caller counts it in the model. The codes are complete, so every bit
 // pattern decodes to some symbol.
-inline uint32_t huffman_decode_buffered(bit_reader& r, const huffman_decoder& d)
-{
+inline uint32_t huffman_decode_buffered(bit_reader& r, const huffman_decoder& d) {
     LZHAM_CHECK(r.count >= huffman_max_code_len);
     uint32_t entry = d.lookup[r.buf >> d.lookup_shift];
     if ((entry & 0xFF) == 0) [[unlikely]] {
@@ -51,8 +50,7 @@ inline uint32_t huffman_decode_buffered(bit_reader& r, const huffman_decoder& d)
     return entry >> 8;
 }
 
-inline uint32_t huffman_decode(bit_reader& r, const huffman_decoder& d)
-{
+inline uint32_t huffman_decode(bit_reader& r, const huffman_decoder& d) {
     bitreader_ensure(r, huffman_max_code_len);
     return huffman_decode_buffered(r, d);
 }

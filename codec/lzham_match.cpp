@@ -11,37 +11,28 @@ constexpr uint32_t hash3_bits = 16;
 constexpr uint32_t hash4_bytes = 4;
 constexpr uint32_t max_long_match_len = 65536;
 
-inline uint32_t load32(const uint8_t* p)
-{
+inline uint32_t load32(const uint8_t* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
 }
 
-inline uint32_t hash2_of(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
-}
+inline uint32_t hash2_of(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); }
 
-inline uint32_t hash3_of(const uint8_t* p)
-{
-    const uint32_t v = (static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                        (static_cast<uint32_t>(p[2]) << 16)) * 2654435761u;
+inline uint32_t hash3_of(const uint8_t* p) {
+    const uint32_t v =
+        (static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)) *
+        2654435761u;
     return v >> (32 - hash3_bits);
 }
 
-inline uint32_t hash4_of(const uint8_t* p, uint32_t bits)
-{
-    return (load32(p) * 2654435761u) >> (32 - bits);
-}
+inline uint32_t hash4_of(const uint8_t* p, uint32_t bits) { return (load32(p) * 2654435761u) >> (32 - bits); }
 
-inline uint32_t slid(uint32_t link, uint32_t shift)
-{
+inline uint32_t slid(uint32_t link, uint32_t shift) {
     return (link == match_none || link < shift) ? match_none : link - shift;
 }
 
-void slide_links(std::vector<uint32_t>& links, uint32_t shift)
-{
+void slide_links(std::vector<uint32_t>& links, uint32_t shift) {
     for (uint32_t& link : links) {
         link = slid(link, shift);
     }
@@ -57,8 +48,7 @@ struct position_search {
 
     // Keeps the list rising in both length and distance: a longer match at a
     // nearer distance makes the shorter, farther ones useless.
-    void offer(uint32_t candidate, uint32_t len)
-    {
+    void offer(uint32_t candidate, uint32_t len) {
         if (len <= best) {
             return;
         }
@@ -73,8 +63,7 @@ struct position_search {
 
 // The short-match heads: the nearest earlier position with the same first
 // two, and the same first three, bytes.
-void search_short_heads(match_finder& mf, position_search& s)
-{
+void search_short_heads(match_finder& mf, position_search& s) {
     const uint8_t* cur = s.window + s.pos;
     const uint32_t max_distance = mf.settings.max_distance;
     uint32_t& h2 = mf.head2[hash2_of(cur)];
@@ -98,8 +87,7 @@ void search_short_heads(match_finder& mf, position_search& s)
 // re-roots the bucket at `pos`: every visited node goes to the left or right
 // subtree of `pos`, so the tree stays sorted by the bytes after each position.
 // With `record` false only the tree is updated.
-void insert_into_tree(match_finder& mf, position_search& s, bool record)
-{
+void insert_into_tree(match_finder& mf, position_search& s, bool record) {
     const uint8_t* cur = s.window + s.pos;
     uint32_t& head = mf.head4[hash4_of(cur, mf.settings.hash_bits)];
     uint32_t candidate = head;
@@ -146,8 +134,7 @@ void insert_into_tree(match_finder& mf, position_search& s, bool record)
 }
 
 // The same walk without changing the tree, for positions that cannot join it yet.
-void search_tree(const match_finder& mf, position_search& s)
-{
+void search_tree(const match_finder& mf, position_search& s) {
     const uint8_t* cur = s.window + s.pos;
     uint32_t candidate = mf.head4[hash4_of(cur, mf.settings.hash_bits)];
     const uint32_t* tree = mf.tree.data();
@@ -181,14 +168,10 @@ void search_tree(const match_finder& mf, position_search& s)
 class table_writer {
 public:
     explicit table_writer(match_table& t)
-        : t_(t), count_(static_cast<uint32_t>(t.chunks.size())),
-          chunk_end_(std::min(match_chunk_positions, t.size))
-    {
-    }
+        : t_(t), count_(static_cast<uint32_t>(t.chunks.size())), chunk_end_(std::min(match_chunk_positions, t.size)) {}
 
     // Starts the record of position `rel`; returns where its matches go.
-    std::vector<match>& open(uint32_t rel)
-    {
+    std::vector<match>& open(uint32_t rel) {
         while (rel >= chunk_end_) {
             publish();
         }
@@ -198,16 +181,14 @@ public:
     }
 
     // Every position is recorded.
-    void close()
-    {
+    void close() {
         while (published_ < count_) {
             publish();
         }
     }
 
 private:
-    void publish()
-    {
+    void publish() {
         match_chunk& c = t_.chunks[published_];
         c.first.back() = static_cast<uint32_t>(c.items.size());
         ++published_;
@@ -227,9 +208,8 @@ private:
 // of that match (for a parse that lands inside it), and none joins the tree,
 // where the earlier copy of the same bytes already stands. Returns the last
 // covered position.
-uint32_t skip_covered(match_finder& mf, const uint8_t* window, uint32_t pos, uint32_t begin, uint32_t end,
-                      match m, table_writer& writer)
-{
+uint32_t skip_covered(match_finder& mf, const uint8_t* window, uint32_t pos, uint32_t begin, uint32_t end, match m,
+                      table_writer& writer) {
     const uint32_t most = std::min(end - pos, max_long_match_len);
     const uint32_t len = m.len + match_length(window + pos + m.len, window + pos + m.len - m.dist, most - m.len);
     const uint32_t last = pos + len - 1;
@@ -248,8 +228,7 @@ uint32_t skip_covered(match_finder& mf, const uint8_t* window, uint32_t pos, uin
 
 // Positions that wait to join the tree are compared one by one (there are
 // fewer than nice_len of them), nearest first.
-void search_waiting(const match_finder& mf, position_search& s)
-{
+void search_waiting(const match_finder& mf, position_search& s) {
     const uint32_t first = s.pos > mf.settings.max_distance ? s.pos - mf.settings.max_distance : 0;
     for (uint32_t q = s.pos; q-- > std::max(mf.tree_next, first);) {
         s.offer(q, match_length(s.window + q, s.window + s.pos, s.limit));
@@ -257,8 +236,7 @@ void search_waiting(const match_finder& mf, position_search& s)
 }
 
 // Positions of earlier calls that waited for more bytes after them.
-void insert_waiting(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end)
-{
+void insert_waiting(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end) {
     std::vector<match> unused;
     position_search s{window, 0, mf.settings.nice_len, 0, 0, &unused};
     while (mf.tree_next < begin && end - mf.tree_next >= mf.settings.nice_len) {
@@ -269,8 +247,7 @@ void insert_waiting(match_finder& mf, const uint8_t* window, uint32_t begin, uin
 
 }  // namespace
 
-void match_finder_init(match_finder& mf, const match_finder_settings& settings)
-{
+void match_finder_init(match_finder& mf, const match_finder_settings& settings) {
     mf.settings = settings;
     mf.settings.nice_len = std::max(mf.settings.nice_len, hash4_bytes);
     mf.head2.clear();
@@ -280,8 +257,7 @@ void match_finder_init(match_finder& mf, const match_finder_settings& settings)
     mf.tree_next = 0;
 }
 
-void match_finder_limit_hash(match_finder& mf, size_t data_size)
-{
+void match_finder_limit_hash(match_finder& mf, size_t data_size) {
     if (!mf.head4.empty()) {
         return;
     }
@@ -296,8 +272,7 @@ namespace {
 
 // The head tables are made on first use, so a compressor that never sees
 // input costs little.
-void allocate_heads(match_finder& mf)
-{
+void allocate_heads(match_finder& mf) {
     if (!mf.head4.empty()) {
         return;
     }
@@ -308,9 +283,7 @@ void allocate_heads(match_finder& mf)
 
 }  // namespace
 
-void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end,
-                             match_table& out)
-{
+void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end, match_table& out) {
     allocate_heads(mf);
     if (mf.tree.size() < 2 * static_cast<size_t>(end)) {
         mf.tree.resize(2 * static_cast<size_t>(end), match_none);
@@ -348,8 +321,7 @@ void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t b
     writer.close();
 }
 
-void match_table_prepare(match_table& t, uint32_t size)
-{
+void match_table_prepare(match_table& t, uint32_t size) {
     t.size = size;
     const uint32_t chunks = (size + match_chunk_positions - 1) >> match_chunk_log2;
     t.chunks.resize(chunks);
@@ -361,8 +333,7 @@ void match_table_prepare(match_table& t, uint32_t size)
     t.ready.store(0, std::memory_order_relaxed);
 }
 
-void match_table_wait_for_chunk(const match_table& t, uint32_t chunk)
-{
+void match_table_wait_for_chunk(const match_table& t, uint32_t chunk) {
     for (;;) {
         const uint32_t ready = t.ready.load(std::memory_order_acquire);
         if (ready > chunk) {
@@ -372,8 +343,7 @@ void match_table_wait_for_chunk(const match_table& t, uint32_t chunk)
     }
 }
 
-void match_finder_slide(match_finder& mf, uint32_t shift)
-{
+void match_finder_slide(match_finder& mf, uint32_t shift) {
     if (shift == 0 || mf.head4.empty()) {
         return;
     }

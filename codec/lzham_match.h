@@ -56,16 +56,14 @@ void match_table_prepare(match_table& t, uint32_t size);
 void match_table_wait_for_chunk(const match_table& t, uint32_t chunk);
 
 // Waits until the finder has recorded the whole block.
-inline void match_table_wait_all(const match_table& t)
-{
+inline void match_table_wait_all(const match_table& t) {
     if (!t.chunks.empty()) {
         match_table_wait_for_chunk(t, static_cast<uint32_t>(t.chunks.size() - 1));
     }
 }
 
 // Matches of position `rel` of the block, once the finder has got that far.
-inline match_span match_table_at(const match_table& t, uint32_t rel)
-{
+inline match_span match_table_at(const match_table& t, uint32_t rel) {
     const uint32_t k = rel >> match_chunk_log2;
     if (t.ready.load(std::memory_order_acquire) <= k) {
         match_table_wait_for_chunk(t, k);
@@ -108,16 +106,14 @@ void match_finder_limit_hash(match_finder& mf, size_t data_size);
 // never reach past `end`, and the positions that would need bytes past it
 // join the tree on a later call, so the result does not depend on what
 // follows the block.
-void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end,
-                             match_table& out);
+void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end, match_table& out);
 
 // The caller removed the first `shift` bytes of its window buffer.
 void match_finder_slide(match_finder& mf, uint32_t shift);
 
 // Length of the common prefix of a and b, at most `limit`. Compares eight
 // bytes at a time while at least eight remain, so it never reads past limit.
-inline uint32_t match_length(const uint8_t* a, const uint8_t* b, uint32_t limit)
-{
+inline uint32_t match_length(const uint8_t* a, const uint8_t* b, uint32_t limit) {
     uint32_t len = 0;
     while (len + 8 <= limit) {
         uint64_t x;

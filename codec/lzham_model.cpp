@@ -5,8 +5,7 @@ namespace lzham {
 namespace {
 
 template <typename F>
-void for_each_table(lz_models& m, F&& f)
-{
+void for_each_table(lz_models& m, F&& f) {
     f(m.lit);
     f(m.dlit);
     f(m.main);
@@ -17,8 +16,7 @@ void for_each_table(lz_models& m, F&& f)
     f(m.distlsb);
 }
 
-void reset_bit_models(lz_bit_models& b)
-{
+void reset_bit_models(lz_bit_models& b) {
     b.is_match.fill(bit_model_initial);
     b.is_rep.fill(bit_model_initial);
     b.is_rep0.fill(bit_model_initial);
@@ -29,8 +27,7 @@ void reset_bit_models(lz_bit_models& b)
 
 }  // namespace
 
-void lz_models_init(lz_models& m, uint32_t dict_log2, const table_update_settings& settings)
-{
+void lz_models_init(lz_models& m, uint32_t dict_log2, const table_update_settings& settings) {
     huffman_model_init(m.lit, lit_symbols, settings);
     huffman_model_init(m.dlit, lit_symbols, settings);
     huffman_model_init(m.main, main_symbols(dict_log2), settings);
@@ -44,19 +41,16 @@ void lz_models_init(lz_models& m, uint32_t dict_log2, const table_update_setting
     reset_bit_models(m.bits);
 }
 
-void lz_models_reset_all(lz_models& m)
-{
+void lz_models_reset_all(lz_models& m) {
     for_each_table(m, [](huffman_model& t) { huffman_model_reset(t); });
     reset_bit_models(m.bits);
 }
 
-void lz_models_reset_update_rate(lz_models& m)
-{
+void lz_models_reset_update_rate(lz_models& m) {
     for_each_table(m, [](huffman_model& t) { huffman_model_reset_update_rate(t); });
 }
 
-void lz_models_apply_flush(lz_models& m, uint32_t flush)
-{
+void lz_models_apply_flush(lz_models& m, uint32_t flush) {
     if (flush == flush_reset_update_rate) {
         lz_models_reset_update_rate(m);
     } else if (flush == flush_reset_all) {

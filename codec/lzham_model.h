@@ -37,8 +37,7 @@ inline constexpr uint32_t raw_check_bits = 8;
 inline constexpr uint32_t raw_block_max_size = 1u << 24;
 
 // The 8 check bits of a raw block header: the XOR of the three bytes of N - 1.
-inline uint32_t raw_length_check(uint32_t length_minus_1)
-{
+inline uint32_t raw_length_check(uint32_t length_minus_1) {
     return (length_minus_1 ^ (length_minus_1 >> 8) ^ (length_minus_1 >> 16)) & 0xFF;
 }
 
@@ -55,8 +54,7 @@ inline constexpr uint32_t first_match_state = 7;
 
 inline bool is_match_state(uint32_t state) { return state >= first_match_state; }
 
-inline uint32_t state_after_literal(uint32_t state)
-{
+inline uint32_t state_after_literal(uint32_t state) {
     constexpr uint8_t next[num_states] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 4, 5};
     return next[state];
 }
@@ -77,8 +75,7 @@ inline constexpr uint32_t arith_start_bytes = 4;
 // Probability that the next bit is 0, in 1/2048 units.
 using bit_model = uint16_t;
 
-inline void bit_model_update(bit_model& p0, uint32_t bit)
-{
+inline void bit_model_update(bit_model& p0, uint32_t bit) {
     if (bit == 0) {
         p0 = static_cast<bit_model>(p0 + ((bit_model_total - p0) >> bit_model_move_bits));
     } else {
@@ -102,8 +99,7 @@ inline constexpr uint32_t main_symbol_first_match = 2;
 inline constexpr uint32_t len_classes = 8;  // per position slot in MAIN
 inline constexpr uint32_t len_class_large = 7;
 
-inline uint32_t main_symbol(uint32_t slot, uint32_t len_class)
-{
+inline uint32_t main_symbol(uint32_t slot, uint32_t len_class) {
     return main_symbol_first_match + len_classes * (slot - 1) + len_class;
 }
 inline uint32_t main_symbol_slot(uint32_t symbol) { return (symbol - main_symbol_first_match) / len_classes + 1; }
@@ -112,10 +108,10 @@ inline uint32_t main_symbol_len_class(uint32_t symbol) { return (symbol - main_s
 // ---- Lengths -------------------------------------------------------------------
 
 inline constexpr uint32_t min_match_len = 2;
-inline constexpr uint32_t max_small_match_len = 8;     // length classes 0..6
-inline constexpr uint32_t min_large_match_len = 9;     // class 7: LARGELEN symbol = length - 9
-inline constexpr uint32_t max_plain_match_len = 257;   // without the huge code
-inline constexpr uint32_t max_huge_match_len = 65536;  // the most an encoder should write
+inline constexpr uint32_t max_small_match_len = 8;                 // length classes 0..6
+inline constexpr uint32_t min_large_match_len = 9;                 // class 7: LARGELEN symbol = length - 9
+inline constexpr uint32_t max_plain_match_len = 257;               // without the huge code
+inline constexpr uint32_t max_huge_match_len = 65536;              // the most an encoder should write
 inline constexpr uint32_t max_decodable_match_len = 5634 + 65535;  // the most the huge code can say
 inline constexpr uint32_t largelen_huge_symbol = 249;
 inline constexpr uint32_t replen_huge_symbol = 256;
@@ -139,8 +135,7 @@ struct plain_field {
 };
 
 // Prefix and value of a length 258..max_decodable_match_len as one field.
-inline plain_field huge_length_field(uint32_t len)
-{
+inline plain_field huge_length_field(uint32_t len) {
     uint32_t k = 3;
     while (k > 0 && len < huge_length_ranges[k].first_len) {
         --k;
@@ -164,8 +159,7 @@ struct position_slot_table {
     std::array<uint8_t, max_position_slots> extra_bits;
 };
 
-inline constexpr position_slot_table make_position_slot_table()
-{
+inline constexpr position_slot_table make_position_slot_table() {
     position_slot_table t{};
     uint32_t base = 0;
     for (uint32_t s = 0; s < max_position_slots; ++s) {
@@ -180,8 +174,7 @@ inline constexpr position_slot_table make_position_slot_table()
 inline constexpr position_slot_table position_slots = make_position_slot_table();
 
 // Number of position slots in use for a dictionary size (15..29).
-inline uint32_t num_position_slots(uint32_t dict_log2)
-{
+inline uint32_t num_position_slots(uint32_t dict_log2) {
     constexpr uint8_t slots[15] = {30, 32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 58, 66};
     return slots[dict_log2 - min_dict_log2];
 }
@@ -189,8 +182,7 @@ inline uint32_t num_position_slots(uint32_t dict_log2)
 inline uint32_t main_symbols(uint32_t dict_log2) { return 2 + len_classes * (num_position_slots(dict_log2) - 1); }
 
 // Position slot of a distance 1 .. 2^29 - 1.
-inline uint32_t distance_slot(uint32_t dist)
-{
+inline uint32_t distance_slot(uint32_t dist) {
     if (dist < 2) {
         return dist;
     }
@@ -212,8 +204,7 @@ struct match_history {
 inline void match_history_reset(match_history& h) { h.rep = {1, 1, 1, 1}; }
 inline void match_history_push(match_history& h, uint32_t dist) { h.rep = {dist, h.rep[0], h.rep[1], h.rep[2]}; }
 // Makes rep[index] (1..3) the new rep0; the ones before it move up one place.
-inline void match_history_use(match_history& h, uint32_t index)
-{
+inline void match_history_use(match_history& h, uint32_t index) {
     const uint32_t dist = h.rep[index];
     for (uint32_t i = index; i > 0; --i) {
         h.rep[i] = h.rep[i - 1];

@@ -26,33 +26,31 @@ struct lz_decision {
 
 struct parse_context {
     const uint8_t* window;
-    uint32_t block_begin;    // window index of the block's first byte
-    uint32_t block_end;      // window index one past the block
+    uint32_t block_begin;  // window index of the block's first byte
+    uint32_t block_end;    // window index one past the block
     const match_table* matches;
     const lz_models* models;
 };
 
 struct parse_settings {
-    uint32_t nice_len = 64;        // a match this long is taken at once
-    uint32_t segment_len = 2048;   // most positions one optimal-parse run looks at
-    uint32_t dense_len = 16;       // optimal parse: every length up to this is tried
-    bool rep_first = false;        // optimal parse: of the matches of nice_len, a rep match before a longer full one
-    uint32_t arrivals = 1;         // optimal parse: paths kept per position (1 .. max_arrivals)
-    uint32_t inside_len = 0;       // optimal parse: no full matches inside a copy cut this long (0: off)
-    bool lazy = false;             // greedy parser: look one byte ahead
+    uint32_t nice_len = 64;       // a match this long is taken at once
+    uint32_t segment_len = 2048;  // most positions one optimal-parse run looks at
+    uint32_t dense_len = 16;      // optimal parse: every length up to this is tried
+    bool rep_first = false;       // optimal parse: of the matches of nice_len, a rep match before a longer full one
+    uint32_t arrivals = 1;        // optimal parse: paths kept per position (1 .. max_arrivals)
+    uint32_t inside_len = 0;      // optimal parse: no full matches inside a copy cut this long (0: off)
+    bool lazy = false;            // greedy parser: look one byte ahead
 };
 
 // Matches the finder recorded for window position `pos` (waiting for the
 // finder to get there, when it runs on another thread).
-inline match_span matches_at(const parse_context& ctx, uint32_t pos)
-{
+inline match_span matches_at(const parse_context& ctx, uint32_t pos) {
     return match_table_at(*ctx.matches, pos - ctx.block_begin);
 }
 
 // Length of the match at `pos` with distance `dist`, at most `limit`; 0 when
 // the distance reaches before the window.
-inline uint32_t length_at_distance(const parse_context& ctx, uint32_t pos, uint32_t dist, uint32_t limit)
-{
+inline uint32_t length_at_distance(const parse_context& ctx, uint32_t pos, uint32_t dist, uint32_t limit) {
     if (dist > pos) {
         return 0;
     }

@@ -9,17 +9,14 @@ namespace {
 
 struct candidate {
     lz_decision item{lz_item::literal, 1, 0};
-    int64_t gain = 0;    // literal price of the bytes covered minus the item's price
-    int64_t price = 0;   // the item's price
+    int64_t gain = 0;   // literal price of the bytes covered minus the item's price
+    int64_t price = 0;  // the item's price
 };
 
 class position_choice {
 public:
-    position_choice(const parse_context& ctx, const parse_settings& settings, uint32_t pos,
-                    const lz_position_state& lz)
-        : ctx_(ctx), m_(*ctx.models), nice_(settings.nice_len), pos_(pos), lz_(lz),
-          avail_(ctx.block_end - pos)
-    {
+    position_choice(const parse_context& ctx, const parse_settings& settings, uint32_t pos, const lz_position_state& lz)
+        : ctx_(ctx), m_(*ctx.models), nice_(settings.nice_len), pos_(pos), lz_(lz), avail_(ctx.block_end - pos) {
         const uint8_t* w = ctx.window;
         const uint32_t rep0 = lz.history.rep[0];
         const uint8_t delta_base = is_match_state(lz.state) && rep0 <= pos ? w[pos - rep0] : 0;
@@ -29,8 +26,7 @@ public:
     // What a literal costs here; also the estimate for any byte not covered.
     int64_t byte_price() const { return byte_price_; }
 
-    candidate best() const
-    {
+    candidate best() const {
         candidate best;
         best.price = byte_price_;
         consider_rep0_single(best);
@@ -42,16 +38,14 @@ public:
     }
 
 private:
-    void offer(candidate& best, lz_item kind, uint32_t len, uint32_t dist, uint32_t price) const
-    {
+    void offer(candidate& best, lz_item kind, uint32_t len, uint32_t dist, uint32_t price) const {
         const int64_t gain = static_cast<int64_t>(len) * byte_price_ - price;
         if (gain > best.gain) {
             best = {{kind, len, dist}, gain, price};
         }
     }
 
-    uint32_t full_length(uint32_t dist, uint32_t found) const
-    {
+    uint32_t full_length(uint32_t dist, uint32_t found) const {
         if (found < nice_) {
             return found;
         }
@@ -60,16 +54,14 @@ private:
         return found + match_length(w + found, w + found - dist, most - found);
     }
 
-    void consider_rep0_single(candidate& best) const
-    {
+    void consider_rep0_single(candidate& best) const {
         const uint32_t rep0 = lz_.history.rep[0];
         if (rep0 <= pos_ && ctx_.window[pos_ - rep0] == ctx_.window[pos_]) {
             offer(best, lz_item::rep0_single, 1, 0, rep0_single_price(m_, lz_.state));
         }
     }
 
-    void consider_reps(candidate& best) const
-    {
+    void consider_reps(candidate& best) const {
         const uint32_t cap = std::min(avail_, nice_);
         for (uint32_t k = 0; k < num_rep_distances; ++k) {
             const uint32_t dist = lz_.history.rep[k];
@@ -78,13 +70,11 @@ private:
                 continue;
             }
             const uint32_t len = full_length(dist, found);
-            offer(best, lz_item::rep, len, k,
-                  rep_head_price(m_, lz_.state, k) + rep_length_price(m_, lz_.state, len));
+            offer(best, lz_item::rep, len, k, rep_head_price(m_, lz_.state, k) + rep_length_price(m_, lz_.state, len));
         }
     }
 
-    void consider_matches(candidate& best) const
-    {
+    void consider_matches(candidate& best) const {
         const match_span found = matches_at(ctx_, pos_);
         for (const match* it = found.begin; it != found.end; ++it) {
             const uint32_t len = full_length(it->dist, it->len);
@@ -104,8 +94,7 @@ private:
 // Lazy matching: a literal now and the next position's choice, against this
 // position's choice, both priced up to the same end (bytes left uncovered at
 // the price of a literal here).
-bool better_one_byte_later(const candidate& here, const candidate& next, int64_t literal_now)
-{
+bool better_one_byte_later(const candidate& here, const candidate& next, int64_t literal_now) {
     if (next.item.len < min_match_len || next.item.len <= here.item.len) {
         return false;
     }
@@ -118,8 +107,7 @@ bool better_one_byte_later(const candidate& here, const candidate& next, int64_t
 }  // namespace
 
 uint32_t parse_greedy(const parse_context& ctx, uint32_t pos, const lz_position_state& lz,
-                      const parse_settings& settings, std::vector<lz_decision>& out)
-{
+                      const parse_settings& settings, std::vector<lz_decision>& out) {
     const position_choice choice(ctx, settings, pos, lz);
     const candidate here = choice.best();
     if (settings.lazy && here.item.len >= min_match_len && here.item.len < settings.nice_len &&

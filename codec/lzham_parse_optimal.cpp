@@ -29,8 +29,7 @@ struct head_prices {
     std::array<std::array<uint32_t, num_rep_distances>, num_states> rep;
     std::array<uint32_t, num_states> full_match;
 
-    explicit head_prices(const lz_models& m)
-    {
+    explicit head_prices(const lz_models& m) {
         for (uint32_t s = 0; s < num_states; ++s) {
             literal[s] = bit_price(m.bits.is_match[s], 0);
             rep0_single[s] = rep0_single_price(m, s);
@@ -42,10 +41,7 @@ struct head_prices {
     }
 };
 
-inline uint32_t symbol_price_of(const huffman_model& t, uint32_t sym)
-{
-    return uint32_t{t.len[sym]} << price_shift;
-}
+inline uint32_t symbol_price_of(const huffman_model& t, uint32_t sym) { return uint32_t{t.len[sym]} << price_shift; }
 
 // What an item leaves behind: the state and rep distances after it.
 struct item_end {
@@ -56,12 +52,17 @@ struct item_end {
 class segment_search {
 public:
     segment_search(optimal_parser& parser, const parse_context& ctx, uint32_t pos, const parse_settings& settings)
-        : ctx_(ctx), m_(*ctx.models), heads_(*ctx.models), pos_(pos), nice_(settings.nice_len),
-          dense_(std::max(settings.dense_len, min_match_len)), inside_(settings.inside_len),
+        : ctx_(ctx),
+          m_(*ctx.models),
+          heads_(*ctx.models),
+          pos_(pos),
+          nice_(settings.nice_len),
+          dense_(std::max(settings.dense_len, min_match_len)),
+          inside_(settings.inside_len),
           rep_first_(settings.rep_first),
-          k_(std::clamp<uint32_t>(settings.arrivals, 1, max_arrivals)), total_(ctx.block_end - pos),
-          limit_(std::min(total_, settings.segment_len))
-    {
+          k_(std::clamp<uint32_t>(settings.arrivals, 1, max_arrivals)),
+          total_(ctx.block_end - pos),
+          limit_(std::min(total_, settings.segment_len)) {
         const size_t positions = static_cast<size_t>(limit_) + 2 * nice_ + 2;
         if (parser.counts.size() < positions || parser.arrivals.size() < positions * k_) {
             parser.counts.resize(std::max(parser.counts.size(), positions));
@@ -77,8 +78,7 @@ public:
 
     // Runs the search; returns the position where the chosen path ends, and
     // sets `tail` when a long match follows that position.
-    uint32_t run(const lz_position_state& lz, long_match& tail)
-    {
+    uint32_t run(const lz_position_state& lz, long_match& tail) {
         counts_[0] = 1;
         optimal_arrival& start = arrivals_[0];
         start.price = 0;
@@ -105,8 +105,7 @@ private:
     optimal_arrival& arrival(uint32_t t, uint32_t a) { return arrivals_[static_cast<size_t>(t) * k_ + a]; }
 
     // Positions up to `target` have paths (none when not reached yet).
-    void reach(uint32_t target)
-    {
+    void reach(uint32_t target) {
         while (reached_ < target) {
             ++reached_;
             counts_[reached_] = 0;
@@ -118,16 +117,14 @@ private:
     // cheaper than any kept path with the same rep distances. Most offers
     // fail the first test, which therefore stays inline.
     void relax(uint32_t target, uint32_t price, uint32_t cur, uint32_t a, lz_item kind, uint32_t len, uint32_t dist,
-               uint32_t rep0_after, const item_end& end)
-    {
+               uint32_t rep0_after, const item_end& end) {
         if (price < threshold_[target]) {
             keep(target, price, cur, a, kind, len, dist, rep0_after, end);
         }
     }
 
     __attribute__((noinline)) void keep(uint32_t target, uint32_t price, uint32_t cur, uint32_t a, lz_item kind,
-                                        uint32_t len, uint32_t dist, uint32_t rep0_after, const item_end& end)
-    {
+                                        uint32_t len, uint32_t dist, uint32_t rep0_after, const item_end& end) {
         uint8_t& count = counts_[target];
         optimal_arrival* paths = &arrival(target, 0);
         uint32_t slot = count;
@@ -171,14 +168,12 @@ private:
         n.rep = end.rep;
     }
 
-    uint32_t literal_price(uint32_t state, uint8_t byte, uint8_t delta_base) const
-    {
-        return heads_.literal[state] + (is_match_state(state) ? symbol_price_of(m_.dlit, byte ^ delta_base)
-                                                              : symbol_price_of(m_.lit, byte));
+    uint32_t literal_price(uint32_t state, uint8_t byte, uint8_t delta_base) const {
+        return heads_.literal[state] +
+               (is_match_state(state) ? symbol_price_of(m_.dlit, byte ^ delta_base) : symbol_price_of(m_.lit, byte));
     }
 
-    uint32_t extend(uint32_t p, uint32_t dist, uint32_t len, uint32_t avail) const
-    {
+    uint32_t extend(uint32_t p, uint32_t dist, uint32_t len, uint32_t avail) const {
         const uint32_t most = std::min(avail, max_huge_match_len);
         const uint8_t* w = ctx_.window;
         return len + match_length(w + p + len, w + p + len - dist, most - len);
@@ -186,8 +181,7 @@ private:
 
     // With rep_first, a rep match this long beats any full match: it costs
     // no distance.
-    void offer_long(long_match& tail, lz_item kind, uint32_t len, uint32_t dist, uint32_t a)
-    {
+    void offer_long(long_match& tail, lz_item kind, uint32_t len, uint32_t dist, uint32_t a) {
         const bool rep_over_match = rep_first_ && kind == lz_item::rep && tail.kind == lz_item::match;
         const bool match_under_rep = rep_first_ && kind == lz_item::match && tail.kind == lz_item::rep;
         if (!match_under_rep && (rep_over_match || len > tail.len)) {
@@ -195,8 +189,7 @@ private:
         }
     }
 
-    void expand(uint32_t cur, uint32_t a, long_match& tail)
-    {
+    void expand(uint32_t cur, uint32_t a, long_match& tail) {
         const optimal_arrival& from = arrival(cur, a);
         const uint32_t p = pos_ + cur;
         const uint32_t avail = total_ - cur;
@@ -227,8 +220,7 @@ private:
     // from the middle of a copy mostly finds the same bytes farther back.
     // Leaving these out saves their time, and the scene trees as a whole code
     // smaller without them (their repeated records are coded through reps).
-    bool inside_long_copy(const optimal_arrival& from, uint32_t p) const
-    {
+    bool inside_long_copy(const optimal_arrival& from, uint32_t p) const {
         const bool copy = from.kind == lz_item::match || from.kind == lz_item::rep;
         return inside_ != 0 && copy && from.len >= inside_ && from.rep[0] <= p &&
                ctx_.window[p - from.rep[0]] == ctx_.window[p];
@@ -237,15 +229,11 @@ private:
     // Lengths from `first` up to `dense_len` are all tried (`first` at least);
     // a longer match only at its full length. Returns the end of the run of
     // consecutive lengths to try; `len` itself is tried too when beyond it.
-    uint32_t dense_end(uint32_t first, uint32_t len) const
-    {
-        return std::max(first, std::min(dense_, len));
-    }
+    uint32_t dense_end(uint32_t first, uint32_t len) const { return std::max(first, std::min(dense_, len)); }
 
     // Which of four consecutive lengths from `l` beat their targets'
     // thresholds, priced base + (table[0..3] << price_shift): bit i for l + i.
-    uint32_t beating_four(uint32_t target, uint32_t base, const uint8_t* table) const
-    {
+    uint32_t beating_four(uint32_t target, uint32_t base, const uint8_t* table) const {
 #if defined(__SSE2__)
         uint32_t packed;
         std::memcpy(&packed, table, 4);
@@ -268,9 +256,8 @@ private:
     // base + (table[l - first] << price_shift). Nearly all offers lose, so
     // four are compared at once and only the winners are kept one by one;
     // a kept path changes only its own target's threshold.
-    void relax_lengths(uint32_t cur, uint32_t a, uint32_t first, uint32_t last, uint32_t base,
-                       const uint8_t* table, lz_item kind, uint32_t dist, const item_end& end)
-    {
+    void relax_lengths(uint32_t cur, uint32_t a, uint32_t first, uint32_t last, uint32_t base, const uint8_t* table,
+                       lz_item kind, uint32_t dist, const item_end& end) {
         uint32_t l = first;
         for (; l + 3 <= last; l += 4) {
             const uint8_t* t = table + (l - first);
@@ -284,8 +271,7 @@ private:
         }
     }
 
-    void expand_reps(uint32_t cur, uint32_t a, uint32_t p, uint32_t avail, long_match& tail)
-    {
+    void expand_reps(uint32_t cur, uint32_t a, uint32_t p, uint32_t avail, long_match& tail) {
         const optimal_arrival& from = arrival(cur, a);
         const uint8_t* w = ctx_.window;
         const uint32_t cap = std::min(avail, nice_);
@@ -312,8 +298,8 @@ private:
             const uint32_t last = dense_end(min_match_len, len);
             relax_lengths(cur, a, min_match_len, last, head, lengths, lz_item::rep, k, end);
             if (len > last) {
-                relax(cur + len, head + (uint32_t{lengths[len - min_match_len]} << price_shift), cur, a,
-                      lz_item::rep, len, k, 0, end);
+                relax(cur + len, head + (uint32_t{lengths[len - min_match_len]} << price_shift), cur, a, lz_item::rep,
+                      len, k, 0, end);
             }
             far_ = std::max(far_, cur + len);
             try_resume(cur, a, p, avail, lz_item::rep, len, k,
@@ -321,8 +307,7 @@ private:
         }
     }
 
-    void expand_matches(uint32_t cur, uint32_t a, uint32_t p, uint32_t avail, long_match& tail)
-    {
+    void expand_matches(uint32_t cur, uint32_t a, uint32_t p, uint32_t avail, long_match& tail) {
         const match_span found = matches_at(ctx_, p);
         const match* it = found.begin;
         const match* end = found.end;
@@ -352,8 +337,8 @@ private:
                 const uint32_t last = dense_end(first, len);
                 const uint32_t small_last = std::min(last, max_small_match_len);
                 if (first <= small_last) {
-                    relax_lengths(cur, a, first, small_last, base, row + (first - min_match_len), lz_item::match,
-                                  dist, after);
+                    relax_lengths(cur, a, first, small_last, base, row + (first - min_match_len), lz_item::match, dist,
+                                  after);
                 }
                 const uint32_t large_first = std::max(first, max_small_match_len + 1);
                 if (large_first <= last) {
@@ -361,9 +346,10 @@ private:
                                   lz_item::match, dist, after);
                 }
                 if (len > last) {
-                    const uint32_t price = len <= max_small_match_len
-                                               ? base + (uint32_t{row[len - min_match_len]} << price_shift)
-                                               : large_base + (uint32_t{large[len - min_large_match_len]} << price_shift);
+                    const uint32_t price =
+                        len <= max_small_match_len
+                            ? base + (uint32_t{row[len - min_match_len]} << price_shift)
+                            : large_base + (uint32_t{large[len - min_large_match_len]} << price_shift);
                     relax(cur + len, price, cur, a, lz_item::match, len, dist, 0, after);
                 }
             }
@@ -384,8 +370,7 @@ private:
     // After an item of `len` bytes (priced `price`, leaving `after`, whose
     // rep0 is the item's distance): a delta literal, then rep0 again.
     void try_resume(uint32_t cur, uint32_t a, uint32_t p, uint32_t avail, lz_item kind, uint32_t len,
-                    uint32_t dist_field, uint32_t price, const item_end& after)
-    {
+                    uint32_t dist_field, uint32_t price, const item_end& after) {
         if (len + 1 + min_match_len > avail) {
             return;
         }
@@ -398,8 +383,8 @@ private:
         }
         const uint8_t byte = w[p + len];
         const uint32_t lit_state = state_after_literal(after.state);
-        const uint32_t total = price + literal_price(after.state, byte, w[p + len - dist]) +
-                               heads_.rep[lit_state][0] + rep_length_price(m_, lit_state, rep0_len);
+        const uint32_t total = price + literal_price(after.state, byte, w[p + len - dist]) + heads_.rep[lit_state][0] +
+                               rep_length_price(m_, lit_state, rep0_len);
         const uint32_t target = cur + len + 1 + rep0_len;
         reach(target);
         relax(target, total, cur, a, kind, len, dist_field, rep0_len, {state_after_rep(lit_state), after.rep});
@@ -426,10 +411,8 @@ private:
 
 }  // namespace
 
-uint32_t parse_optimal(optimal_parser& parser, const parse_context& ctx, uint32_t pos,
-                       const lz_position_state& lz, const parse_settings& settings,
-                       std::vector<lz_decision>& out)
-{
+uint32_t parse_optimal(optimal_parser& parser, const parse_context& ctx, uint32_t pos, const lz_position_state& lz,
+                       const parse_settings& settings, std::vector<lz_decision>& out) {
     segment_search search(parser, ctx, pos, settings);
     long_match tail;
     const uint32_t end = search.run(lz, tail);

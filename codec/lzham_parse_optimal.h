@@ -34,11 +34,11 @@ inline constexpr uint32_t max_arrivals = 4;
 // state and rep distances after that item.
 struct optimal_arrival {
     uint32_t price;
-    uint32_t prev;           // position the item starts from
+    uint32_t prev;  // position the item starts from
     uint32_t len;
-    uint32_t dist;           // distance, or rep index
-    uint32_t rep0_after;     // > 0: the item is followed by a literal and a rep0 match this long
-    uint8_t prev_arrival;    // which path to `prev` it extends
+    uint32_t dist;         // distance, or rep index
+    uint32_t rep0_after;   // > 0: the item is followed by a literal and a rep0 match this long
+    uint8_t prev_arrival;  // which path to `prev` it extends
     lz_item kind;
     uint8_t state;
     std::array<uint32_t, num_rep_distances> rep;
@@ -56,8 +56,7 @@ struct optimal_parser {
 
 // Appends the items for the bytes from window position `pos` on and returns
 // the position after them (> pos).
-uint32_t parse_optimal(optimal_parser& parser, const parse_context& ctx, uint32_t pos,
-                       const lz_position_state& lz, const parse_settings& settings,
-                       std::vector<lz_decision>& out);
+uint32_t parse_optimal(optimal_parser& parser, const parse_context& ctx, uint32_t pos, const lz_position_state& lz,
+                       const parse_settings& settings, std::vector<lz_decision>& out);
 
 }  // namespace lzham

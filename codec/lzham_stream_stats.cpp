@@ -10,8 +10,7 @@
 
 namespace lzham {
 
-uint32_t length_bucket(uint32_t len)
-{
+uint32_t length_bucket(uint32_t len) {
     if (len <= 4) {
         return len == 0 ? 0 : len - 1;
     }
@@ -23,15 +22,13 @@ uint32_t length_bucket(uint32_t len)
     return std::min<uint32_t>(k + 1, length_bucket_count - 2);
 }
 
-const char* length_bucket_name(uint32_t bucket)
-{
-    static const char* const names[length_bucket_count] = {"1",     "2",      "3",      "4",       "5-8",  "9-16",
+const char* length_bucket_name(uint32_t bucket) {
+    static const char* const names[length_bucket_count] = {"1",     "2",     "3",      "4",       "5-8", "9-16",
                                                            "17-32", "33-64", "65-128", "129-257", "258+"};
     return bucket < length_bucket_count ? names[bucket] : "?";
 }
 
-uint32_t distance_bucket(uint32_t dist)
-{
+uint32_t distance_bucket(uint32_t dist) {
     if (dist == 0) {
         return 0;
     }
@@ -53,8 +50,7 @@ class stats_pass {
 public:
     stats_pass(const uint8_t* stream, size_t size, const stream_stats_params& params, stream_stats& out,
                std::vector<uint8_t>& window)
-        : params_(params), s_(out), w_(window)
-    {
+        : params_(params), s_(out), w_(window) {
         r_.next = stream;
         r_.end = stream + size;
         lz_models_init(m_, params.dict_log2, params.tables);
@@ -64,8 +60,7 @@ public:
         s_.stream_bytes = size;
     }
 
-    bool run()
-    {
+    bool run() {
         if (params_.zlib_header && !read_zlib_header()) {
             return false;
         }
@@ -73,10 +68,17 @@ public:
             const uint32_t type = plain(block_type_bits);
             bool ok = true;
             switch (type) {
-            case block_sync: ok = read_sync_block(); break;
-            case block_compressed: ok = read_compressed_block(); break;
-            case block_raw: ok = read_raw_block(); break;
-            default: return read_end_block();
+                case block_sync:
+                    ok = read_sync_block();
+                    break;
+                case block_compressed:
+                    ok = read_compressed_block();
+                    break;
+                case block_raw:
+                    ok = read_raw_block();
+                    break;
+                default:
+                    return read_end_block();
             }
             if (!ok || bitreader_overran(r_)) {
                 return false;
@@ -88,14 +90,12 @@ private:
     uint32_t plain(uint32_t bits) { return bitreader_get(r_, bits); }
 
     // Bits of a plain field, charged to `bits`.
-    uint32_t plain(uint32_t count, double& bits)
-    {
+    uint32_t plain(uint32_t count, double& bits) {
         bits += count;
         return bitreader_get(r_, count);
     }
 
-    uint32_t symbol(huffman_model& m, huffman_decoder& d, double& bits)
-    {
+    uint32_t symbol(huffman_model& m, huffman_decoder& d, double& bits) {
         const uint32_t sym = huffman_decode(r_, d);
         bits += m.len[sym];
         if (huffman_model_count(m, sym)) {
@@ -104,8 +104,7 @@ private:
         return sym;
     }
 
-    uint32_t decision(bit_model& p0, double& bits)
-    {
+    uint32_t decision(bit_model& p0, double& bits) {
         if (range_ < arith_top) {
             value_ = (value_ << 8) | plain(8);
             range_ <<= 8;
@@ -124,8 +123,7 @@ private:
         return bit;
     }
 
-    void build_all()
-    {
+    void build_all() {
         huffman_decoder_build(t_.lit, m_.lit);
         huffman_decoder_build(t_.dlit, m_.dlit);
         huffman_decoder_build(t_.main, m_.main);
@@ -136,8 +134,7 @@ private:
         huffman_decoder_build(t_.distlsb, m_.distlsb);
     }
 
-    void apply_flush(uint32_t flush)
-    {
+    void apply_flush(uint32_t flush) {
         lz_models_apply_flush(m_, flush);
         if (flush == flush_reset_update_rate) {
             ++s_.rate_resets;
@@ -147,8 +144,7 @@ private:
         }
     }
 
-    bool read_zlib_header()
-    {
+    bool read_zlib_header() {
         zlib_header h;
         h.cmf = static_cast<uint8_t>(plain(8));
         h.flg = static_cast<uint8_t>(plain(8));
@@ -161,8 +157,7 @@ private:
         return true;
     }
 
-    bool read_sync_block()
-    {
+    bool read_sync_block() {
         ++s_.sync_blocks;
         const uint32_t flush = plain(flush_type_bits);
         bitreader_align(r_);
@@ -173,8 +168,7 @@ private:
         return true;
     }
 
-    bool read_raw_block()
-    {
+    bool read_raw_block() {
         ++s_.raw_blocks;
         const uint32_t n1 = plain(raw_length_bits);
         if (plain(raw_check_bits) != raw_length_check(n1)) {
@@ -194,8 +188,7 @@ private:
         return true;
     }
 
-    bool read_end_block()
-    {
+    bool read_end_block() {
         bitreader_align(r_);
         plain(32);
         s_.output_bytes = w_.size() - params_.seed_size;
@@ -209,8 +202,7 @@ private:
 
     bool room_for(uint64_t len) const { return w_.size() - params_.seed_size + len <= params_.max_output; }
 
-    bool read_compressed_block()
-    {
+    bool read_compressed_block() {
         ++s_.compressed_blocks;
         value_ = plain(32);
         range_ = arith_initial_range;
@@ -252,8 +244,7 @@ private:
         }
     }
 
-    void count(item_class c, uint32_t len, double bits)
-    {
+    void count(item_class c, uint32_t len, double bits) {
         item_class_stats& k = s_.items[static_cast<size_t>(c)];
         ++k.count;
         k.bytes += len;
@@ -263,8 +254,7 @@ private:
         }
     }
 
-    void read_literal(double& bits)
-    {
+    void read_literal(double& bits) {
         uint32_t c;
         item_class k;
         if (is_match_state(state_)) {
@@ -280,8 +270,7 @@ private:
         state_ = state_after_literal(state_);
     }
 
-    uint32_t huge_length(double& bits)
-    {
+    uint32_t huge_length(double& bits) {
         uint32_t k = 0;
         while (k < 3 && plain(1, bits) != 0) {
             ++k;
@@ -291,8 +280,7 @@ private:
     }
 
     // `bits` holds the decisions, `main_bits` the MAIN symbol.
-    bool read_full_match(uint32_t sym, double bits, double main_bits)
-    {
+    bool read_full_match(uint32_t sym, double bits, double main_bits) {
         const uint32_t len_class = main_symbol_len_class(sym);
         const uint32_t large = is_match_state(state_) ? 1 : 0;
         uint32_t len = len_class + min_match_len;
@@ -326,8 +314,7 @@ private:
         return copy(item_class::match, len, bits);
     }
 
-    bool read_rep(double& bits)
-    {
+    bool read_rep(double& bits) {
         const uint32_t s = state_;
         const uint32_t large = is_match_state(s) ? 1 : 0;
         uint32_t len;
@@ -354,14 +341,12 @@ private:
         return copy(k, len, bits);
     }
 
-    uint32_t rep_length(uint32_t large, double& bits)
-    {
+    uint32_t rep_length(uint32_t large, double& bits) {
         const uint32_t q = symbol(m_.replen[large], t_.replen[large], bits);
         return q == replen_huge_symbol ? huge_length(bits) : q + min_match_len;
     }
 
-    bool copy(item_class k, uint32_t len, double bits)
-    {
+    bool copy(item_class k, uint32_t len, double bits) {
         const uint32_t dist = reps_.rep[0];
         if (dist > w_.size() || !room_for(len)) {
             return false;
@@ -390,8 +375,7 @@ private:
 }  // namespace
 
 bool collect_stream_stats(const uint8_t* stream, size_t size, const stream_stats_params& params, stream_stats& out,
-                          std::vector<uint8_t>* decoded)
-{
+                          std::vector<uint8_t>* decoded) {
     std::vector<uint8_t> window;
     stats_pass pass(stream, size, params, out, window);
     const bool ok = pass.run();

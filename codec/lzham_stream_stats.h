@@ -37,7 +37,7 @@ enum class item_class : uint8_t {
     rep1,
     rep2,
     rep3,
-    special,        // end-of-block and partial-state-reset codes
+    special,  // end-of-block and partial-state-reset codes
 };
 inline constexpr size_t item_class_count = 9;
 
@@ -76,7 +76,7 @@ struct stream_stats {
     uint64_t rate_resets = 0;   // flush type 1 in any block header
     uint64_t table_resets = 0;  // flush type 2
     uint64_t partial_state_resets = 0;
-    double framing_bits = 0;    // stream bits not charged to an item
+    double framing_bits = 0;  // stream bits not charged to an item
     std::array<item_class_stats, item_class_count> items{};
     match_bits match;
     std::array<uint64_t, distance_bucket_count> match_distances{};

@@ -17,8 +17,7 @@ struct zlib_header {
 };
 
 // `level_class` is 0 fastest, 1 faster, 2 default and better, 3 uber.
-inline zlib_header make_zlib_header(uint32_t dict_log2, uint32_t level_class, bool has_seed)
-{
+inline zlib_header make_zlib_header(uint32_t dict_log2, uint32_t level_class, bool has_seed) {
     const uint32_t cmf = zlib_method_lzham + 16 * (dict_log2 - 15);
     uint32_t flg = 64 * level_class + (has_seed ? zlib_flag_preset_dictionary : 0);
     const uint32_t c = (cmf * 256 + flg) % 31;
@@ -29,14 +28,12 @@ inline zlib_header make_zlib_header(uint32_t dict_log2, uint32_t level_class, bo
 }
 
 // Level class written for an API compression level 0..4.
-inline uint32_t zlib_level_class(uint32_t level)
-{
+inline uint32_t zlib_level_class(uint32_t level) {
     constexpr uint8_t classes[5] = {0, 1, 2, 2, 3};
     return level < 5 ? classes[level] : 2;
 }
 
-inline bool zlib_header_valid(zlib_header h)
-{
+inline bool zlib_header_valid(zlib_header h) {
     return (h.cmf * 256u + h.flg) % 31 == 0 && (h.cmf & 15) == zlib_method_lzham;
 }
 

@@ -11,7 +11,8 @@
 namespace {
 
 // Probed in this order; the first name whose file has any content wins.
-const char* const defaultchannels[defaultchannelcount] = {"bump", "normal", "ambient", "specular", "reflection", "illumination", "light"};
+const char* const defaultchannels[defaultchannelcount] = {"bump",       "normal",       "ambient", "specular",
+                                                          "reflection", "illumination", "light"};
 const char* const candidateextensions[candidateextensioncount] = {".bmp", ".tif", ".png", ".zmt"};
 
 bool endswith(const qxstring& text, const char* suffix) {

@@ -70,8 +70,7 @@ double cornerweight(const qxslist<exportvertex>& corners, uint64_t i) {
     const uint64_t base = i - i % 3;
     const uint64_t b = base + (i % 3 + 1) % 3;
     const uint64_t c = base + (i % 3 + 2) % 3;
-    return cornerangle(corners[i].position, corners[b].position,
-                       corners[c].position);
+    return cornerangle(corners[i].position, corners[b].position, corners[c].position);
 }
 
 // ---- grouping corners by exactly equal positions ----------------------
@@ -265,8 +264,10 @@ void collectvalues(const qxslist<exportvertex>& corners, const uint32_t* group, 
     scratch.values.clear();
     scratch.byvalue.resize(size);
     scratch.valueof.resize(size);
-    if (size < hashedgroupsize) collectbysorting(corners, group, size, scratch);
-    else collectbyhashing(corners, group, size, scratch);
+    if (size < hashedgroupsize)
+        collectbysorting(corners, group, size, scratch);
+    else
+        collectbyhashing(corners, group, size, scratch);
     scratch.taken.clear();
     scratch.taken.resize(size);
 }
@@ -293,8 +294,10 @@ void buildindex(clusterscratch& scratch) {
         copynormal(scratch.values[v].normal, point.normal);
         point.id = v;
         scratch.values[v].indexed = normalindexable(point.normal);
-        if (scratch.values[v].indexed) scratch.index.points.push(point);
-        else if (!reachesnothing(scratch.values[v].normal)) scratch.unindexed.push(v);
+        if (scratch.values[v].indexed)
+            scratch.index.points.push(point);
+        else if (!reachesnothing(scratch.values[v].normal))
+            scratch.unindexed.push(v);
     }
     normalindexbuild(scratch.index, static_cast<uint32_t>(scratch.values.size()));
 }
@@ -329,8 +332,7 @@ void seed(clusterscratch& scratch, uint32_t& cursor, uint64_t& remaining) {
 
 // Value w, if the rule's test lets normal reach it, gives up its untaken
 // corners after place t.
-void reach(uint32_t w, vec3 normal, uint32_t t, uint32_t walk, double c, clusterscratch& scratch,
-           uint64_t& remaining) {
+void reach(uint32_t w, vec3 normal, uint32_t t, uint32_t walk, double c, clusterscratch& scratch, uint64_t& remaining) {
     normalvalue& value = scratch.values[w];
     if (value.activatedwalk == walk || value.lo == value.hi) return;
     if (!(dot(value.normal, normal) > c)) return;
@@ -429,8 +431,8 @@ double cornerangle(const double* a, const double* b, const double* c) {
     return dot(e1, e2) >= 0 ? std::asin(s) : std::numbers::pi - std::asin(s);
 }
 
-void addface(const qxslist<meshposition>& vertices, int32_t n, const int32_t* vertex, int32_t material,
-             const float* uv, qxslist<exportvertex>& corners, qxslist<int32_t>& facematerials) {
+void addface(const qxslist<meshposition>& vertices, int32_t n, const int32_t* vertex, int32_t material, const float* uv,
+             qxslist<exportvertex>& corners, qxslist<int32_t>& facematerials) {
     qxassert(n == 3 || n == 4);
     qxassert(insidevertices(vertices, n, vertex));
     qxassert(corners.size() == 3 * facematerials.size());
@@ -479,8 +481,10 @@ void bucketbymaterial(const qxslist<exportvertex>& corners, const qxslist<int32_
         qxslist<uint64_t> fill;
         fill.resize(uint64_t(materialcount) + 1);
         for (int32_t m : facematerials) {
-            if (valid(m)) ++fill[static_cast<uint64_t>(m) + 1];
-            else ++buckets.unassigned;
+            if (valid(m))
+                ++fill[static_cast<uint64_t>(m) + 1];
+            else
+                ++buckets.unassigned;
         }
         for (uint32_t m = 0; m < materialcount; ++m) {
             if (fill[m + 1] > 0) buckets.runs.push(materialrun{m, fill[m], fill[m] + fill[m + 1], false});
@@ -496,8 +500,10 @@ void bucketbymaterial(const qxslist<exportvertex>& corners, const qxslist<int32_
         qxslist<uint64_t> keys;
         for (uint64_t t = 0; t < triangles; ++t) {
             const int32_t m = facematerials[t];
-            if (valid(m)) keys.push((uint64_t(static_cast<uint32_t>(m)) << 32) | t);
-            else ++buckets.unassigned;
+            if (valid(m))
+                keys.push((uint64_t(static_cast<uint32_t>(m)) << 32) | t);
+            else
+                ++buckets.unassigned;
         }
         std::sort(keys.begin(), keys.end());
         for (uint64_t k = 0; k < keys.size(); ++k) {

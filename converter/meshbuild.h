@@ -29,8 +29,8 @@ struct meshposition {
 // are taken in reverse, a quad is split along its V1-V3 diagonal. vertex
 // holds n indices that must lie inside vertices; uv holds n (u, v) pairs.
 // corners and facematerials grow together: three corners per material.
-void addface(const qxslist<meshposition>& vertices, int32_t n, const int32_t* vertex, int32_t material,
-             const float* uv, qxslist<exportvertex>& corners, qxslist<int32_t>& facematerials);
+void addface(const qxslist<meshposition>& vertices, int32_t n, const int32_t* vertex, int32_t material, const float* uv,
+             qxslist<exportvertex>& corners, qxslist<int32_t>& facematerials);
 
 // Unit normal from the sum of the three corner cross products; (0, 0, 0)
 // for a triangle without area.
@@ -78,5 +78,4 @@ void bucketbymaterial(const qxslist<exportvertex>& corners, const qxslist<int32_
                       uint32_t materialcount, materialbuckets& buckets);
 
 // The corners of one of the buckets' runs.
-cornerset materialcorners(const qxslist<exportvertex>& corners, const materialbuckets& buckets,
-                          const materialrun& run);
+cornerset materialcorners(const qxslist<exportvertex>& corners, const materialbuckets& buckets, const materialrun& run);

@@ -24,12 +24,18 @@ const char* steptext(qxphase phase) {
     switch (phase) {
         case qxphase_read:
         case qxphase_smoothing:
-        case qxphase_assembly: return "reading";
-        case qxphase_textdump: return "writing the text dump";
-        case qxphase_serialisation: return "serialising";
-        case qxphase_compression: return "compressing";
-        case qxphase_filewrites: return "writing files";
-        default: return nullptr;
+        case qxphase_assembly:
+            return "reading";
+        case qxphase_textdump:
+            return "writing the text dump";
+        case qxphase_serialisation:
+            return "serialising";
+        case qxphase_compression:
+            return "compressing";
+        case qxphase_filewrites:
+            return "writing files";
+        default:
+            return nullptr;
     }
 }
 

@@ -68,8 +68,7 @@ void readmaterialline(mqoreader& reader, mqoevent& event) {
     const int32_t i = reader.materialtaken++;
     event.material = mqoreadmaterialline(reader.file.readline());
     const mqomaterialline& m = event.material;
-    qxlogf(convertersource, qxht("%d: '%s' (%.2f,%.2f,%.2f) (t='%s')\n"), i, m.name, m.red, m.green, m.blue,
-           m.texture);
+    qxlogf(convertersource, qxht("%d: '%s' (%.2f,%.2f,%.2f) (t='%s')\n"), i, m.name, m.red, m.green, m.blue, m.texture);
     event.kind = mqoevent_material;
 }
 
@@ -109,8 +108,8 @@ float littleendianfloat(const uint8_t* p) {
 }
 
 void reportcutbinary(uint64_t bytes, uint64_t got) {
-    qxlogerror(convertersource, qxht("(mqo file ended inside a BVertex chunk: %u of %u bytes missing)\n"),
-               bytes - got, bytes);
+    qxlogerror(convertersource, qxht("(mqo file ended inside a BVertex chunk: %u of %u bytes missing)\n"), bytes - got,
+               bytes);
 }
 
 // Reads bytes of binary data, handing each piece to take; false (logged)
@@ -210,8 +209,7 @@ void readbvertexchunk(mqoreader& reader, const qxstring& line) {
         return;
     }
     if (!hasvector)
-        qxlogerror(convertersource, qxht("(object '%s': BVertex chunk without a Vector line)\n"),
-                   reader.object->name);
+        qxlogerror(convertersource, qxht("(object '%s': BVertex chunk without a Vector line)\n"), reader.object->name);
 }
 
 bool indicesexist(const mqofaceline& face, uint64_t vertexcount) {
@@ -266,7 +264,8 @@ void dispatch(mqoreader& reader, const qxstring& line, mqoevent& event) {
 
 void closereader(mqoreader& reader) {
     if (reader.filesize > 0)
-        qxprogress::report(qxphase_read, static_cast<uint64_t>(reader.filesize), static_cast<uint64_t>(reader.filesize));
+        qxprogress::report(qxphase_read, static_cast<uint64_t>(reader.filesize),
+                           static_cast<uint64_t>(reader.filesize));
     reader.file.close();
     reader.object.reset();  // an object still open at the end is not delivered
 }

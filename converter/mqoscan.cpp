@@ -15,8 +15,7 @@ char narrowunit(uint16_t unit) { return unit < 128 ? static_cast<char>(unit) : '
 bool isblankunit(uint16_t unit) { return unit < 128 && std::isspace(unit); }
 
 bool iskeywordunit(uint16_t unit) {
-    return (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') || (unit >= '0' && unit <= '9') ||
-           unit == '_';
+    return (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') || (unit >= '0' && unit <= '9') || unit == '_';
 }
 
 uint64_t skipblanks(const qxstring& line, uint64_t i) {
@@ -202,9 +201,9 @@ mqomaterialline mqoreadmaterialline(const qxstring& original) {
                     &shader, &result.red, &result.green, &result.blue, &result.alpha, &diffuse, &ambient, &emissive,
                     &specular, &power, texturetoken);
     } else {
-        mqoscanline(copy.text, "%s col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", nametoken,
-                    &result.red, &result.green, &result.blue, &result.alpha, &diffuse, &ambient, &emissive,
-                    &specular, &power, texturetoken);
+        mqoscanline(copy.text, "%s col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", nametoken, &result.red,
+                    &result.green, &result.blue, &result.alpha, &diffuse, &ambient, &emissive, &specular, &power,
+                    texturetoken);
     }
 
     result.name = namespan.found ? std::move(quotedname) : stripquotes(nametoken);
@@ -287,7 +286,7 @@ void mqoreadface(const qxstring& line, mqofaceline& face) {
         mqoscanline(copy.text, "%d V %d%d%d%d M %d UV %f%f%f%f%f%f%f%f", &face.n, &v[0], &v[1], &v[2], &v[3],
                     &face.material, &uv[0], &uv[1], &uv[2], &uv[3], &uv[4], &uv[5], &uv[6], &uv[7]);
     } else if (face.n == 3) {
-        mqoscanline(copy.text, "%d V %d%d%d M %d UV %f%f%f%f%f%f", &face.n, &v[0], &v[1], &v[2], &face.material,
-                    &uv[0], &uv[1], &uv[2], &uv[3], &uv[4], &uv[5]);
+        mqoscanline(copy.text, "%d V %d%d%d M %d UV %f%f%f%f%f%f", &face.n, &v[0], &v[1], &v[2], &face.material, &uv[0],
+                    &uv[1], &uv[2], &uv[3], &uv[4], &uv[5]);
     }
 }

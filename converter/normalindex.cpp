@@ -45,8 +45,7 @@ uint32_t splitplace(const qxslist<uint64_t>& codes, uint32_t first, uint32_t las
 
 // Splits points[first, last), which lie in Morton order, until the leaves
 // are small; returns the node made for the range.
-uint32_t buildnode(normalindex& index, const qxslist<uint64_t>& codes, uint32_t first, uint32_t last,
-                   uint32_t parent) {
+uint32_t buildnode(normalindex& index, const qxslist<uint64_t>& codes, uint32_t first, uint32_t last, uint32_t parent) {
     const uint32_t at = static_cast<uint32_t>(index.nodes.size());
     normalindexnode node{};
     node.first = first;

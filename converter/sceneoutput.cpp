@@ -15,8 +15,8 @@
 #include "foundation/qxprogress.h"
 #include "reflection/qxproperties.h"
 #include "reflection/qxpropertiestext.h"
-#include "reflection/qxtextout.h"
 #include "reflection/qxpropertywriter.h"
+#include "reflection/qxtextout.h"
 
 namespace {
 
@@ -187,9 +187,9 @@ qxstring geometryname(const qxstring& objectname, uint32_t exportedbefore) {
     return qxstring::concat(objectname, qxstring::fromuint(exportedbefore, 2));
 }
 
-void buildpatch(const cornerset& corners, const qxslist<uint32_t>& faceattributes,
-                const qxxglmaterial_impexp* material, bool normals, uint32_t texcoordmask, int32_t extrasize0,
-                int32_t extrasize1, uint64_t& faces, uint64_t& vertices, qxxglpatch_impexp& patch) {
+void buildpatch(const cornerset& corners, const qxslist<uint32_t>& faceattributes, const qxxglmaterial_impexp* material,
+                bool normals, uint32_t texcoordmask, int32_t extrasize0, int32_t extrasize1, uint64_t& faces,
+                uint64_t& vertices, qxxglpatch_impexp& patch) {
     qxassert(patch.vertex_list.empty() && patch.index_list.empty() && patch.face_attrib_list.empty());
     qxassert(patch.vertex_format_size == 0);
     qxassert(texcoordmask < 16);
@@ -243,8 +243,7 @@ void exportobject(mqoobject& object, qxxglscene_impexp& scene) {
     qxassert(object.corners.size() == 3 * object.facematerials.size());
     reportskippedfaces(object);
     materialbuckets buckets;
-    bucketbymaterial(object.corners, object.facematerials, static_cast<uint32_t>(scene.material_list.size()),
-                     buckets);
+    bucketbymaterial(object.corners, object.facematerials, static_cast<uint32_t>(scene.material_list.size()), buckets);
     reportunassigned(object, buckets);
     if (object.corners.empty()) return;
 

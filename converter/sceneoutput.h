@@ -22,9 +22,9 @@ qxstring geometryname(const qxstring& objectname, uint32_t exportedbefore);
 // the texture coordinate sets of the mask's bits, and the two extra
 // attributes when their sizes are above 0. faces and vertices grow by what
 // was added.
-void buildpatch(const cornerset& corners, const qxslist<uint32_t>& faceattributes,
-                const qxxglmaterial_impexp* material, bool normals, uint32_t texcoordmask, int32_t extrasize0,
-                int32_t extrasize1, uint64_t& faces, uint64_t& vertices, qxxglpatch_impexp& patch);
+void buildpatch(const cornerset& corners, const qxslist<uint32_t>& faceattributes, const qxxglmaterial_impexp* material,
+                bool normals, uint32_t texcoordmask, int32_t extrasize0, int32_t extrasize1, uint64_t& faces,
+                uint64_t& vertices, qxxglpatch_impexp& patch);
 
 // Adds the corners as one geometry named name with material index material
 // (which must be in the scene's list), logging its "object" line.

@@ -15,16 +15,14 @@ void* qxalloc(uint64_t size, const char* /*tag*/, bool zero) {
 
 void* qxcalloc(uint64_t size) { return qxalloc(size, nullptr, true); }
 
-void* qxrealloc(void* block, uint64_t size) {
-    return std::realloc(block, size ? static_cast<size_t>(size) : 1);
-}
+void* qxrealloc(void* block, uint64_t size) { return std::realloc(block, size ? static_cast<size_t>(size) : 1); }
 
 void qxfree(void* block) { std::free(block); }
 
 void qxoutofmemory(uint64_t size, const char* tag) {
     char text[160];
-    std::snprintf(text, sizeof text, "out of memory: %llu bytes (%s)\n",
-                  static_cast<unsigned long long>(size), tag ? tag : "untagged");
+    std::snprintf(text, sizeof text, "out of memory: %llu bytes (%s)\n", static_cast<unsigned long long>(size),
+                  tag ? tag : "untagged");
     qxplatform::writeerror(text);
     std::abort();
 }

@@ -9,12 +9,12 @@
 #include "foundation/qxstring.h"
 
 enum qxfilemode : uint32_t {
-    qxfilemode_read = 0,         // "rb"
-    qxfilemode_write = 1,        // "wb"
-    qxfilemode_writetext = 2,    // "wt"
-    qxfilemode_appendtext = 3,   // "a+t"
-    qxfilemode_update = 4,       // "r+b"
-    qxfilemode_readwrite = 5,    // "w+b"
+    qxfilemode_read = 0,        // "rb"
+    qxfilemode_write = 1,       // "wb"
+    qxfilemode_writetext = 2,   // "wt"
+    qxfilemode_appendtext = 3,  // "a+t"
+    qxfilemode_update = 4,      // "r+b"
+    qxfilemode_readwrite = 5,   // "w+b"
 };
 
 class qxfile {

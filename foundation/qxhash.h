@@ -36,10 +36,6 @@ constexpr qxhashedtext qxmakehashedtext(const char* text, uint32_t length) {
 }
 
 // qxht("name"): a literal with its hash, always evaluated by the compiler.
-consteval qxhashedtext qxht(const char* literal) {
-    return qxmakehashedtext(literal, qxtextlength(literal));
-}
+consteval qxhashedtext qxht(const char* literal) { return qxmakehashedtext(literal, qxtextlength(literal)); }
 
-consteval uint64_t qxhashof(const char* literal) {
-    return qxhash(literal, qxtextlength(literal));
-}
+consteval uint64_t qxhashof(const char* literal) { return qxhash(literal, qxtextlength(literal)); }

@@ -15,15 +15,15 @@
 enum qxlogargtag : uint32_t {
     qxlogarg_int64 = 0,
     qxlogarg_uint64 = 1,
-    qxlogarg_float32 = 2,            // value: pointer to float
-    qxlogarg_float64 = 3,            // value: pointer to double
+    qxlogarg_float32 = 2,  // value: pointer to float
+    qxlogarg_float64 = 3,  // value: pointer to double
     qxlogarg_uint8 = 4,
-    qxlogarg_vector2_float64 = 5,    // value: pointer to 2 doubles
+    qxlogarg_vector2_float64 = 5,  // value: pointer to 2 doubles
     qxlogarg_vector3_float64 = 6,
     qxlogarg_vector4_float64 = 7,
-    qxlogarg_text = 8,               // value: pointer to qxtextref
-    qxlogarg_string = 9,             // value: pointer to qxstring
-    qxlogarg_cstring = 10,           // value: zero-terminated text or null
+    qxlogarg_text = 8,      // value: pointer to qxtextref
+    qxlogarg_string = 9,    // value: pointer to qxstring
+    qxlogarg_cstring = 10,  // value: zero-terminated text or null
 };
 
 struct qxlogslot {

@@ -65,8 +65,8 @@ std::FILE* openappendregular(const char* nativename, bool truncate) {
     // Looked at first so that a device is never opened at all; the check
     // on the open descriptor below closes the race with a swapped name.
     if (lstat(nativename, &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
-    const int fd = open(nativename, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                        0666);
+    const int fd =
+        open(nativename, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (truncate && ftruncate(fd, 0) != 0) ||
         fcntl(fd, F_SETFL, O_APPEND) != 0) {

@@ -6,8 +6,8 @@
 #endif
 #include <windows.h>
 
-#include <intrin.h>
 #include <fcntl.h>
+#include <intrin.h>
 #include <io.h>
 
 #include <cerrno>

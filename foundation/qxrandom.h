@@ -8,9 +8,9 @@ class qxmodule;
 namespace qxrandom {
 
 struct generator {
-    uint32_t seed;  // kept for the start-up report
+    uint32_t seed;            // kept for the start-up report
     uint32_t x0, x1, x2, x3;  // the last four outputs, x0 the newest
-    uint32_t c;     // the carry
+    uint32_t c;               // the carry
 };
 
 // The generator as seeding leaves it: five start values from the seed,

@@ -12,8 +12,8 @@ public:
     static constexpr uint64_t inlinecapacity = 32;
 
     qxstring() : units_(inline_), length_(0) {}
-    qxstring(const char* text, uint64_t n);   // stops early at a zero byte
-    explicit qxstring(const char* text);      // zero-terminated; null gives ""
+    qxstring(const char* text, uint64_t n);  // stops early at a zero byte
+    explicit qxstring(const char* text);     // zero-terminated; null gives ""
     explicit qxstring(qxtextref text);
     qxstring(const uint16_t* units, uint64_t n);  // stops early at a zero unit
     qxstring(const qxstring& other);
@@ -123,5 +123,4 @@ private:
 
 // printf into a bounded buffer: at most size-1 characters and a zero;
 // the count written, or -1 when the text was cut.
-int qxsnprintf(char* buffer, uint64_t size, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+int qxsnprintf(char* buffer, uint64_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));

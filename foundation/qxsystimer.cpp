@@ -27,9 +27,7 @@ public:
 
 }  // namespace
 
-double seconds() {
-    return static_cast<double>(qxplatform::counter() - clock.start) * clock.inversefrequency;
-}
+double seconds() { return static_cast<double>(qxplatform::counter() - clock.start) * clock.inversefrequency; }
 
 const clockstate& state() { return clock; }
 

@@ -8,9 +8,9 @@ class qxmodule;
 namespace qxsystimer {
 
 struct clockstate {
-    int64_t frequency;         // counter ticks per second
-    double inversefrequency;   // 0.0 until the module is initialised
-    int64_t start;             // counter value at module init
+    int64_t frequency;        // counter ticks per second
+    double inversefrequency;  // 0.0 until the module is initialised
+    int64_t start;            // counter value at module init
 };
 
 // 0.0 until the module is initialised. Safe from any thread.

@@ -62,9 +62,7 @@ void qx2propertyinfo_member_qxarray::typestring(qxstring& out) const { appendtyp
 void* qx2propertyinfo_member_qxarray::memberaddress(void* object) const { return atoffset(object, offset); }
 bool qx2propertyinfo_member_qxarray::isarray() const { return true; }
 
-void qx2propertyinfo_member_qxpointer::typestring(qxstring& out) const {
-    appendtypename(out, "pointer_", valuetype());
-}
+void qx2propertyinfo_member_qxpointer::typestring(qxstring& out) const { appendtypename(out, "pointer_", valuetype()); }
 bool qx2propertyinfo_member_qxpointer::isobject() const { return true; }
 bool qx2propertyinfo_member_qxpointer::ispointer() const { return true; }
 

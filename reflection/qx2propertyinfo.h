@@ -174,9 +174,7 @@ public:
     qxmemberreference(const qxmemberreference&) = delete;
     qxmemberreference& operator=(const qxmemberreference&) = delete;
     virtual ~qxmemberreference() = default;
-    static void* operator new(std::size_t size) {
-        return qxallocproperty(size, "qxtypeinfo::qxmemberreference");
-    }
+    static void* operator new(std::size_t size) { return qxallocproperty(size, "qxtypeinfo::qxmemberreference"); }
     static void operator delete(void* block) { qxfree(block); }
 
     // The member's current value with its type.

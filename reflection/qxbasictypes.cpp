@@ -12,30 +12,52 @@ const qxtypeinfo* basicdescriptor(uint64_t id, qxhashedtext name) {
 }
 }  // namespace
 
-template <> const qxtypeinfo* qxtypeof<bool>() { return basicdescriptor<bool>(qxtypeid_bool, qxht("bool")); }
-template <> const qxtypeinfo* qxtypeof<uint8_t>() { return basicdescriptor<uint8_t>(qxtypeid_uint8, qxht("uint8")); }
-template <> const qxtypeinfo* qxtypeof<int32_t>() { return basicdescriptor<int32_t>(qxtypeid_int32, qxht("int32")); }
-template <> const qxtypeinfo* qxtypeof<uint32_t>() {
+template <>
+const qxtypeinfo* qxtypeof<bool>() {
+    return basicdescriptor<bool>(qxtypeid_bool, qxht("bool"));
+}
+template <>
+const qxtypeinfo* qxtypeof<uint8_t>() {
+    return basicdescriptor<uint8_t>(qxtypeid_uint8, qxht("uint8"));
+}
+template <>
+const qxtypeinfo* qxtypeof<int32_t>() {
+    return basicdescriptor<int32_t>(qxtypeid_int32, qxht("int32"));
+}
+template <>
+const qxtypeinfo* qxtypeof<uint32_t>() {
     return basicdescriptor<uint32_t>(qxtypeid_uint32, qxht("uint32"));
 }
-template <> const qxtypeinfo* qxtypeof<uint64_t>() {
+template <>
+const qxtypeinfo* qxtypeof<uint64_t>() {
     return basicdescriptor<uint64_t>(qxtypeid_uint64, qxht("uint64"));
 }
-template <> const qxtypeinfo* qxtypeof<float>() { return basicdescriptor<float>(qxtypeid_float32, qxht("float32")); }
-template <> const qxtypeinfo* qxtypeof<double>() { return basicdescriptor<double>(qxtypeid_float64, qxht("float64")); }
-template <> const qxtypeinfo* qxtypeof<qxvector3f>() {
+template <>
+const qxtypeinfo* qxtypeof<float>() {
+    return basicdescriptor<float>(qxtypeid_float32, qxht("float32"));
+}
+template <>
+const qxtypeinfo* qxtypeof<double>() {
+    return basicdescriptor<double>(qxtypeid_float64, qxht("float64"));
+}
+template <>
+const qxtypeinfo* qxtypeof<qxvector3f>() {
     return basicdescriptor<qxvector3f>(qxtypeid_vector3_float32, qxht("vector3_float32"));
 }
-template <> const qxtypeinfo* qxtypeof<qxvector3d>() {
+template <>
+const qxtypeinfo* qxtypeof<qxvector3d>() {
     return basicdescriptor<qxvector3d>(qxtypeid_vector3_float64, qxht("vector3_float64"));
 }
-template <> const qxtypeinfo* qxtypeof<qxquaterniond>() {
+template <>
+const qxtypeinfo* qxtypeof<qxquaterniond>() {
     return basicdescriptor<qxquaterniond>(qxtypeid_quaternion_float64, qxht("quaternion_float64"));
 }
-template <> const qxtypeinfo* qxtypeof<qxmatrix4d>() {
+template <>
+const qxtypeinfo* qxtypeof<qxmatrix4d>() {
     return basicdescriptor<qxmatrix4d>(qxtypeid_matrix4_float64, qxht("matrix4_float64"));
 }
-template <> const qxtypeinfo* qxtypeof<qxstring>() {
+template <>
+const qxtypeinfo* qxtypeof<qxstring>() {
     return basicdescriptor<qxstring>(qxtypeid_string8, qxht("string8"));
 }
 
@@ -62,11 +84,11 @@ bool qxisbasictypeid(uint64_t id) {
 // By identity, not by identifier: a registered type could in principle
 // carry a basic type's identifier.
 bool qxisbasictype(const qxtypeinfo* type) {
-    return type && (type == qxtypeof<bool>() || type == qxtypeof<uint8_t>() || type == qxtypeof<int32_t>() ||
-                    type == qxtypeof<uint32_t>() || type == qxtypeof<uint64_t>() || type == qxtypeof<float>() ||
-                    type == qxtypeof<double>() || type == qxtypeof<qxvector3f>() ||
-                    type == qxtypeof<qxvector3d>() || type == qxtypeof<qxquaterniond>() ||
-                    type == qxtypeof<qxmatrix4d>() || type == qxtypeof<qxstring>());
+    return type &&
+           (type == qxtypeof<bool>() || type == qxtypeof<uint8_t>() || type == qxtypeof<int32_t>() ||
+            type == qxtypeof<uint32_t>() || type == qxtypeof<uint64_t>() || type == qxtypeof<float>() ||
+            type == qxtypeof<double>() || type == qxtypeof<qxvector3f>() || type == qxtypeof<qxvector3d>() ||
+            type == qxtypeof<qxquaterniond>() || type == qxtypeof<qxmatrix4d>() || type == qxtypeof<qxstring>());
 }
 
 void qxvaluecodec<bool>::readtext(bool& value, const qxstring& text) {

@@ -63,18 +63,30 @@ inline constexpr uint64_t qxtypeid_quaternion_float64 = 0xbaaff7597da4879aull;  
 inline constexpr uint64_t qxtypeid_matrix4_float64 = 0x39890127a0ef821aull;
 inline constexpr uint64_t qxtypeid_string8 = 0xa428768cbd736e62ull;
 
-template <> const qxtypeinfo* qxtypeof<bool>();
-template <> const qxtypeinfo* qxtypeof<uint8_t>();
-template <> const qxtypeinfo* qxtypeof<int32_t>();
-template <> const qxtypeinfo* qxtypeof<uint32_t>();
-template <> const qxtypeinfo* qxtypeof<uint64_t>();
-template <> const qxtypeinfo* qxtypeof<float>();
-template <> const qxtypeinfo* qxtypeof<double>();
-template <> const qxtypeinfo* qxtypeof<qxvector3f>();
-template <> const qxtypeinfo* qxtypeof<qxvector3d>();
-template <> const qxtypeinfo* qxtypeof<qxquaterniond>();
-template <> const qxtypeinfo* qxtypeof<qxmatrix4d>();
-template <> const qxtypeinfo* qxtypeof<qxstring>();
+template <>
+const qxtypeinfo* qxtypeof<bool>();
+template <>
+const qxtypeinfo* qxtypeof<uint8_t>();
+template <>
+const qxtypeinfo* qxtypeof<int32_t>();
+template <>
+const qxtypeinfo* qxtypeof<uint32_t>();
+template <>
+const qxtypeinfo* qxtypeof<uint64_t>();
+template <>
+const qxtypeinfo* qxtypeof<float>();
+template <>
+const qxtypeinfo* qxtypeof<double>();
+template <>
+const qxtypeinfo* qxtypeof<qxvector3f>();
+template <>
+const qxtypeinfo* qxtypeof<qxvector3d>();
+template <>
+const qxtypeinfo* qxtypeof<qxquaterniond>();
+template <>
+const qxtypeinfo* qxtypeof<qxmatrix4d>();
+template <>
+const qxtypeinfo* qxtypeof<qxstring>();
 
 bool qxisbasictype(const qxtypeinfo* type);
 bool qxisbasictypeid(uint64_t id);
@@ -127,7 +139,9 @@ struct qxformattedtext {
         char text[Codec::textmax];
         out.append(qxtextref{text, static_cast<uint32_t>(Codec::formattext(text, value) - text)});
     }
-    static void writetext(qxtextout& out, const V& value) { out.commit(Codec::formattext(out.room(Codec::textmax), value)); }
+    static void writetext(qxtextout& out, const V& value) {
+        out.commit(Codec::formattext(out.room(Codec::textmax), value));
+    }
 };
 
 template <>
@@ -178,10 +192,14 @@ struct qxintegercodec : qxplaincodec<V>, qxformattedtext<V, qxintegercodec<V, is
     }
 };
 
-template <> struct qxvaluecodec<uint8_t> : qxintegercodec<uint8_t, false> {};
-template <> struct qxvaluecodec<int32_t> : qxintegercodec<int32_t, true> {};
-template <> struct qxvaluecodec<uint32_t> : qxintegercodec<uint32_t, false> {};
-template <> struct qxvaluecodec<uint64_t> : qxintegercodec<uint64_t, false> {};
+template <>
+struct qxvaluecodec<uint8_t> : qxintegercodec<uint8_t, false> {};
+template <>
+struct qxvaluecodec<int32_t> : qxintegercodec<int32_t, true> {};
+template <>
+struct qxvaluecodec<uint32_t> : qxintegercodec<uint32_t, false> {};
+template <>
+struct qxvaluecodec<uint64_t> : qxintegercodec<uint64_t, false> {};
 
 template <>
 struct qxvaluecodec<float> : qxplaincodec<float>, qxformattedtext<float, qxvaluecodec<float>> {
@@ -229,8 +247,8 @@ struct qxvaluecodec<qxvector3d> : qxplaincodec<qxvector3d>, qxformattedtext<qxve
 };
 
 template <>
-struct qxvaluecodec<qxquaterniond>
-    : qxplaincodec<qxquaterniond>, qxformattedtext<qxquaterniond, qxvaluecodec<qxquaterniond>> {
+struct qxvaluecodec<qxquaterniond> : qxplaincodec<qxquaterniond>,
+                                     qxformattedtext<qxquaterniond, qxvaluecodec<qxquaterniond>> {
     static constexpr uint32_t textmax = 4 * (qxfloattextmax + 1) + 2;
     static char* formattext(char* out, const qxquaterniond& q) {
         const double c[4] = {q.w, q.x, q.y, q.z};

@@ -10,8 +10,8 @@
 #include "foundation/qxbytes.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxphasetimer.h"
-#include "reflection/qxblocklayout.h"
 #include "foundation/qxprogress.h"
+#include "reflection/qxblocklayout.h"
 
 namespace qxcompress {
 namespace {
@@ -33,11 +33,16 @@ constexpr int deflatestatus_done = 1;
 
 lzham_compress_level lzhamlevel(uint32_t level) {
     switch (level) {
-        case 0: return LZHAM_COMP_LEVEL_FASTER;
-        case 1: return LZHAM_COMP_LEVEL_DEFAULT;
-        case 2: return LZHAM_COMP_LEVEL_BETTER;
-        case 3: return LZHAM_COMP_LEVEL_UBER;
-        default: return LZHAM_COMP_LEVEL_FASTEST;
+        case 0:
+            return LZHAM_COMP_LEVEL_FASTER;
+        case 1:
+            return LZHAM_COMP_LEVEL_DEFAULT;
+        case 2:
+            return LZHAM_COMP_LEVEL_BETTER;
+        case 3:
+            return LZHAM_COMP_LEVEL_UBER;
+        default:
+            return LZHAM_COMP_LEVEL_FASTEST;
     }
 }
 
@@ -122,20 +127,28 @@ bool compresslzham(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint
 
 uint32_t deflatelevel(uint32_t level) {
     switch (level) {
-        case 0: return 3;
-        case 1: return 5;
-        case 2: return 7;
-        default: return 9;
+        case 0:
+            return 3;
+        case 1:
+            return 5;
+        case 2:
+            return 7;
+        default:
+            return 9;
     }
 }
 
 int mirrorstatus(int zstatus) {
     switch (zstatus) {
-        case Z_STREAM_END: return deflatestatus_done;
+        case Z_STREAM_END:
+            return deflatestatus_done;
         case Z_OK:
-        case Z_BUF_ERROR: return deflatestatus_okay;
-        case Z_STREAM_ERROR: return deflatestatus_badparam;
-        default: return deflatestatus_putbuffailed;
+        case Z_BUF_ERROR:
+            return deflatestatus_okay;
+        case Z_STREAM_ERROR:
+            return deflatestatus_badparam;
+        default:
+            return deflatestatus_putbuffailed;
     }
 }
 
@@ -197,9 +210,12 @@ bool compress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t 
               uint32_t dictlog2) {
     qxphasescope phase(qxphase_compression);
     switch (method) {
-        case method_lzham: return compresslzham(input, output, level, dictlog2);
-        case method_deflate: return compressdeflate(input, output, level);
-        default: return false;
+        case method_lzham:
+            return compresslzham(input, output, level, dictlog2);
+        case method_deflate:
+            return compressdeflate(input, output, level);
+        default:
+            return false;
     }
 }
 

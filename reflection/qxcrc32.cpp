@@ -29,21 +29,17 @@ constexpr crctables maketables() {
 
 constexpr crctables tables = maketables();
 
-inline uint32_t bytestep(uint32_t crc, uint8_t byte) {
-    return tables[0][(crc ^ byte) & 0xFF] ^ (crc >> 8);
-}
+inline uint32_t bytestep(uint32_t crc, uint8_t byte) { return tables[0][(crc ^ byte) & 0xFF] ^ (crc >> 8); }
 
 inline uint32_t sixteenbytes(uint32_t crc, const uint8_t* p) {
     const uint32_t w0 = qxloadle32(p) ^ crc;
     const uint32_t w1 = qxloadle32(p + 4);
     const uint32_t w2 = qxloadle32(p + 8);
     const uint32_t w3 = qxloadle32(p + 12);
-    return tables[15][w0 & 0xFF] ^ tables[14][(w0 >> 8) & 0xFF] ^ tables[13][(w0 >> 16) & 0xFF] ^
-           tables[12][w0 >> 24] ^ tables[11][w1 & 0xFF] ^ tables[10][(w1 >> 8) & 0xFF] ^
-           tables[9][(w1 >> 16) & 0xFF] ^ tables[8][w1 >> 24] ^ tables[7][w2 & 0xFF] ^
-           tables[6][(w2 >> 8) & 0xFF] ^ tables[5][(w2 >> 16) & 0xFF] ^ tables[4][w2 >> 24] ^
-           tables[3][w3 & 0xFF] ^ tables[2][(w3 >> 8) & 0xFF] ^ tables[1][(w3 >> 16) & 0xFF] ^
-           tables[0][w3 >> 24];
+    return tables[15][w0 & 0xFF] ^ tables[14][(w0 >> 8) & 0xFF] ^ tables[13][(w0 >> 16) & 0xFF] ^ tables[12][w0 >> 24] ^
+           tables[11][w1 & 0xFF] ^ tables[10][(w1 >> 8) & 0xFF] ^ tables[9][(w1 >> 16) & 0xFF] ^ tables[8][w1 >> 24] ^
+           tables[7][w2 & 0xFF] ^ tables[6][(w2 >> 8) & 0xFF] ^ tables[5][(w2 >> 16) & 0xFF] ^ tables[4][w2 >> 24] ^
+           tables[3][w3 & 0xFF] ^ tables[2][(w3 >> 8) & 0xFF] ^ tables[1][(w3 >> 16) & 0xFF] ^ tables[0][w3 >> 24];
 }
 
 }  // namespace

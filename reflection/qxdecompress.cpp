@@ -203,9 +203,12 @@ bool decompressdeflate(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, 
 
 bool decompress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint64_t expectedsize) {
     switch (method) {
-        case method_lzham: return decompresslzham(input, output, expectedsize);
-        case method_deflate: return decompressdeflate(input, output, expectedsize);
-        default: return false;
+        case method_lzham:
+            return decompresslzham(input, output, expectedsize);
+        case method_deflate:
+            return decompressdeflate(input, output, expectedsize);
+        default:
+            return false;
     }
 }
 

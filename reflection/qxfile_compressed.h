@@ -10,10 +10,11 @@
 
 struct qxfile_compressed {
     uint64_t SizeUncompressed = 0;
-    uint64_t SizeCompressed = 0;       // before any encryption padding
+    uint64_t SizeCompressed = 0;  // before any encryption padding
     uint32_t ChecksumUncompressed = 0;
-    uint32_t ChecksumCompressed = 0;   // of the compressor's output, before encryption
+    uint32_t ChecksumCompressed = 0;  // of the compressor's output, before encryption
     qxslist<uint8_t> Compressed;
 };
 
-template <> const qxtypeinfo* qxtypeof<qxfile_compressed>();
+template <>
+const qxtypeinfo* qxtypeof<qxfile_compressed>();

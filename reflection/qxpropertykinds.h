@@ -127,9 +127,7 @@ template <typename V>
 class qxmemberreference_of final : public qxmemberreference {
 public:
     using qxmemberreference::qxmemberreference;
-    qxtyped_pointer value() const override {
-        return {qxtypeof<V>(), static_cast<char*>(object()) + memberoffset};
-    }
+    qxtyped_pointer value() const override { return {qxtypeof<V>(), static_cast<char*>(object()) + memberoffset}; }
     void* object() const override { return reinterpret_cast<void*>(objectaddress); }
     qxmemberreference* clone() const override { return new qxmemberreference_of<V>(object(), memberoffset); }
 };
@@ -360,9 +358,7 @@ public:
         : qx2propertyinfo_member_get_set(membername, memberflags), get_(getter), set_(setter) {}
 
     const qxtypeinfo* valuetype() const override { return qxtypeof<V>(); }
-    void writebinary(qxslist<uint8_t>& buffer, void* object) const override {
-        codec::writebinary(buffer, get(object));
-    }
+    void writebinary(qxslist<uint8_t>& buffer, void* object) const override { codec::writebinary(buffer, get(object)); }
     bool readbinary(const uint8_t* data, uint64_t position, uint64_t size, void* object) const override {
         V value{};
         uint64_t used = 0;

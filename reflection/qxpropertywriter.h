@@ -13,8 +13,7 @@ struct qxpropertywriterentry {
     qxstring text;
 
     qxpropertywriterentry() = default;
-    qxpropertywriterentry(qxpropertywriterentry&& other) noexcept
-        : block(other.block), text(std::move(other.text)) {
+    qxpropertywriterentry(qxpropertywriterentry&& other) noexcept : block(other.block), text(std::move(other.text)) {
         other.block = nullptr;
     }
     qxpropertywriterentry(const qxpropertywriterentry&) = delete;

@@ -148,7 +148,8 @@ struct filler {
                          uint32_t depth) const {
         if (scratch && property.ispointer()) {
             const scratchobject pointee(property.valuetype());
-            if (pointee.object) return members(pointee.type, pointee.object, at + qxblockheadsize, at + h.extenta, depth + 1);
+            if (pointee.object)
+                return members(pointee.type, pointee.object, at + qxblockheadsize, at + h.extenta, depth + 1);
         }
         void* target = property.ispointer() ? property.createpointee(object).object : property.memberaddress(object);
         if (!target) return failat(qxreadstatus::typemismatch, at);
@@ -233,13 +234,19 @@ failure readrecord(const qxslist<uint8_t>& file, recordview& r) {
         !qxvaluefits(payload, size - payloadheadat) || payloadheadat + payload.extentb != size) {
         return failat(qxreadstatus::badrecord, payloadheadat);
     }
-    r = recordview{numbers[0], numbers[1], uint32_t(numbers[2]), uint32_t(numbers[3]), f + qxrecord_payloadat,
+    r = recordview{numbers[0],
+                   numbers[1],
+                   uint32_t(numbers[2]),
+                   uint32_t(numbers[3]),
+                   f + qxrecord_payloadat,
                    payload.extenta - qxblockheadsize};
     return failure{};
 }
 
 // Encryption pads the compressor's output to whole cipher blocks.
-uint64_t cipherpadded(uint64_t n) { return (n + qxblowfish_blocksize - 1) / qxblowfish_blocksize * qxblowfish_blocksize; }
+uint64_t cipherpadded(uint64_t n) {
+    return (n + qxblowfish_blocksize - 1) / qxblowfish_blocksize * qxblowfish_blocksize;
+}
 
 // The compressor's output, decrypted when it was encrypted. Without a key an
 // encrypted payload shows itself by its padding; when the padding happens to
@@ -340,22 +347,36 @@ failure fill(const uint8_t* block, uint64_t size, qxtyped_pointer root, bool scr
 
 const char* qxreadstatustext(qxreadstatus status) {
     switch (status) {
-        case qxreadstatus::ok: return "whole";
-        case qxreadstatus::unreadable: return "cannot be read";
-        case qxreadstatus::badfileblock: return "not a property file, or cut short";
-        case qxreadstatus::badrecord: return "compressed-file record damaged";
-        case qxreadstatus::badsizes: return "recorded sizes disagree with the payload";
-        case qxreadstatus::keyneeded: return "payload is encrypted and no key was given";
+        case qxreadstatus::ok:
+            return "whole";
+        case qxreadstatus::unreadable:
+            return "cannot be read";
+        case qxreadstatus::badfileblock:
+            return "not a property file, or cut short";
+        case qxreadstatus::badrecord:
+            return "compressed-file record damaged";
+        case qxreadstatus::badsizes:
+            return "recorded sizes disagree with the payload";
+        case qxreadstatus::keyneeded:
+            return "payload is encrypted and no key was given";
         case qxreadstatus::badcompressedchecksum:
             return "checksum of the compressed data does not match (damaged, or encrypted with another key)";
-        case qxreadstatus::decompressionfailed: return "compressed data cannot be decompressed";
-        case qxreadstatus::baduncompressedchecksum: return "checksum of the decompressed data does not match";
-        case qxreadstatus::badrootblock: return "root object block damaged";
-        case qxreadstatus::wrongroottype: return "root object is of another type";
-        case qxreadstatus::badblock: return "block extents do not fit their parent";
-        case qxreadstatus::typemismatch: return "member block carries the wrong type";
-        case qxreadstatus::badvalue: return "value data does not fit its member";
-        case qxreadstatus::toodeep: return "objects nested too deeply";
+        case qxreadstatus::decompressionfailed:
+            return "compressed data cannot be decompressed";
+        case qxreadstatus::baduncompressedchecksum:
+            return "checksum of the decompressed data does not match";
+        case qxreadstatus::badrootblock:
+            return "root object block damaged";
+        case qxreadstatus::wrongroottype:
+            return "root object is of another type";
+        case qxreadstatus::badblock:
+            return "block extents do not fit their parent";
+        case qxreadstatus::typemismatch:
+            return "member block carries the wrong type";
+        case qxreadstatus::badvalue:
+            return "value data does not fit its member";
+        case qxreadstatus::toodeep:
+            return "objects nested too deeply";
     }
     return "unknown status";
 }

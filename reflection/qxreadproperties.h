@@ -49,10 +49,10 @@ struct qxpropertyfileinfo {
     uint64_t sizecompressed = 0;        // the compressor's output; mode 0: as uncompressed
     uint32_t checksumuncompressed = 0;  // as stored (modes 1 and 2)
     uint32_t checksumcompressed = 0;
-    bool haschecksums = false;          // modes 1 and 2
+    bool haschecksums = false;  // modes 1 and 2
     bool checksumcompressedok = false;
     bool checksumuncompressedok = false;
-    uint64_t roottypeid = 0;            // 0 until the root block's head was read
+    uint64_t roottypeid = 0;  // 0 until the root block's head was read
 };
 
 // Nesting of objects beyond this is refused (real trees are a few deep).

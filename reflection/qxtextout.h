@@ -38,7 +38,7 @@ public:
 
     void appendunit(uint16_t unit);
     void appendascii(const char* text);  // zero-terminated; bytes as units, like qxstring
-    void append(qxtextref text);          // bytes as units, stops at zero
+    void append(qxtextref text);         // bytes as units, stops at zero
     void append(const qxstring& text);
     void appenduint(uint64_t value);
 

@@ -42,8 +42,8 @@ class qxtypeinfo {
 public:
     uint64_t id;
     qxhashedtext name;
-    qxslist<const qxtypeinfo*> bases;     // members of bases are written first
-    qxslist<const qxtypeinfo*> reserved;  // never filled
+    qxslist<const qxtypeinfo*> bases;      // members of bases are written first
+    qxslist<const qxtypeinfo*> reserved;   // never filled
     qxslist<qx2propertyinfo*> properties;  // owned; in writing order
 
     qxtypeinfo(uint64_t identifier, qxhashedtext typenametext) : id(identifier), name(typenametext) {}

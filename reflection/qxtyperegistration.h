@@ -132,13 +132,13 @@ public:
     qxtypedescriptor(uint64_t identifier, qxhashedtext typenametext) : qxtypeinfo(identifier, typenametext) {}
 
     template <typename R>
-        requires std::is_invocable_v<R&, qxtyperegistration<T>&>
-    qxtypedescriptor(qxhashedtext typenametext, R registermembers)
+    requires std::is_invocable_v < R&, qxtyperegistration<T>
+    & > qxtypedescriptor(qxhashedtext typenametext, R registermembers)
         : qxtypedescriptor(typenametext.hash, typenametext, std::move(registermembers)) {}
 
     template <typename R>
-        requires std::is_invocable_v<R&, qxtyperegistration<T>&>
-    qxtypedescriptor(uint64_t identifier, qxhashedtext typenametext, R registermembers)
+    requires std::is_invocable_v < R&, qxtyperegistration<T>
+    & > qxtypedescriptor(uint64_t identifier, qxhashedtext typenametext, R registermembers)
         : qxtypeinfo(identifier, typenametext) {
         qxtyperegistration<T> registration(*this);
         registermembers(registration);

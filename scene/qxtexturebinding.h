@@ -34,4 +34,5 @@ struct qx_qxtexture_index_pair {
     void setuvscaling(const float& value) { uvscaling = value; }
 };
 
-template <> const qxtypeinfo* qxtypeof<qx_qxtexture_index_pair>();
+template <>
+const qxtypeinfo* qxtypeof<qx_qxtexture_index_pair>();

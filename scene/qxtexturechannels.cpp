@@ -61,9 +61,11 @@ constexpr channelrow channelrows[qxtexturechannelcount] = {
     {qxtexturechannel_decaldiffuse, "QX_TEXTURE_DECAL_DIFFUSE", "decal_diffuse", kind_plain, group_image},
     {qxtexturechannel_vertexdata, "QX_TEXTURE_VERTEX_DATA", "vertex_data", kind_plain, group_data},
     {qxtexturechannel_bonetransform, "QX_TEXTURE_BONE_TRANSFORM", "bone_transform", kind_plain, group_data},
-    {qxtexturechannel_treedataposition, "QX_TEXTURE_TREE_DATA_POSITION", "tree_data_position", kind_treedata, group_data},
+    {qxtexturechannel_treedataposition, "QX_TEXTURE_TREE_DATA_POSITION", "tree_data_position", kind_treedata,
+     group_data},
     {qxtexturechannel_treedataother, "QX_TEXTURE_TREE_DATA_OTHER", "tree_data_other", kind_treedata, group_data},
-    {qxtexturechannel_treedata2dposition, "QX_TEXTURE_TREE_DATA_2D_POSITION", "tree_data_2d_position", kind_plain, group_data},
+    {qxtexturechannel_treedata2dposition, "QX_TEXTURE_TREE_DATA_2D_POSITION", "tree_data_2d_position", kind_plain,
+     group_data},
     {qxtexturechannel_treedata2dother, "QX_TEXTURE_TREE_DATA_2D_OTHER", "tree_data_2d_other", kind_plain, group_data},
     {qxtexturechannel_treeimages, "QX_TEXTURE_TREE_IMAGES", "tree_images", kind_array, group_image},
     {qxtexturechannel_diffusearray, "QX_TEXTURE_DIFFUSE_ARRAY", "diffuse_array", kind_array, group_image},
@@ -71,7 +73,8 @@ constexpr channelrow channelrows[qxtexturechannelcount] = {
     {qxtexturechannel_terrainindex, "QX_TEXTURE_TERRAIN_INDEX", "terrain_index", kind_plain, group_image},
     {qxtexturechannel_terrainarray, "QX_TEXTURE_TERRAIN_ARRAY", "terrain_array", kind_array, group_image},
     {qxtexturechannel_shadowmapmap, "QX_TEXTURE_SHADOWMAP_MAP", "shadowmap_map", kind_shadowmap, group_image},
-    {qxtexturechannel_shadowmapmaparray, "QX_TEXTURE_SHADOWMAP_MAP_ARRAY", "shadowmap_map_array", kind_shadowmaparray, group_image},
+    {qxtexturechannel_shadowmapmaparray, "QX_TEXTURE_SHADOWMAP_MAP_ARRAY", "shadowmap_map_array", kind_shadowmaparray,
+     group_image},
     {qxtexturechannel_shadowmaplookup, "QX_TEXTURE_SHADOWMAP_LOOKUP", "shadowmap_lookup", kind_plain, group_image},
 };
 

@@ -13,9 +13,7 @@ struct sharedtexture {
     qxtexturevalue value;
 };
 
-sharedtexture* blockof(qxtexturecontrol* control) {
-    return reinterpret_cast<sharedtexture*>(control);
-}
+sharedtexture* blockof(qxtexturecontrol* control) { return reinterpret_cast<sharedtexture*>(control); }
 
 // Whether a weak reference still reaches a live value. Only the last owner
 // of a value takes its count to 0, and it holds the registry mutex while
@@ -23,9 +21,7 @@ sharedtexture* blockof(qxtexturecontrol* control) {
 // check reads the count instead of taking a temporary reference: a
 // temporary reference seen by a concurrent release could make two owners
 // both believe the other one is last.
-bool islive(const qxtexturecontrol* control) {
-    return control->strong.load(std::memory_order_acquire) != 0;
-}
+bool islive(const qxtexturecontrol* control) { return control->strong.load(std::memory_order_acquire) != 0; }
 
 }  // namespace
 
@@ -97,8 +93,7 @@ qxtexturehandle::qxtexturehandle(const qxtexturehandle& other) : object_(other.o
     if (control_) control_->strong.fetch_add(1, std::memory_order_relaxed);
 }
 
-qxtexturehandle::qxtexturehandle(qxtexturehandle&& other) noexcept
-    : object_(other.object_), control_(other.control_) {
+qxtexturehandle::qxtexturehandle(qxtexturehandle&& other) noexcept : object_(other.object_), control_(other.control_) {
     other.object_ = nullptr;
     other.control_ = nullptr;
 }

@@ -38,8 +38,8 @@ const char* const qxtexturetargetnames[qxtexturetargetcount] = {
     "target_2d", "target_3d", "target_cubemap", "target_2d_array", "target_1d", "target_buffer",
 };
 
-qxtexturevalue::qxtexturevalue(uint32_t extramode, uint32_t wraps, uint32_t wrapt, float scaling,
-                               uint8_t extraflag, float extrascale, qxstring sourcename, qxstring texturename)
+qxtexturevalue::qxtexturevalue(uint32_t extramode, uint32_t wraps, uint32_t wrapt, float scaling, uint8_t extraflag,
+                               float extrascale, qxstring sourcename, qxstring texturename)
     : extra_mode(extramode),
       wrap_s(wraps),
       wrap_t(wrapt),

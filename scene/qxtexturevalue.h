@@ -88,4 +88,5 @@ struct qxtexturevalue {
     void updatenames();
 };
 
-template <> const qxtypeinfo* qxtypeof<qxtexturevalue>();
+template <>
+const qxtypeinfo* qxtypeof<qxtexturevalue>();

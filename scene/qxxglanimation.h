@@ -34,7 +34,11 @@ struct qxxgl_animation {
     qxslist<qxxgl_animation_sequence> sequence_list;
 };
 
-template <> const qxtypeinfo* qxtypeof<qxxgl_animation_frame>();
-template <> const qxtypeinfo* qxtypeof<qxxgl_animation_bone>();
-template <> const qxtypeinfo* qxtypeof<qxxgl_animation_sequence>();
-template <> const qxtypeinfo* qxtypeof<qxxgl_animation>();
+template <>
+const qxtypeinfo* qxtypeof<qxxgl_animation_frame>();
+template <>
+const qxtypeinfo* qxtypeof<qxxgl_animation_bone>();
+template <>
+const qxtypeinfo* qxtypeof<qxxgl_animation_sequence>();
+template <>
+const qxtypeinfo* qxtypeof<qxxgl_animation>();

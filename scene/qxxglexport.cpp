@@ -19,7 +19,8 @@ qxxglscene_impexp::~qxxglscene_impexp() {
 }
 
 qxxglmaterial_impexp* qxxglscene_impexp::addmaterial(qxstring materialname) {
-    qxxglmaterial_impexp* material = qxnewobject<qxxglmaterial_impexp>("qxtypeinfo::createobject", std::move(materialname));
+    qxxglmaterial_impexp* material =
+        qxnewobject<qxxglmaterial_impexp>("qxtypeinfo::createobject", std::move(materialname));
     material_list.push(material);
     return material;
 }

@@ -94,11 +94,19 @@ struct qxxglscene_impexp {
     qxxglmaterial_impexp* addmaterial(qxstring materialname);
 };
 
-template <> const qxtypeinfo* qxtypeof<qx_shader_fixed_uniform_impexp>();
-template <> const qxtypeinfo* qxtypeof<qx_qxtexture_index_pair_impexp>();
-template <> const qxtypeinfo* qxtypeof<qxxglgeometry_impexp>();
-template <> const qxtypeinfo* qxtypeof<qxxglgeometry_reference_impexp>();
-template <> const qxtypeinfo* qxtypeof<qxxglgeometry_virtual_impexp>();
-template <> const qxtypeinfo* qxtypeof<qxxglmaterial_impexp>();
-template <> const qxtypeinfo* qxtypeof<qxxglpatch_impexp>();
-template <> const qxtypeinfo* qxtypeof<qxxglscene_impexp>();
+template <>
+const qxtypeinfo* qxtypeof<qx_shader_fixed_uniform_impexp>();
+template <>
+const qxtypeinfo* qxtypeof<qx_qxtexture_index_pair_impexp>();
+template <>
+const qxtypeinfo* qxtypeof<qxxglgeometry_impexp>();
+template <>
+const qxtypeinfo* qxtypeof<qxxglgeometry_reference_impexp>();
+template <>
+const qxtypeinfo* qxtypeof<qxxglgeometry_virtual_impexp>();
+template <>
+const qxtypeinfo* qxtypeof<qxxglmaterial_impexp>();
+template <>
+const qxtypeinfo* qxtypeof<qxxglpatch_impexp>();
+template <>
+const qxtypeinfo* qxtypeof<qxxglscene_impexp>();

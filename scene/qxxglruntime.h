@@ -108,12 +108,21 @@ struct qxxglscene {
     ~qxxglscene();
 };
 
-template <> const qxtypeinfo* qxtypeof<qx_shader_fixed_uniform>();
-template <> const qxtypeinfo* qxtypeof<qxxface>();
-template <> const qxtypeinfo* qxtypeof<qxxglmesh>();
-template <> const qxtypeinfo* qxtypeof<qxxglpatch>();
-template <> const qxtypeinfo* qxtypeof<qxxglgeometry>();
-template <> const qxtypeinfo* qxtypeof<qxxglgeometry_reference>();
-template <> const qxtypeinfo* qxtypeof<qxxglgeometry_virtual>();
-template <> const qxtypeinfo* qxtypeof<qxxglmaterial>();
-template <> const qxtypeinfo* qxtypeof<qxxglscene>();
+template <>
+const qxtypeinfo* qxtypeof<qx_shader_fixed_uniform>();
+template <>
+const qxtypeinfo* qxtypeof<qxxface>();
+template <>
+const qxtypeinfo* qxtypeof<qxxglmesh>();
+template <>
+const qxtypeinfo* qxtypeof<qxxglpatch>();
+template <>
+const qxtypeinfo* qxtypeof<qxxglgeometry>();
+template <>
+const qxtypeinfo* qxtypeof<qxxglgeometry_reference>();
+template <>
+const qxtypeinfo* qxtypeof<qxxglgeometry_virtual>();
+template <>
+const qxtypeinfo* qxtypeof<qxxglmaterial>();
+template <>
+const qxtypeinfo* qxtypeof<qxxglscene>();

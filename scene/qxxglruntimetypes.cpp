@@ -15,9 +15,8 @@ const qxtypeinfo* qxtypeof<qx_shader_fixed_uniform>() {
 
 template <>
 const qxtypeinfo* qxtypeof<qxxface>() {
-    static const qxtypedescriptor<qxxface> type(qxht("qxxface"), [](auto& r) {
-        r.array(qxht("face"), &qxxface::face);
-    });
+    static const qxtypedescriptor<qxxface> type(qxht("qxxface"),
+                                                [](auto& r) { r.array(qxht("face"), &qxxface::face); });
     return &type;
 }
 

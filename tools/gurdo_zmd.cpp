@@ -28,13 +28,19 @@ void startup() {
 
 int run(const zmd_args& args, const qxstring& key) {
     switch (args.command) {
-    case zmd_command::info: return zmd_info(args, key);
-    case zmd_command::verify: return zmd_verify(args, key);
-    case zmd_command::dump: return zmd_dump(args, key);
-    case zmd_command::preview: return zmd_preview(args, key);
-    case zmd_command::convert: return zmd_convert(args);
-    case zmd_command::help:
-    case zmd_command::version: break;
+        case zmd_command::info:
+            return zmd_info(args, key);
+        case zmd_command::verify:
+            return zmd_verify(args, key);
+        case zmd_command::dump:
+            return zmd_dump(args, key);
+        case zmd_command::preview:
+            return zmd_preview(args, key);
+        case zmd_command::convert:
+            return zmd_convert(args);
+        case zmd_command::help:
+        case zmd_command::version:
+            break;
     }
     return zmd_exitusage;
 }

@@ -20,12 +20,18 @@ struct direction {
 direction viewdirection(preview_view view) {
     const preview_vec3 zup{0, 0, 1};
     switch (view) {
-    case preview_view::front: return {{0, -1, 0}, zup};
-    case preview_view::back: return {{0, 1, 0}, zup};
-    case preview_view::left: return {{-1, 0, 0}, zup};
-    case preview_view::right: return {{1, 0, 0}, zup};
-    case preview_view::top: return {{0, 0, 1}, {0, 1, 0}};
-    case preview_view::iso: break;
+        case preview_view::front:
+            return {{0, -1, 0}, zup};
+        case preview_view::back:
+            return {{0, 1, 0}, zup};
+        case preview_view::left:
+            return {{-1, 0, 0}, zup};
+        case preview_view::right:
+            return {{1, 0, 0}, zup};
+        case preview_view::top:
+            return {{0, 0, 1}, {0, 1, 0}};
+        case preview_view::iso:
+            break;
     }
     return {preview_normalize({1, -1, 1}), zup};
 }
@@ -78,9 +84,8 @@ bool preview_parseview(const char* name, preview_view& view) {
     static const struct {
         const char* name;
         preview_view view;
-    } names[] = {{"front", preview_view::front}, {"back", preview_view::back},
-                 {"left", preview_view::left},   {"right", preview_view::right},
-                 {"top", preview_view::top},     {"iso", preview_view::iso}};
+    } names[] = {{"front", preview_view::front}, {"back", preview_view::back}, {"left", preview_view::left},
+                 {"right", preview_view::right}, {"top", preview_view::top},   {"iso", preview_view::iso}};
     for (const auto& entry : names) {
         if (std::strcmp(name, entry.name) == 0) {
             view = entry.view;

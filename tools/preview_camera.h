@@ -22,9 +22,9 @@ struct preview_viewport {
 struct preview_camera {
     preview_vec3 eye;
     preview_vec3 right, up, forward;  // orthonormal; forward points into the scene
-    float focal = 1;                    // pixels per unit of lateral offset at depth 1
-    float centerx = 0, centery = 0;     // where the view axis meets the image
-    float neardepth = 0;                // nearer corners than this are not drawn
+    float focal = 1;                  // pixels per unit of lateral offset at depth 1
+    float centerx = 0, centery = 0;   // where the view axis meets the image
+    float neardepth = 0;              // nearer corners than this are not drawn
 };
 
 struct preview_screenpoint {

@@ -6,7 +6,7 @@
 #include "tools/preview_image.h"
 
 inline constexpr int32_t preview_glyphwidth = 5;
-inline constexpr int32_t preview_glyphheight = 9;  // the baseline is below row 6
+inline constexpr int32_t preview_glyphheight = 9;   // the baseline is below row 6
 inline constexpr int32_t preview_glyphadvance = 6;  // one blank column between glyphs
 
 // Nine rows, top first; bit 4 is the leftmost column. Characters outside

@@ -9,7 +9,7 @@
 struct preview_triangle {
     preview_vec3 position[3];
     preview_vec3 normal[3];  // per corner; ignored when hasnormals is false
-    int32_t material = 0;      // palette index; negative for "no material"
+    int32_t material = 0;    // palette index; negative for "no material"
     bool hasnormals = false;
 };
 

@@ -76,12 +76,23 @@ bool unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t stride,
         const int c = i >= bpp ? prior[i - bpp] : 0;
         int predicted;
         switch (filter) {
-        case 0: predicted = 0; break;
-        case 1: predicted = a; break;
-        case 2: predicted = b; break;
-        case 3: predicted = (a + b) / 2; break;
-        case 4: predicted = paeth(a, b, c); break;
-        default: return false;
+            case 0:
+                predicted = 0;
+                break;
+            case 1:
+                predicted = a;
+                break;
+            case 2:
+                predicted = b;
+                break;
+            case 3:
+                predicted = (a + b) / 2;
+                break;
+            case 4:
+                predicted = paeth(a, b, c);
+                break;
+            default:
+                return false;
         }
         row[i] = static_cast<uint8_t>(row[i] + predicted);
     }

@@ -70,8 +70,8 @@ bool setuptriangle(const preview_triangle& t, const preview_camera& cam, bool fl
 
 preview_rgb shadepixel(const trianglesetup& s, float b0, float b1, float b2) {
     if (s.constantcolour) return s.colour;
-    preview_vec3 n = preview_normalize(s.c[0].normaloverdepth * b0 + s.c[1].normaloverdepth * b1 +
-                                       s.c[2].normaloverdepth * b2);
+    preview_vec3 n =
+        preview_normalize(s.c[0].normaloverdepth * b0 + s.c[1].normaloverdepth * b1 + s.c[2].normaloverdepth * b2);
     if (s.backface) n = -n;
     return preview_shade(s.material, preview_intensity(n, s.light), s.backface);
 }

@@ -9,7 +9,7 @@
 
 struct preview_target {
     preview_image* image;
-    preview_viewport viewport;  // inside the image
+    preview_viewport viewport;        // inside the image
     std::vector<float> inversedepth;  // viewport.width * viewport.height, 0 = far away
 };
 

@@ -75,12 +75,15 @@ uint64_t suffixmultiple(const char* suffix) {
     if (*suffix == '\0') return 1;
     if (suffix[1] != '\0') return 0;
     switch (*suffix) {
-    case 'k':
-    case 'K': return uint64_t(1) << 10;
-    case 'm':
-    case 'M': return uint64_t(1) << 20;
-    case 'g':
-    case 'G': return uint64_t(1) << 30;
+        case 'k':
+        case 'K':
+            return uint64_t(1) << 10;
+        case 'm':
+        case 'M':
+            return uint64_t(1) << 20;
+        case 'g':
+        case 'G':
+            return uint64_t(1) << 30;
     }
     return 0;
 }
@@ -182,17 +185,18 @@ struct parser {
     bool filecount() {
         const size_t n = args.files.size();
         switch (args.command) {
-        case zmd_command::info:
-        case zmd_command::verify:
-        case zmd_command::convert:
-            if (n == 0) return fail("no file given");
-            return true;
-        case zmd_command::dump:
-        case zmd_command::preview:
-            if (n != 1) return fail(n == 0 ? "no file given" : "one file only");
-            return true;
-        case zmd_command::help:
-        case zmd_command::version: break;
+            case zmd_command::info:
+            case zmd_command::verify:
+            case zmd_command::convert:
+                if (n == 0) return fail("no file given");
+                return true;
+            case zmd_command::dump:
+            case zmd_command::preview:
+                if (n != 1) return fail(n == 0 ? "no file given" : "one file only");
+                return true;
+            case zmd_command::help:
+            case zmd_command::version:
+                break;
         }
         return true;
     }

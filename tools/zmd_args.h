@@ -10,14 +10,14 @@ enum class zmd_command { help, version, info, verify, dump, preview, convert };
 
 // The convert command's settings; its paths are the command line's files.
 struct zmd_convertsettings {
-    unsigned jobs = 0;                 // -j; 0 for the number of processors
-    const char* scale = nullptr;       // --scale, handed to the converter as given; none for its default
-    const char* converter = nullptr;   // --converter; none for the one beside gurdo_zmd
-    double timeout = 0;                // --timeout SECONDS; 0 for none
-    bool strict = false;               // an ERROR line in a model's log fails it
-    bool depfile = false;              // NAME.zmd.d beside the outputs
-    bool quiet = false;                // failures only
-    const char* json = nullptr;        // --json FILE
+    unsigned jobs = 0;                // -j; 0 for the number of processors
+    const char* scale = nullptr;      // --scale, handed to the converter as given; none for its default
+    const char* converter = nullptr;  // --converter; none for the one beside gurdo_zmd
+    double timeout = 0;               // --timeout SECONDS; 0 for none
+    bool strict = false;              // an ERROR line in a model's log fails it
+    bool depfile = false;             // NAME.zmd.d beside the outputs
+    bool quiet = false;               // failures only
+    const char* json = nullptr;       // --json FILE
 };
 
 struct zmd_args {
@@ -26,7 +26,7 @@ struct zmd_args {
     const char* output = nullptr;   // -o; dump and preview; convert's output folder
     const char* keyfile = nullptr;  // --key-file; the key itself never comes from the command line
     uint64_t maxmemory = 0;         // --max-memory; info, dump and preview; 0 for the default budget
-    preview_settings preview;     // --size, --view, --flat
+    preview_settings preview;       // --size, --view, --flat
     zmd_convertsettings convert;
 };
 

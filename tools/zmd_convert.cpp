@@ -41,8 +41,7 @@ unsigned jobcount(unsigned asked, size_t models) {
 struct batch {
     batch(const std::vector<zmd_model>& m, std::vector<zmd_modelresult>& r, std::string out, std::string conv,
           const zmd_convertsettings& s)
-        : models(m), results(r), outdir(std::move(out)), converter(std::move(conv)), settings(s),
-          started(m.size()) {}
+        : models(m), results(r), outdir(std::move(out)), converter(std::move(conv)), settings(s), started(m.size()) {}
     const std::vector<zmd_model>& models;
     std::vector<zmd_modelresult>& results;
     std::string outdir, converter;
@@ -78,8 +77,8 @@ void printprogress(const batch& b, bool& shown) {
         if (slowest == b.models.size() || b.started[i] < b.started[slowest]) slowest = i;
     }
     char line[512];
-    int n = std::snprintf(line, sizeof line, "converting: %zu of %zu done, %zu failed", b.done, b.models.size(),
-                          b.failed);
+    int n =
+        std::snprintf(line, sizeof line, "converting: %zu of %zu done, %zu failed", b.done, b.models.size(), b.failed);
     if (slowest < b.models.size() && n > 0 && static_cast<size_t>(n) < sizeof line) {
         const double s = std::chrono::duration<double>(now - b.started[slowest]).count();
         std::snprintf(line + n, sizeof line - n, "; slowest running: %s %.1fs", b.models[slowest].name.c_str(), s);

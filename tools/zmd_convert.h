@@ -10,9 +10,9 @@
 
 // One model of the command line.
 struct zmd_model {
-    std::string name;     // the outputs' NAME
-    std::string source;   // the .mqo as the command line led to it
-    std::string folder;   // the model's folder, where its texture files lie
+    std::string name;    // the outputs' NAME
+    std::string source;  // the .mqo as the command line led to it
+    std::string folder;  // the model's folder, where its texture files lie
     bool missing = false;
 };
 

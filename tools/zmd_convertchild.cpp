@@ -48,7 +48,8 @@ bool endedwithin(pid_t pid, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     while (true) {
-        const auto left = std::chrono::duration<double, std::milli>(deadline - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::duration<double, std::milli>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) break;
         if (fd >= 0) {
             pollfd p{fd, POLLIN, 0};
@@ -96,7 +97,7 @@ std::string zmd_signalname(int signal) {
     static const struct {
         int number;
         const char* name;
-    } names[] = {{SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"},
+    } names[] = {{SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},
                  {SIGILL, "SIGILL"},   {SIGKILL, "SIGKILL"}, {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"},
                  {SIGPIPE, "SIGPIPE"}, {SIGTRAP, "SIGTRAP"}};
     for (const auto& n : names)

@@ -79,9 +79,12 @@ std::string jsonlist(const std::vector<std::string>& texts) {
 
 const char* statusname(zmd_modelstatus s) {
     switch (s) {
-    case zmd_modelstatus::converted: return "converted";
-    case zmd_modelstatus::unchanged: return "unchanged";
-    case zmd_modelstatus::failed: break;
+        case zmd_modelstatus::converted:
+            return "converted";
+        case zmd_modelstatus::unchanged:
+            return "unchanged";
+        case zmd_modelstatus::failed:
+            break;
     }
     return "failed";
 }
@@ -89,9 +92,9 @@ const char* statusname(zmd_modelstatus s) {
 const char* boolean(bool b) { return b ? "true" : "false"; }
 
 void jsonrecord(std::ostringstream& s, const zmd_model& m, const zmd_modelresult& r) {
-    s << "    {\"name\": " << jsontext(m.name) << ", \"source\": " << jsontext(m.source)
-      << ", \"status\": \"" << statusname(r.status) << "\", \"exit_code\": " << r.exitcode
-      << ", \"signal\": " << r.signal << ", \"timed_out\": " << boolean(r.timedout) << ", \"seconds\": " << r.seconds
+    s << "    {\"name\": " << jsontext(m.name) << ", \"source\": " << jsontext(m.source) << ", \"status\": \""
+      << statusname(r.status) << "\", \"exit_code\": " << r.exitcode << ", \"signal\": " << r.signal
+      << ", \"timed_out\": " << boolean(r.timedout) << ", \"seconds\": " << r.seconds
       << ",\n     \"zmd_bytes\": " << r.zmdbytes << ", \"txt_bytes\": " << r.txtbytes
       << ", \"zmd_changed\": " << boolean(r.zmdchanged) << ", \"txt_changed\": " << boolean(r.txtchanged)
       << ",\n     \"reason\": " << jsontext(r.reason) << ", \"errors\": " << jsonlist(r.errors)
@@ -114,7 +117,8 @@ std::vector<std::string> zmd_probedtextures(const std::string& log, bool& conven
             for (uint32_t e = 0; e < candidateextensioncount; ++e) {
                 // The stem's bytes as the log gave them; narrowing would turn
                 // every byte past ASCII into '?'.
-                const std::string name = texture.substr(0, stem.length()) + narrowed(channelcandidate(qxstring(), c, e));
+                const std::string name =
+                    texture.substr(0, stem.length()) + narrowed(channelcandidate(qxstring(), c, e));
                 if (seen.insert(name).second) names.push_back(name);
             }
         }

@@ -9,10 +9,14 @@ namespace {
 
 const char* modename(uint32_t mode) {
     switch (mode) {
-    case qxpropertymode_uncompressed: return "0 (uncompressed)";
-    case qxpropertymode_lzham: return "1 (LZHAM)";
-    case qxpropertymode_deflate: return "2 (deflate)";
-    case qxreadmode_unknown: return "not known";
+        case qxpropertymode_uncompressed:
+            return "0 (uncompressed)";
+        case qxpropertymode_lzham:
+            return "1 (LZHAM)";
+        case qxpropertymode_deflate:
+            return "2 (deflate)";
+        case qxreadmode_unknown:
+            return "not known";
     }
     return "other (read as LZHAM)";
 }
@@ -29,7 +33,8 @@ void printfile(const zmd_loaded& loaded) {
     std::printf("  status      %s\n", zmd_statusline(loaded).c_str());
     std::printf("  file size   %" PRIu64 " bytes\n", info.filesize);
     const char* mode = modename(info.mode);
-    if (info.mode == qxreadmode_unknown && info.haschecksums) mode = "compressed, method not known (payload unreadable)";
+    if (info.mode == qxreadmode_unknown && info.haschecksums)
+        mode = "compressed, method not known (payload unreadable)";
     std::printf("  mode        %s%s\n", mode, info.encrypted ? ", encrypted" : "");
     if (info.mode == qxpropertymode_uncompressed) {
         std::printf("  tree        %" PRIu64 " bytes, not compressed\n", info.sizeuncompressed);

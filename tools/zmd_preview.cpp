@@ -4,9 +4,9 @@
 #include <string>
 
 #include "scene/qxxglexport.h"
-#include "tools/zmd_commands.h"
 #include "tools/preview_png.h"
 #include "tools/preview_render.h"
+#include "tools/zmd_commands.h"
 #include "tools/zmd_scenemesh.h"
 
 namespace {
@@ -30,8 +30,8 @@ std::string caption(const char* path, const zmd_scenecounts& counts) {
 
 void reportskipped(const char* path, const zmd_scenecounts& counts) {
     if (counts.skippedpatches) {
-        std::fprintf(stderr, "gurdo_zmd: %s: %" PRIu64 " patches without a usable position attribute left out\n",
-                     path, counts.skippedpatches);
+        std::fprintf(stderr, "gurdo_zmd: %s: %" PRIu64 " patches without a usable position attribute left out\n", path,
+                     counts.skippedpatches);
     }
     if (counts.skippedtriangles) {
         std::fprintf(stderr, "gurdo_zmd: %s: %" PRIu64 " triangles with indices past their patch left out\n", path,
@@ -50,8 +50,7 @@ int zmd_preview(const zmd_args& args, const qxstring& key) {
         return zmd_exitdamaged;
     }
     zmd_scenecounts counts;
-    const preview_mesh mesh =
-        zmd_meshfromscene(*static_cast<const qxxglscene_impexp*>(loaded.root), counts);
+    const preview_mesh mesh = zmd_meshfromscene(*static_cast<const qxxglscene_impexp*>(loaded.root), counts);
     reportskipped(path, counts);
 
     const preview_image image = preview_render(mesh, args.preview, caption(path, counts).c_str());

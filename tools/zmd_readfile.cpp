@@ -4,15 +4,24 @@
 
 const char* zmd_filefaulttext(zmd_filefault fault) {
     switch (fault) {
-    case zmd_filefault::none: return "read";
-    case zmd_filefault::nosuchfile: return "no such file";
-    case zmd_filefault::folder: return "a folder";
-    case zmd_filefault::permissiondenied: return "permission denied";
-    case zmd_filefault::fifo: return "a FIFO, not a regular file";
-    case zmd_filefault::device: return "a device, not a regular file";
-    case zmd_filefault::socket: return "a socket, not a regular file";
-    case zmd_filefault::toolarge: return "too large";
-    case zmd_filefault::ioerror: return "an I/O error";
+        case zmd_filefault::none:
+            return "read";
+        case zmd_filefault::nosuchfile:
+            return "no such file";
+        case zmd_filefault::folder:
+            return "a folder";
+        case zmd_filefault::permissiondenied:
+            return "permission denied";
+        case zmd_filefault::fifo:
+            return "a FIFO, not a regular file";
+        case zmd_filefault::device:
+            return "a device, not a regular file";
+        case zmd_filefault::socket:
+            return "a socket, not a regular file";
+        case zmd_filefault::toolarge:
+            return "too large";
+        case zmd_filefault::ioerror:
+            return "an I/O error";
     }
     return "an I/O error";
 }

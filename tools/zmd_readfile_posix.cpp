@@ -11,11 +11,14 @@ namespace {
 
 zmd_filefault faultof(int error) {
     switch (error) {
-    case ENOENT:
-    case ENOTDIR: return zmd_filefault::nosuchfile;
-    case EISDIR: return zmd_filefault::folder;
-    case EACCES:
-    case EPERM: return zmd_filefault::permissiondenied;
+        case ENOENT:
+        case ENOTDIR:
+            return zmd_filefault::nosuchfile;
+        case EISDIR:
+            return zmd_filefault::folder;
+        case EACCES:
+        case EPERM:
+            return zmd_filefault::permissiondenied;
     }
     return zmd_filefault::ioerror;
 }

@@ -11,20 +11,25 @@ namespace {
 
 zmd_filefault faultof(DWORD error) {
     switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME: return zmd_filefault::nosuchfile;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION: return zmd_filefault::permissiondenied;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+            return zmd_filefault::nosuchfile;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return zmd_filefault::permissiondenied;
     }
     return zmd_filefault::ioerror;
 }
 
 zmd_filefault kindof(HANDLE handle) {
     switch (GetFileType(handle)) {
-    case FILE_TYPE_DISK: break;
-    case FILE_TYPE_PIPE: return zmd_filefault::fifo;
-    default: return zmd_filefault::device;
+        case FILE_TYPE_DISK:
+            break;
+        case FILE_TYPE_PIPE:
+            return zmd_filefault::fifo;
+        default:
+            return zmd_filefault::device;
     }
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle, &info)) return faultof(GetLastError());

@@ -63,7 +63,7 @@ uint64_t zmd_treememory(const uint8_t* block, uint64_t size) {
 }
 
 uint64_t zmd_defaultbudget(uint64_t serialisedsize) {
-    const uint64_t scaled = serialisedsize > UINT64_MAX / zmd_budgetfactor ? UINT64_MAX
-                                                                           : serialisedsize * zmd_budgetfactor;
+    const uint64_t scaled =
+        serialisedsize > UINT64_MAX / zmd_budgetfactor ? UINT64_MAX : serialisedsize * zmd_budgetfactor;
     return scaled > zmd_budgetfloor ? scaled : zmd_budgetfloor;
 }

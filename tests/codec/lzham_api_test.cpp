@@ -18,8 +18,7 @@ int lzham_c_entry_points_present(void);
 namespace lzham_api_test {
 namespace {
 
-TEST(PublicHeader, StandsAloneAsCWithTheSameRecords)
-{
+TEST(PublicHeader, StandsAloneAsCWithTheSameRecords) {
     EXPECT_EQ(lzham_get_version(), 0x1010u);
     EXPECT_EQ(lzham_c_compress_params_size(), sizeof(lzham_compress_params));
     EXPECT_EQ(lzham_c_decompress_params_size(), sizeof(lzham_decompress_params));
@@ -29,8 +28,7 @@ TEST(PublicHeader, StandsAloneAsCWithTheSameRecords)
 // One-call compression: the stream decodes, *pDst_len becomes its size and
 // the Adler-32 is the source's; a buffer one byte short is too small, and
 // the record's size field is not checked.
-TEST(CompressMemory, OneCallStreamAndItsLimits)
-{
+TEST(CompressMemory, OneCallStreamAndItsLimits) {
     const bytes input = wordy_text(70000, 11);
     const lzham_compress_params p = compress_params(16);
     const compressed streamed = compress_all(p, input);
@@ -75,8 +73,7 @@ TEST(CompressMemory, OneCallStreamAndItsLimits)
 }
 
 // The one-call decoder's statuses as the header names them.
-TEST(DecompressMemory, OneCallStatuses)
-{
+TEST(DecompressMemory, OneCallStatuses) {
     const bytes input = wordy_text(20000, 12);
     const compressed c = compress_all(compress_params(16), input);
     const lzham_decompress_params p = decompress_params(16);
@@ -94,8 +91,7 @@ TEST(DecompressMemory, OneCallStatuses)
 
 // lzham_compress is lzham_compress2 with FINISH or NO_FLUSH; lzham_decompress
 // streams the result back in small pieces.
-TEST(StreamingCalls, CompressAndDecompressWithTheEndOfInputFlag)
-{
+TEST(StreamingCalls, CompressAndDecompressWithTheEndOfInputFlag) {
     const bytes input = wordy_text(50000, 13);
     const lzham_compress_params p = compress_params(15);
     lzham_compress_state_ptr s = lzham_compress_init(&p);
@@ -123,8 +119,7 @@ TEST(StreamingCalls, CompressAndDecompressWithTheEndOfInputFlag)
 
 // lzham_compress_reinit starts a new stream with the same parameters (seed
 // bytes included), as a fresh state would, also in the middle of a stream.
-TEST(Reinit, CompressorStartsOverWithTheSameParameters)
-{
+TEST(Reinit, CompressorStartsOverWithTheSameParameters) {
     const bytes seed = wordy_text(4000, 14);
     const bytes first = wordy_text(30000, 15);
     const bytes second = wordy_text(30000, 16);
@@ -153,8 +148,7 @@ TEST(Reinit, CompressorStartsOverWithTheSameParameters)
 
 // lzham_decompress_reinit takes new parameters, keeping or growing the
 // window; refused parameters leave the state as it was.
-TEST(Reinit, DecompressorTakesNewParameters)
-{
+TEST(Reinit, DecompressorTakesNewParameters) {
     struct stream_case {
         uint32_t dict_log2;
         uint32_t rate;
@@ -201,8 +195,7 @@ struct counting_heap {
     bool refuse = false;
 };
 
-void* counting_realloc(void* p, size_t size, size_t* actual_size, lzham_bool movable, void* user)
-{
+void* counting_realloc(void* p, size_t size, size_t* actual_size, lzham_bool movable, void* user) {
     auto* heap = static_cast<counting_heap*>(user);
     if (actual_size != nullptr) {
         *actual_size = 0;
@@ -230,8 +223,7 @@ size_t counting_msize(void*, void*) { return 0; }
 // States and buffers come from the callbacks, go back to the callback that
 // made them even after the callbacks changed, and a refusing heap makes the
 // entry points fail cleanly.
-TEST(MemoryCallbacks, EveryStateComesFromTheCallbacks)
-{
+TEST(MemoryCallbacks, EveryStateComesFromTheCallbacks) {
     const bytes input = wordy_text(40000, 30);
     counting_heap heap;
     lzham_set_memory_callbacks(counting_realloc, counting_msize, &heap);
@@ -244,7 +236,7 @@ TEST(MemoryCallbacks, EveryStateComesFromTheCallbacks)
     const compressed c = compress_all(cp, input);
     const decompressed d = decompress_streaming(dp, c.stream, 4096, 4096);
     EXPECT_EQ(d.data, input);
-    EXPECT_GE(heap.allocations, 6u);  // at least the states, the windows and the output queues
+    EXPECT_GE(heap.allocations, 6u);               // at least the states, the windows and the output queues
     EXPECT_EQ(heap.allocations - heap.frees, 3u);  // the two states and the decoder's window
 
     lzham_set_memory_callbacks(nullptr, nullptr, nullptr);

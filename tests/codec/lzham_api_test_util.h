@@ -15,8 +15,7 @@ namespace lzham_api_test {
 
 using bytes = std::vector<uint8_t>;
 
-inline lzham_compress_params compress_params(uint32_t dict_log2 = 16, uint32_t rate = 8, uint32_t flags = 0)
-{
+inline lzham_compress_params compress_params(uint32_t dict_log2 = 16, uint32_t rate = 8, uint32_t flags = 0) {
     lzham_compress_params p;
     std::memset(&p, 0, sizeof p);
     p.m_struct_size = sizeof p;
@@ -28,8 +27,7 @@ inline lzham_compress_params compress_params(uint32_t dict_log2 = 16, uint32_t r
 }
 
 inline lzham_decompress_params decompress_params(uint32_t dict_log2 = 16, uint32_t rate = 8,
-                                                 uint32_t flags = LZHAM_DECOMP_FLAG_COMPUTE_ADLER32)
-{
+                                                 uint32_t flags = LZHAM_DECOMP_FLAG_COMPUTE_ADLER32) {
     lzham_decompress_params p;
     std::memset(&p, 0, sizeof p);
     p.m_struct_size = sizeof p;
@@ -41,10 +39,9 @@ inline lzham_decompress_params decompress_params(uint32_t dict_log2 = 16, uint32
 
 // Text from a small word list, with enough repeats to give matches of every
 // kind and enough variety for the tables to rebuild often.
-inline bytes wordy_text(size_t size, uint32_t seed)
-{
-    static const char* const words[] = {"mesh ", "vertex ", "normal ", "uv ", "material ", "scene ",
-                                        "texture ", "channel ", "index ", "face ", "smooth ", "\n"};
+inline bytes wordy_text(size_t size, uint32_t seed) {
+    static const char* const words[] = {"mesh ",    "vertex ",  "normal ", "uv ",   "material ", "scene ",
+                                        "texture ", "channel ", "index ",  "face ", "smooth ",   "\n"};
     bytes out;
     uint32_t x = seed * 2654435761u + 1;
     while (out.size() < size) {
@@ -74,8 +71,7 @@ struct input_piece {
 // Each piece in one lzham_compress2 call (repeated with the same flush while
 // it has more output), through output chunks of `chunk` bytes.
 inline compressed compress_pieces(const lzham_compress_params& p, const std::vector<input_piece>& pieces,
-                                  size_t chunk = 1 << 16)
-{
+                                  size_t chunk = 1 << 16) {
     compressed r;
     lzham_compress_state_ptr s = lzham_compress_init(&p);
     if (s == nullptr) {
@@ -104,8 +100,7 @@ inline compressed compress_pieces(const lzham_compress_params& p, const std::vec
     return r;
 }
 
-inline compressed compress_all(const lzham_compress_params& p, const bytes& input)
-{
+inline compressed compress_all(const lzham_compress_params& p, const bytes& input) {
     return compress_pieces(p, {{input, LZHAM_FINISH}});
 }
 
@@ -120,8 +115,7 @@ struct decompressed {
 // and output pieces of `out_piece` bytes; `end_flag` says whether the last
 // piece carries the end-of-input flag.
 inline decompressed decompress_streaming(const lzham_decompress_params& p, const bytes& stream, size_t in_piece,
-                                         size_t out_piece, bool end_flag = true)
-{
+                                         size_t out_piece, bool end_flag = true) {
     decompressed r;
     lzham_decompress_state_ptr s = lzham_decompress_init(&p);
     if (s == nullptr) {
@@ -146,8 +140,7 @@ inline decompressed decompress_streaming(const lzham_decompress_params& p, const
     return r;
 }
 
-inline decompressed decompress_all(const lzham_decompress_params& p, const bytes& stream, size_t capacity)
-{
+inline decompressed decompress_all(const lzham_decompress_params& p, const bytes& stream, size_t capacity) {
     decompressed r;
     r.data.resize(capacity);
     size_t len = capacity;

@@ -22,21 +22,16 @@ namespace {
 
 using lzham_test::bytes;
 
-lzham::lz_models fresh_models(uint32_t dict_log2, uint32_t rate)
-{
+lzham::lz_models fresh_models(uint32_t dict_log2, uint32_t rate) {
     lzham::lz_models m;
     lzham::lz_models_init(m, dict_log2, lzham::table_update_settings_from_params(rate, 0, 0));
     return m;
 }
 
-bytes bytes_of(const std::string& s)
-{
-    return bytes(s.begin(), s.end());
-}
+bytes bytes_of(const std::string& s) { return bytes(s.begin(), s.end()); }
 
 // "hello" coded as literals h e l, rep0 single byte, delta literal o.
-TEST(LzhamCompressBlock, HelloMatchesTheWorkedExample)
-{
+TEST(LzhamCompressBlock, HelloMatchesTheWorkedExample) {
     const bytes hello = bytes_of("hello");
     for (uint32_t level = 0; level <= 4; ++level) {
         lzham::lz_models models = fresh_models(15, 8);
@@ -57,8 +52,7 @@ TEST(LzhamCompressBlock, HelloMatchesTheWorkedExample)
 }
 
 // The reference's parse of "ab" x 40: a, b, a, match of 77 at distance 2.
-TEST(LzhamCompressBlock, ItemCoderMatchesTheAbExample)
-{
+TEST(LzhamCompressBlock, ItemCoderMatchesTheAbExample) {
     lzham::lz_models models = fresh_models(15, 8);
     lzham::block_coder coder;
     lzham::coder_begin_block(coder);
@@ -78,8 +72,7 @@ TEST(LzhamCompressBlock, ItemCoderMatchesTheAbExample)
 // Every recorded match is real, within reach and inside its block; the lists
 // rise in length and distance; and with an unlimited tree walk the longest
 // match equals the brute-force longest, across block boundaries.
-TEST(LzhamCompressMatchFinder, FindsTheLongestRealMatches)
-{
+TEST(LzhamCompressMatchFinder, FindsTheLongestRealMatches) {
     const bytes data = lzham_test::structured_bytes(12000, 77);
     const uint32_t nice = 40;
     lzham::match_finder_settings settings;
@@ -129,8 +122,7 @@ TEST(LzhamCompressMatchFinder, FindsTheLongestRealMatches)
 
 // Walks the items a parser chose over a block and checks them against the
 // data, keeping the rep distances as the decoder does.
-void expect_items_fit(const bytes& data, bool optimal, uint32_t level, bool extreme = false)
-{
+void expect_items_fit(const bytes& data, bool optimal, uint32_t level, bool extreme = false) {
     lzham::lz_models models = fresh_models(16, 20);
     const lzham::level_settings ls = lzham::level_settings_for(level, 16, extreme);
     lzham::match_finder finder;
@@ -152,26 +144,26 @@ void expect_items_fit(const bytes& data, bool optimal, uint32_t level, bool extr
         for (const lzham::lz_decision& d : items) {
             uint32_t dist = 0;
             switch (d.kind) {
-            case lzham::lz_item::literal:
-                ASSERT_EQ(d.len, 1u);
-                lz.state = lzham::state_after_literal(lz.state);
-                break;
-            case lzham::lz_item::rep0_single:
-                ASSERT_EQ(d.len, 1u);
-                dist = lz.history.rep[0];
-                lz.state = lzham::state_after_rep0_single(lz.state);
-                break;
-            case lzham::lz_item::rep:
-                ASSERT_LT(d.dist, 4u);
-                lzham::match_history_use(lz.history, d.dist);
-                dist = lz.history.rep[0];
-                lz.state = lzham::state_after_rep(lz.state);
-                break;
-            case lzham::lz_item::match:
-                lzham::match_history_push(lz.history, d.dist);
-                dist = d.dist;
-                lz.state = lzham::state_after_full_match(lz.state);
-                break;
+                case lzham::lz_item::literal:
+                    ASSERT_EQ(d.len, 1u);
+                    lz.state = lzham::state_after_literal(lz.state);
+                    break;
+                case lzham::lz_item::rep0_single:
+                    ASSERT_EQ(d.len, 1u);
+                    dist = lz.history.rep[0];
+                    lz.state = lzham::state_after_rep0_single(lz.state);
+                    break;
+                case lzham::lz_item::rep:
+                    ASSERT_LT(d.dist, 4u);
+                    lzham::match_history_use(lz.history, d.dist);
+                    dist = lz.history.rep[0];
+                    lz.state = lzham::state_after_rep(lz.state);
+                    break;
+                case lzham::lz_item::match:
+                    lzham::match_history_push(lz.history, d.dist);
+                    dist = d.dist;
+                    lz.state = lzham::state_after_full_match(lz.state);
+                    break;
             }
             ASSERT_LE(pos + d.len, end);
             if (dist != 0) {
@@ -185,8 +177,7 @@ void expect_items_fit(const bytes& data, bool optimal, uint32_t level, bool extr
     }
 }
 
-TEST(LzhamCompressParse, ItemsFitTheData)
-{
+TEST(LzhamCompressParse, ItemsFitTheData) {
     bytes data = lzham_test::structured_bytes(60000, 3);
     data.insert(data.end(), 70000, 'z');  // one match longer than the huge-length limit
     for (uint32_t level = 0; level <= 4; ++level) {
@@ -197,8 +188,7 @@ TEST(LzhamCompressParse, ItemsFitTheData)
     expect_items_fit(data, true, 4, true);  // two paths kept per position
 }
 
-TEST(LzhamCompressPrice, BitPricesFollowTheProbability)
-{
+TEST(LzhamCompressPrice, BitPricesFollowTheProbability) {
     EXPECT_EQ(lzham::bit_price(1024, 0), lzham::price_one_bit);
     EXPECT_EQ(lzham::bit_price(1024, 1), lzham::price_one_bit);
     EXPECT_EQ(lzham::bit_price(512, 0), 2 * lzham::price_one_bit);
@@ -209,8 +199,7 @@ TEST(LzhamCompressPrice, BitPricesFollowTheProbability)
     }
 }
 
-TEST(LzhamCompressRateReset, FollowsTheRecentBlocks)
-{
+TEST(LzhamCompressRateReset, FollowsTheRecentBlocks) {
     struct reset_case {
         const char* what;
         std::vector<lzham::coded_block_record> history;
@@ -225,8 +214,14 @@ TEST(LzhamCompressRateReset, FollowsTheRecentBlocks)
         {"just within 1.5 times the best", {{300, false, false}, {450, false, false}}, false},
         {"a recent reset holds it back", {{300, true, false}, {320, false, false}, {960, false, false}}, false},
         {"the reset has left the window",
-         {{300, true, false}, {300, false, false}, {300, false, false}, {300, false, false}, {300, false, false},
-          {300, false, false}, {300, false, false}, {960, false, false}},
+         {{300, true, false},
+          {300, false, false},
+          {300, false, false},
+          {300, false, false},
+          {300, false, false},
+          {300, false, false},
+          {300, false, false},
+          {960, false, false}},
          true},
     };
     for (const auto& c : cases) {

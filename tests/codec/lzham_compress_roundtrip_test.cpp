@@ -17,8 +17,7 @@ namespace {
 using namespace lzham_test;
 
 // Compresses, checks the status and the Adler-32, decodes and compares.
-void expect_round_trip(const lzham_compress_params& params, const bytes& input, const std::string& what)
-{
+void expect_round_trip(const lzham_compress_params& params, const bytes& input, const std::string& what) {
     const compress_result c = compress(params, input);
     ASSERT_EQ(c.status, LZHAM_COMP_STATUS_SUCCESS) << what;
     EXPECT_EQ(c.adler, adler32_of(input)) << what;
@@ -28,8 +27,7 @@ void expect_round_trip(const lzham_compress_params& params, const bytes& input, 
     EXPECT_TRUE(d.data == input) << what;
 }
 
-TEST(LzhamCompressRoundTrip, VectorInputsAtTheirSettings)
-{
+TEST(LzhamCompressRoundTrip, VectorInputsAtTheirSettings) {
     const std::vector<qxtest::codecvector> rows = qxtest::readcodecmanifest();
     if (rows.empty()) {
         GTEST_SKIP() << "reference vectors not available";
@@ -47,8 +45,7 @@ TEST(LzhamCompressRoundTrip, VectorInputsAtTheirSettings)
     }
 }
 
-TEST(LzhamCompressRoundTrip, AwkwardSizesAtEveryLevel)
-{
+TEST(LzhamCompressRoundTrip, AwkwardSizesAtEveryLevel) {
     const size_t sizes[] = {0, 1, 2, 3, 257, 258, 65535, 65536, 65537};
     for (uint32_t level = 0; level <= 4; ++level) {
         for (size_t size : sizes) {
@@ -63,8 +60,7 @@ TEST(LzhamCompressRoundTrip, AwkwardSizesAtEveryLevel)
 
 // Several MiB: larger than the 2^21 window, with runs far longer than a
 // plain match and copies from up to 4 MB back.
-TEST(LzhamCompressRoundTrip, MegabytesLargerThanTheWindow)
-{
+TEST(LzhamCompressRoundTrip, MegabytesLargerThanTheWindow) {
     const bytes input = structured_bytes(size_t{5} << 20, 99);
     for (uint32_t level : {0u, 2u, 4u}) {
         expect_round_trip(make_params(21, level), input, "level " + std::to_string(level));
@@ -72,8 +68,7 @@ TEST(LzhamCompressRoundTrip, MegabytesLargerThanTheWindow)
     expect_round_trip(make_params(15, 4, 8), input, "dict 15");
 }
 
-TEST(LzhamCompressRoundTrip, LongRunsUseHugeLengths)
-{
+TEST(LzhamCompressRoundTrip, LongRunsUseHugeLengths) {
     bytes input(size_t{3} << 20, 0);
     for (size_t i = 1000000; i < 1070000; ++i) {
         input[i] = static_cast<uint8_t>(i % 3);
@@ -85,17 +80,15 @@ TEST(LzhamCompressRoundTrip, LongRunsUseHugeLengths)
     expect_round_trip(make_params(15, 0, 8), input, "runs, dict 15, level 0");
 }
 
-TEST(LzhamCompressRoundTrip, DictionarySizesAndTableSettings)
-{
+TEST(LzhamCompressRoundTrip, DictionarySizesAndTableSettings) {
     const bytes input = structured_bytes(400000, 5);
     struct settings_case {
         uint32_t dict_log2, level, rate, max_interval, slow_rate;
     };
     const settings_case cases[] = {
-        {15, 4, 0, 0, 0},   {15, 1, 1, 0, 0},   {16, 3, 2, 0, 0},     {17, 4, 8, 0, 0},
-        {18, 2, 13, 0, 0},  {20, 4, 20, 0, 0},  {22, 0, 25, 0, 0},    {24, 4, 5, 0, 0},
-        {26, 3, 16, 0, 0},  {29, 4, 20, 0, 0},  {29, 2, 11, 0, 0},    {19, 4, 0, 100, 40},
-        {21, 4, 20, 7, 0},  {21, 1, 0, 0, 200}, {23, 4, 3, 3000, 33},
+        {15, 4, 0, 0, 0},  {15, 1, 1, 0, 0},    {16, 3, 2, 0, 0},  {17, 4, 8, 0, 0},   {18, 2, 13, 0, 0},
+        {20, 4, 20, 0, 0}, {22, 0, 25, 0, 0},   {24, 4, 5, 0, 0},  {26, 3, 16, 0, 0},  {29, 4, 20, 0, 0},
+        {29, 2, 11, 0, 0}, {19, 4, 0, 100, 40}, {21, 4, 20, 7, 0}, {21, 1, 0, 0, 200}, {23, 4, 3, 3000, 33},
     };
     for (const auto& c : cases) {
         lzham_compress_params p = make_params(c.dict_log2, c.level, c.rate);
@@ -111,8 +104,7 @@ TEST(LzhamCompressRoundTrip, DictionarySizesAndTableSettings)
 // Incompressible stretches between compressible ones become raw blocks; the
 // blocks after them must still decode (the models are left as they were) and
 // carry the update-rate reset.
-TEST(LzhamCompressRoundTrip, RawBlocksBetweenCompressedOnes)
-{
+TEST(LzhamCompressRoundTrip, RawBlocksBetweenCompressedOnes) {
     bytes input = structured_bytes(600000, 11);
     const bytes noise = random_bytes(700000, 12);
     input.insert(input.begin() + 300000, noise.begin(), noise.end());
@@ -123,8 +115,7 @@ TEST(LzhamCompressRoundTrip, RawBlocksBetweenCompressedOnes)
     }
 }
 
-TEST(LzhamCompressRoundTrip, FlushesMidStream)
-{
+TEST(LzhamCompressRoundTrip, FlushesMidStream) {
     const bytes input = structured_bytes(200000, 21);
     for (lzham_flush_t flush : {LZHAM_SYNC_FLUSH, LZHAM_FULL_FLUSH, LZHAM_TABLE_FLUSH}) {
         const lzham_compress_params p = make_params(18, 4, 8);
@@ -155,8 +146,7 @@ TEST(LzhamCompressRoundTrip, FlushesMidStream)
     }
 }
 
-TEST(LzhamCompressRoundTrip, SeedBytesAreHistory)
-{
+TEST(LzhamCompressRoundTrip, SeedBytesAreHistory) {
     // Random bytes: without the seed the copied part cannot shrink at all.
     const bytes seed = random_bytes(50000, 31);
     bytes input(seed.begin() + 10000, seed.begin() + 30000);
@@ -175,8 +165,7 @@ TEST(LzhamCompressRoundTrip, SeedBytesAreHistory)
 
 // Same input and parameters give the same bytes, whatever the helper
 // threads; with extreme parsing too, which keeps several paths per position.
-TEST(LzhamCompressRoundTrip, OutputIsDeterministic)
-{
+TEST(LzhamCompressRoundTrip, OutputIsDeterministic) {
     const bytes input = structured_bytes(1500000, 41);
     for (uint32_t flags : {52u, 52u | LZHAM_COMP_FLAG_EXTREME_PARSING}) {
         lzham_compress_params p = make_params(21, 4, 20, flags);

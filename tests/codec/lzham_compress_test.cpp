@@ -23,8 +23,7 @@ struct raw_stream {
     uint32_t stored_adler = 0;
 };
 
-std::optional<raw_stream> read_raw_stream(const bytes& s, uint32_t dict_log2, uint32_t level_class)
-{
+std::optional<raw_stream> read_raw_stream(const bytes& s, uint32_t dict_log2, uint32_t level_class) {
     if (s.size() < 2 || s[0] != 14 + 16 * (dict_log2 - 15) || (s[1] >> 6) != level_class ||
         ((s[0] << 8) | s[1]) % 31 != 0) {
         return std::nullopt;
@@ -37,8 +36,8 @@ std::optional<raw_stream> read_raw_stream(const bytes& s, uint32_t dict_log2, ui
             if (pos + 5 != s.size() || (s[pos] & 0x3F) != 0) {
                 return std::nullopt;
             }
-            r.stored_adler = (uint32_t{s[pos + 1]} << 24) | (uint32_t{s[pos + 2]} << 16) |
-                             (uint32_t{s[pos + 3]} << 8) | s[pos + 4];
+            r.stored_adler =
+                (uint32_t{s[pos + 1]} << 24) | (uint32_t{s[pos + 2]} << 16) | (uint32_t{s[pos + 3]} << 8) | s[pos + 4];
             return r;
         }
         if (type != 2 || pos + 5 > s.size()) {
@@ -68,8 +67,7 @@ std::optional<raw_stream> read_raw_stream(const bytes& s, uint32_t dict_log2, ui
 
 // ---------------------------------------------------------------------------
 
-TEST(LzhamCompressParams, RejectsInvalidParameters)
-{
+TEST(LzhamCompressParams, RejectsInvalidParameters) {
     EXPECT_EQ(lzham_compress_init(nullptr), nullptr);
     struct bad_case {
         const char* what;
@@ -97,8 +95,7 @@ TEST(LzhamCompressParams, RejectsInvalidParameters)
     }
 }
 
-TEST(LzhamCompressParams, AcceptsTheWholeDictionaryAndLevelRange)
-{
+TEST(LzhamCompressParams, AcceptsTheWholeDictionaryAndLevelRange) {
     for (uint32_t dict_log2 = 15; dict_log2 <= 29; ++dict_log2) {
         for (uint32_t level = 0; level <= 4; ++level) {
             lzham_compress_params p = make_params(dict_log2, level);
@@ -109,8 +106,7 @@ TEST(LzhamCompressParams, AcceptsTheWholeDictionaryAndLevelRange)
     }
 }
 
-TEST(LzhamCompressParams, Compress2RejectsBadArguments)
-{
+TEST(LzhamCompressParams, Compress2RejectsBadArguments) {
     EXPECT_EQ(lzham_compress2(nullptr, nullptr, nullptr, nullptr, nullptr, LZHAM_FINISH),
               LZHAM_COMP_STATUS_INVALID_PARAMETER);
     lzham_compress_params p = make_params();
@@ -119,8 +115,7 @@ TEST(LzhamCompressParams, Compress2RejectsBadArguments)
     size_t in_size = 5;
     size_t out_size = 16;
     uint8_t out[16];
-    EXPECT_EQ(lzham_compress2(s, nullptr, &in_size, out, &out_size, LZHAM_FINISH),
-              LZHAM_COMP_STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(lzham_compress2(s, nullptr, &in_size, out, &out_size, LZHAM_FINISH), LZHAM_COMP_STATUS_INVALID_PARAMETER);
     EXPECT_EQ(in_size, 0u);
     EXPECT_EQ(out_size, 0u);
     // No output room at all: refused, and the input stays untouched.
@@ -132,19 +127,15 @@ TEST(LzhamCompressParams, Compress2RejectsBadArguments)
     lzham_compress_deinit(s);
 }
 
-TEST(LzhamCompressFraming, EmptyInputIsHeaderAndEndBlock)
-{
+TEST(LzhamCompressFraming, EmptyInputIsHeaderAndEndBlock) {
     struct header_case {
         uint32_t dict_log2, level, flags;
         bytes expected;
     };
     const header_case cases[] = {
-        {21, 4, 52, {0x6E, 0xCD, 0xC0, 0, 0, 0, 1}},
-        {15, 2, 32, {0x0E, 0x88, 0xC0, 0, 0, 0, 1}},
-        {20, 3, 32, {0x5E, 0x93, 0xC0, 0, 0, 0, 1}},
-        {29, 0, 32, {0xEE, 0x12, 0xC0, 0, 0, 0, 1}},
-        {17, 1, 32, {0x2E, 0x42, 0xC0, 0, 0, 0, 1}},
-        {21, 4, 0, {0xC0, 0, 0, 0, 1}},
+        {21, 4, 52, {0x6E, 0xCD, 0xC0, 0, 0, 0, 1}}, {15, 2, 32, {0x0E, 0x88, 0xC0, 0, 0, 0, 1}},
+        {20, 3, 32, {0x5E, 0x93, 0xC0, 0, 0, 0, 1}}, {29, 0, 32, {0xEE, 0x12, 0xC0, 0, 0, 0, 1}},
+        {17, 1, 32, {0x2E, 0x42, 0xC0, 0, 0, 0, 1}}, {21, 4, 0, {0xC0, 0, 0, 0, 1}},
     };
     for (const auto& c : cases) {
         const compress_result r = compress(make_params(c.dict_log2, c.level, 20, c.flags), {});
@@ -154,8 +145,7 @@ TEST(LzhamCompressFraming, EmptyInputIsHeaderAndEndBlock)
     }
 }
 
-TEST(LzhamCompressFraming, HelloIsOneRawBlock)
-{
+TEST(LzhamCompressFraming, HelloIsOneRawBlock) {
     const bytes hello = {'h', 'e', 'l', 'l', 'o'};
     const bytes expected = {0x80, 0x00, 0x01, 0x01, 0x00, 0x68, 0x65, 0x6C, 0x6C, 0x6F, 0xC0, 0x06, 0x2C, 0x02, 0x15};
     EXPECT_EQ(compress(make_params(15, 2, 8, 0), hello).stream, expected);
@@ -163,14 +153,13 @@ TEST(LzhamCompressFraming, HelloIsOneRawBlock)
 
 // Incompressible data is stored: raw blocks of 1/8 of the dictionary (at most
 // 512 KiB), whatever the slicing of input and output.
-TEST(LzhamCompressFraming, RandomDataBecomesRawBlocksOfTheBlockSize)
-{
+TEST(LzhamCompressFraming, RandomDataBecomesRawBlocksOfTheBlockSize) {
     struct size_case {
         uint32_t dict_log2;
         size_t size;
     };
-    const size_case cases[] = {{21, 1}, {21, 65535}, {21, 65536}, {21, 65537}, {15, 65537},
-                               {16, 100000}, {26, 3u << 20}, {21, 5u << 20}};
+    const size_case cases[] = {{21, 1},     {21, 65535},  {21, 65536},    {21, 65537},
+                               {15, 65537}, {16, 100000}, {26, 3u << 20}, {21, 5u << 20}};
     for (const auto& c : cases) {
         const bytes input = random_bytes(c.size, static_cast<uint32_t>(c.size));
         const compress_result r = compress(make_params(c.dict_log2), input);
@@ -189,8 +178,7 @@ TEST(LzhamCompressFraming, RandomDataBecomesRawBlocksOfTheBlockSize)
     }
 }
 
-TEST(LzhamCompressStreaming, SlicingOfInputAndOutputDoesNotChangeTheStream)
-{
+TEST(LzhamCompressStreaming, SlicingOfInputAndOutputDoesNotChangeTheStream) {
     const bytes input = structured_bytes(300000, 7);
     const lzham_compress_params p = make_params(16, 4, 20, 52);
     const bytes whole = compress(p, input).stream;
@@ -210,8 +198,7 @@ TEST(LzhamCompressStreaming, SlicingOfInputAndOutputDoesNotChangeTheStream)
     EXPECT_TRUE(d.data == input);
 }
 
-TEST(LzhamCompressStreaming, ReportsWhatItNeeds)
-{
+TEST(LzhamCompressStreaming, ReportsWhatItNeeds) {
     lzham_compress_params p = make_params(15);
     lzham_compress_state_ptr s = lzham_compress_init(&p);
     ASSERT_NE(s, nullptr);
@@ -259,8 +246,7 @@ TEST(LzhamCompressStreaming, ReportsWhatItNeeds)
 }
 
 // The reference writes these inputs as one raw block; so must we, byte for byte.
-TEST(LzhamCompressVectors, RawVectorsMatchTheReferenceExactly)
-{
+TEST(LzhamCompressVectors, RawVectorsMatchTheReferenceExactly) {
     for (const char* name : {"empty", "one_byte", "hello", "bytes_0_255", "random_200k"}) {
         qxtest::codecvectorfiles files;
         if (!qxtest::loadcodecvector(name, files)) {

@@ -16,8 +16,7 @@ namespace {
 
 using namespace lzham_test;
 
-lzham_compress_params threaded(uint32_t dict_log2, uint32_t level, int helpers)
-{
+lzham_compress_params threaded(uint32_t dict_log2, uint32_t level, int helpers) {
     lzham_compress_params p = make_params(dict_log2, level);
     p.m_max_helper_threads = helpers;
     return p;
@@ -32,8 +31,7 @@ struct threadcase {
     size_t out_chunk;  // output room per call
 };
 
-std::vector<threadcase> threadcases()
-{
+std::vector<threadcase> threadcases() {
     return {
         {"structured, whole input at once", 15, 4, structured_bytes(240000, 3), SIZE_MAX, 65536},
         {"fastest level", 15, 0, structured_bytes(300000, 5), SIZE_MAX, 65536},
@@ -43,8 +41,7 @@ std::vector<threadcase> threadcases()
     };
 }
 
-TEST(LzhamCompressThreads, HelperThreadChangesNoByteOfTheStream)
-{
+TEST(LzhamCompressThreads, HelperThreadChangesNoByteOfTheStream) {
     for (const threadcase& c : threadcases()) {
         const compress_result alone = compress(threaded(c.dict_log2, c.level, 0), c.input, c.out_chunk, c.in_piece);
         ASSERT_EQ(alone.status, LZHAM_COMP_STATUS_SUCCESS) << c.name;
@@ -63,8 +60,7 @@ TEST(LzhamCompressThreads, HelperThreadChangesNoByteOfTheStream)
 
 // Flushes end the current block early while the helper may be finding the
 // matches of the next one.
-bytes compress_with_flushes(const lzham_compress_params& params, const bytes& input, size_t every)
-{
+bytes compress_with_flushes(const lzham_compress_params& params, const bytes& input, size_t every) {
     static const lzham_flush_t flushes[] = {LZHAM_SYNC_FLUSH, LZHAM_NO_FLUSH, LZHAM_FULL_FLUSH, LZHAM_TABLE_FLUSH};
     lzham_compress_state_ptr state = lzham_compress_init(&params);
     bytes stream;
@@ -91,8 +87,7 @@ bytes compress_with_flushes(const lzham_compress_params& params, const bytes& in
     return status == LZHAM_COMP_STATUS_SUCCESS ? stream : bytes();
 }
 
-TEST(LzhamCompressThreads, FlushesBetweenBlocksMatchTheSingleThreadedStream)
-{
+TEST(LzhamCompressThreads, FlushesBetweenBlocksMatchTheSingleThreadedStream) {
     const bytes input = structured_bytes(200000, 13);
     for (uint32_t level : {0u, 4u}) {
         const bytes alone = compress_with_flushes(threaded(15, level, 0), input, 11000);
@@ -103,8 +98,7 @@ TEST(LzhamCompressThreads, FlushesBetweenBlocksMatchTheSingleThreadedStream)
 
 // A stream given up half-way leaves the helper with posted work on the
 // window that deinit frees; it has to finish before the memory goes.
-TEST(LzhamCompressThreads, DeinitWhileTheHelperHasWorkIsSafe)
-{
+TEST(LzhamCompressThreads, DeinitWhileTheHelperHasWorkIsSafe) {
     const bytes input = structured_bytes(100000, 17);
     for (size_t fed : {size_t{9000}, size_t{40000}, input.size()}) {
         lzham_compress_params p = threaded(15, 4, 1);
@@ -122,8 +116,7 @@ TEST(LzhamCompressThreads, DeinitWhileTheHelperHasWorkIsSafe)
 
 // Compressors on several threads at once, each with a helper of its own:
 // nothing is shared between them.
-TEST(LzhamCompressThreads, SeveralCompressorsAtOnce)
-{
+TEST(LzhamCompressThreads, SeveralCompressorsAtOnce) {
     constexpr int count = 4;
     std::vector<bytes> inputs;
     std::vector<bytes> expected;
@@ -134,7 +127,8 @@ TEST(LzhamCompressThreads, SeveralCompressorsAtOnce)
     std::vector<bytes> got(count);
     std::vector<std::thread> threads;
     for (int i = 0; i < count; ++i) {
-        threads.emplace_back([&, i] { got[i] = compress(threaded(15, static_cast<uint32_t>(i), 1), inputs[i]).stream; });
+        threads.emplace_back(
+            [&, i] { got[i] = compress(threaded(15, static_cast<uint32_t>(i), 1), inputs[i]).stream; });
     }
     for (std::thread& t : threads) {
         t.join();

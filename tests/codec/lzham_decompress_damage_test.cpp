@@ -11,17 +11,16 @@
 namespace lzham_test {
 namespace {
 
-#define SKIP_WITHOUT_VECTORS()                                    \
-    if (vectors().empty()) {                                      \
-        GTEST_SKIP() << "no vectors in " << vector_dir();         \
+#define SKIP_WITHOUT_VECTORS()                            \
+    if (vectors().empty()) {                              \
+        GTEST_SKIP() << "no vectors in " << vector_dir(); \
     }
 
 // Damaged streams may produce garbage for a while before a check catches
 // them; the streaming drivers stop after this much.
 size_t output_limit(const vector_case& c) { return 2 * c.input_size + 300000; }
 
-void expect_failure_or_right_size(const vector_case& c, const bytes& stream, const char* what)
-{
+void expect_failure_or_right_size(const vector_case& c, const bytes& stream, const char* what) {
     const decode_result one = decode_memory(vector_params(c), stream, c.input_size + 64);
     if (one.status == LZHAM_DECOMP_STATUS_SUCCESS) {
         EXPECT_EQ(one.output.size(), c.input_size) << what << " (one call)";
@@ -37,8 +36,7 @@ void expect_failure_or_right_size(const vector_case& c, const bytes& stream, con
     }
 }
 
-TEST(DecompressDamage, EveryBitFlipOfSmallVectors)
-{
+TEST(DecompressDamage, EveryBitFlipOfSmallVectors) {
     SKIP_WITHOUT_VECTORS();
     for (const char* name : {"one_byte", "hello", "ab_x40", "zeros_1000", "bytes_0_255"}) {
         const vector_case* c = find_vector(name);
@@ -53,8 +51,7 @@ TEST(DecompressDamage, EveryBitFlipOfSmallVectors)
 }
 
 // A stream cut short never decodes: the end block is missing at least.
-void expect_every_cut_fails(const vector_case& c, size_t step)
-{
+void expect_every_cut_fails(const vector_case& c, size_t step) {
     for (size_t len = 0; len < c.stream.size(); len += step) {
         const bytes cut(c.stream.begin(), c.stream.begin() + static_cast<ptrdiff_t>(len));
         const decode_result one = decode_memory(vector_params(c), cut, c.input_size);
@@ -64,8 +61,7 @@ void expect_every_cut_fails(const vector_case& c, size_t step)
     }
 }
 
-TEST(DecompressDamage, TruncationAtEveryLengthOfSmallVectors)
-{
+TEST(DecompressDamage, TruncationAtEveryLengthOfSmallVectors) {
     SKIP_WITHOUT_VECTORS();
     for (const char* name : {"empty", "hello", "ab_x40", "zeros_1000", "bytes_0_255"}) {
         SCOPED_TRACE(name);
@@ -75,8 +71,7 @@ TEST(DecompressDamage, TruncationAtEveryLengthOfSmallVectors)
     }
 }
 
-TEST(DecompressDamage, TruncationOfManyBlockStreams)
-{
+TEST(DecompressDamage, TruncationOfManyBlockStreams) {
     SKIP_WITHOUT_VECTORS();
     for (const char* name : {"text_64k__d15_l0_r8", "mixed_256k__d15_l0_r8", "huge_seeded"}) {
         SCOPED_TRACE(name);
@@ -88,8 +83,7 @@ TEST(DecompressDamage, TruncationOfManyBlockStreams)
 
 // Runs of scrambled bytes at random places of larger streams, including the
 // seeded one with its huge lengths.
-TEST(DecompressDamage, ScrambledBytesInLargerStreams)
-{
+TEST(DecompressDamage, ScrambledBytesInLargerStreams) {
     SKIP_WITHOUT_VECTORS();
     std::mt19937 rng(12345);
     for (const char* name : {"text_64k__d15_l0_r8", "mixed_256k__d15_l0_r8", "huge_seeded", "rep_records"}) {

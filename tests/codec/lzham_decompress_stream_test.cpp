@@ -17,8 +17,7 @@ bytes text(const std::string& s) { return bytes(s.begin(), s.end()); }
 
 // Word-like bytes with a skewed alphabet, so the tables rebuild with
 // interesting lengths.
-bytes wordy(size_t n, uint32_t seed)
-{
+bytes wordy(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
     bytes out;
     while (out.size() < n) {
@@ -32,8 +31,7 @@ bytes wordy(size_t n, uint32_t seed)
     return out;
 }
 
-bytes random_bytes(size_t n, uint32_t seed)
-{
+bytes random_bytes(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
     bytes out(n);
     for (uint8_t& b : out) {
@@ -42,15 +40,13 @@ bytes random_bytes(size_t n, uint32_t seed)
     return out;
 }
 
-lzham_decompress_params plain_params(uint32_t dict_log2, uint32_t rate = 8, uint32_t flags = 0)
-{
+lzham_decompress_params plain_params(uint32_t dict_log2, uint32_t rate = 8, uint32_t flags = 0) {
     return make_params(dict_log2, rate, LZHAM_DECOMP_FLAG_COMPUTE_ADLER32 | flags);
 }
 
 // A mixed compressed block: literals, full matches near and far, every rep
 // kind, and a partial state reset in the middle.
-void mixed_items(stream_writer& w, uint32_t seed, size_t literals = 600)
-{
+void mixed_items(stream_writer& w, uint32_t seed, size_t literals = 600) {
     w.literals(wordy(literals, seed));
     w.full_match(12, 100);
     w.literal('x');
@@ -67,12 +63,12 @@ void mixed_items(stream_writer& w, uint32_t seed, size_t literals = 600)
     w.full_match(200, static_cast<uint32_t>(literals / 2));
 }
 
-TEST(DecompressHandMade, WorkedExamplesMatchTheWriterAndDecode)
-{
+TEST(DecompressHandMade, WorkedExamplesMatchTheWriterAndDecode) {
     const bytes hello_raw = {0x80, 0x00, 0x01, 0x01, 0x00, 0x68, 0x65, 0x6C, 0x6C, 0x6F, 0xC0, 0x06, 0x2C, 0x02, 0x15};
-    const bytes hello_comp = {0x48, 0x62, 0x80, 0x00, 0x06, 0x86, 0x56, 0xC0, 0x30, 0x02,
-                              0xC0, 0xC0, 0x06, 0x2C, 0x02, 0x15};
-    const bytes ab_comp = {0x45, 0xE5, 0x80, 0x00, 0x06, 0x16, 0x26, 0x13, 0xD5, 0x02, 0xC0, 0xC0, 0xD2, 0x74, 0x1E, 0x79};
+    const bytes hello_comp = {0x48, 0x62, 0x80, 0x00, 0x06, 0x86, 0x56, 0xC0,
+                              0x30, 0x02, 0xC0, 0xC0, 0x06, 0x2C, 0x02, 0x15};
+    const bytes ab_comp = {0x45, 0xE5, 0x80, 0x00, 0x06, 0x16, 0x26, 0x13,
+                           0xD5, 0x02, 0xC0, 0xC0, 0xD2, 0x74, 0x1E, 0x79};
 
     stream_writer raw(15);
     raw.raw_block(text("hello"));
@@ -110,8 +106,7 @@ TEST(DecompressHandMade, WorkedExamplesMatchTheWriterAndDecode)
 // Two compressed blocks around a sync block of each flush type (or a flush
 // type in the second block's header). Flush types 1 and 2 change the models,
 // so the same stream with the flush type cleared must not decode.
-TEST(DecompressHandMade, FlushTypesInSyncAndCompressedBlocks)
-{
+TEST(DecompressHandMade, FlushTypesInSyncAndCompressedBlocks) {
     for (bool in_sync_block : {true, false}) {
         for (uint32_t flush = 0; flush < 4; ++flush) {
             SCOPED_TRACE(testing::Message() << (in_sync_block ? "sync block " : "comp block ") << flush);
@@ -142,8 +137,7 @@ TEST(DecompressHandMade, FlushTypesInSyncAndCompressedBlocks)
     }
 }
 
-TEST(DecompressHandMade, EveryTableUpdateRateAndBothOverrides)
-{
+TEST(DecompressHandMade, EveryTableUpdateRateAndBothOverrides) {
     for (uint32_t rate = 1; rate <= 20; ++rate) {
         SCOPED_TRACE(rate);
         stream_writer w(17, lzham::table_update_settings_from_params(rate, 0, 0));
@@ -177,8 +171,7 @@ TEST(DecompressHandMade, EveryTableUpdateRateAndBothOverrides)
 
 // Every dictionary size; up to 2^20 also a match from the farthest distance,
 // which uses the top position slot.
-TEST(DecompressHandMade, EveryDictionarySize)
-{
+TEST(DecompressHandMade, EveryDictionarySize) {
     for (uint32_t d = 15; d <= 29; ++d) {
         SCOPED_TRACE(d);
         stream_writer w(d);
@@ -202,8 +195,7 @@ TEST(DecompressHandMade, EveryDictionarySize)
 
 // Huge lengths at the edges of all four ranges, in full and rep matches; in
 // a 2^15 ring most of them are longer than the whole window.
-TEST(DecompressHandMade, HugeLengthsAndMatchesLongerThanTheRing)
-{
+TEST(DecompressHandMade, HugeLengthsAndMatchesLongerThanTheRing) {
     stream_writer w(15);
     w.begin_compressed();
     w.literals(wordy(300, 5));
@@ -222,8 +214,7 @@ TEST(DecompressHandMade, HugeLengthsAndMatchesLongerThanTheRing)
 }
 
 // Far matches that cross the end of a 2^15 ring, many times over.
-TEST(DecompressHandMade, RingWrapAroundWithFarDistances)
-{
+TEST(DecompressHandMade, RingWrapAroundWithFarDistances) {
     stream_writer w(15);
     w.raw_block(random_bytes(32768, 77));
     std::mt19937 rng(5);
@@ -240,8 +231,7 @@ TEST(DecompressHandMade, RingWrapAroundWithFarDistances)
     expect_decodes(plain_params(15), w.bytes(), w.output());
 }
 
-TEST(DecompressHandMade, SeedBytesAreHistoryButNotOutput)
-{
+TEST(DecompressHandMade, SeedBytesAreHistoryButNotOutput) {
     const bytes seed = wordy(3000, 11);
     stream_writer w(16);
     w.set_seed(seed);
@@ -279,8 +269,7 @@ struct damage_case {
     lzham_decompress_status_t want;
 };
 
-std::vector<damage_case> damage_cases()
-{
+std::vector<damage_case> damage_cases() {
     std::vector<damage_case> cases;
     auto add = [&](const char* name, stream_writer& w, uint32_t flags, lzham_decompress_status_t want) {
         cases.push_back({name, w.bytes(), flags, want});
@@ -346,8 +335,7 @@ std::vector<damage_case> damage_cases()
         w.literals(wordy(2000, 3));
         w.end_compressed();
         w.end_block();
-        damage_case c{"compressed block cut short", w.bytes(), 0,
-                      LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES};
+        damage_case c{"compressed block cut short", w.bytes(), 0, LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES};
         c.stream.resize(c.stream.size() / 2);
         cases.push_back(c);
         damage_case e{"end block missing", w.bytes(), 0, LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES};
@@ -357,8 +345,7 @@ std::vector<damage_case> damage_cases()
     return cases;
 }
 
-TEST(DecompressFailures, EachDamageGivesItsStatusInEveryMode)
-{
+TEST(DecompressFailures, EachDamageGivesItsStatusInEveryMode) {
     for (const damage_case& c : damage_cases()) {
         SCOPED_TRACE(c.name);
         const lzham_decompress_params p = plain_params(15, 8, c.flags);
@@ -371,8 +358,7 @@ TEST(DecompressFailures, EachDamageGivesItsStatusInEveryMode)
     }
 }
 
-TEST(DecompressFailures, ChecksumIsOnlyCheckedWhenAsked)
-{
+TEST(DecompressFailures, ChecksumIsOnlyCheckedWhenAsked) {
     stream_writer w(15);
     w.raw_block(text("abc"));
     w.end_block();
@@ -386,8 +372,7 @@ TEST(DecompressFailures, ChecksumIsOnlyCheckedWhenAsked)
     EXPECT_EQ(r.adler, stored);
 }
 
-TEST(DecompressFailures, OutputThatDoesNotFit)
-{
+TEST(DecompressFailures, OutputThatDoesNotFit) {
     stream_writer w(15);
     w.begin_compressed();
     w.literals(text("abcdefgh"));
@@ -406,8 +391,7 @@ TEST(DecompressFailures, OutputThatDoesNotFit)
 
 // ---- API behaviour ----------------------------------------------------------------
 
-TEST(DecompressApi, InitRejectsBadParameters)
-{
+TEST(DecompressApi, InitRejectsBadParameters) {
     const bytes seed(100, 1);
     auto rejected = [](lzham_decompress_params p) {
         lzham_decompress_state_ptr s = lzham_decompress_init(&p);
@@ -432,8 +416,7 @@ TEST(DecompressApi, InitRejectsBadParameters)
     EXPECT_FALSE(rejected(make_params(15, 8, 0, &seed)));
 }
 
-TEST(DecompressApi, StatusesWhileStreaming)
-{
+TEST(DecompressApi, StatusesWhileStreaming) {
     stream_writer w(15);
     w.begin_compressed();
     mixed_items(w, 4);
@@ -487,8 +470,7 @@ TEST(DecompressApi, StatusesWhileStreaming)
 // Without the end flag every step that the input holds whole is taken: the
 // whole stream finishes, and a stream short of its last byte hands out all
 // its data and waits for the end block.
-TEST(DecompressApi, InputWithoutTheEndFlagTakesEveryWholeStep)
-{
+TEST(DecompressApi, InputWithoutTheEndFlagTakesEveryWholeStep) {
     stream_writer w(15);
     w.begin_compressed();
     mixed_items(w, 8);
@@ -501,8 +483,7 @@ TEST(DecompressApi, InputWithoutTheEndFlagTakesEveryWholeStep)
     lzham_decompress_state_ptr s = lzham_decompress_init(&p);
     size_t in_size = stream.size();
     size_t out_size = out.size();
-    EXPECT_EQ(lzham_decompress(s, stream.data(), &in_size, out.data(), &out_size, false),
-              LZHAM_DECOMP_STATUS_SUCCESS);
+    EXPECT_EQ(lzham_decompress(s, stream.data(), &in_size, out.data(), &out_size, false), LZHAM_DECOMP_STATUS_SUCCESS);
     EXPECT_EQ(in_size, stream.size());
     EXPECT_EQ(out_size, out.size());
     EXPECT_EQ(out, w.output());
@@ -529,8 +510,7 @@ TEST(DecompressApi, InputWithoutTheEndFlagTakesEveryWholeStep)
 // Unbuffered decoding over several calls: each call passes the first call's
 // buffer again, whole, or its rest; anything else is refused. The returned
 // size always counts the bytes of that call.
-TEST(DecompressApi, UnbufferedOutputIsTheFirstBufferAgainOrItsRest)
-{
+TEST(DecompressApi, UnbufferedOutputIsTheFirstBufferAgainOrItsRest) {
     const bytes first = wordy(60, 1);
     stream_writer w(15);
     w.raw_block(first);
@@ -561,8 +541,7 @@ TEST(DecompressApi, UnbufferedOutputIsTheFirstBufferAgainOrItsRest)
         EXPECT_EQ(out_size, 45u);
         size_t rest = w.bytes().size() - in_size;
         size_t room = c.room;
-        EXPECT_EQ(lzham_decompress(s, w.bytes().data() + in_size, &rest, out.data() + c.offset, &room, true),
-                  c.status);
+        EXPECT_EQ(lzham_decompress(s, w.bytes().data() + in_size, &rest, out.data() + c.offset, &room, true), c.status);
         if (c.status == LZHAM_DECOMP_STATUS_SUCCESS) {
             EXPECT_EQ(room, 21u);
             out.resize(66);

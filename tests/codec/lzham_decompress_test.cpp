@@ -8,13 +8,12 @@
 namespace lzham_test {
 namespace {
 
-#define SKIP_WITHOUT_VECTORS()                                    \
-    if (vectors().empty()) {                                      \
-        GTEST_SKIP() << "no vectors in " << vector_dir();         \
+#define SKIP_WITHOUT_VECTORS()                            \
+    if (vectors().empty()) {                              \
+        GTEST_SKIP() << "no vectors in " << vector_dir(); \
     }
 
-TEST(DecompressVectors, OneCallDecodesEveryVector)
-{
+TEST(DecompressVectors, OneCallDecodesEveryVector) {
     SKIP_WITHOUT_VECTORS();
     for (const vector_case& c : vectors()) {
         SCOPED_TRACE(c.name);
@@ -26,8 +25,7 @@ TEST(DecompressVectors, OneCallDecodesEveryVector)
     }
 }
 
-TEST(DecompressVectors, StreamingInSmallPiecesThroughTheRing)
-{
+TEST(DecompressVectors, StreamingInSmallPiecesThroughTheRing) {
     SKIP_WITHOUT_VECTORS();
     for (const vector_case& c : vectors()) {
         SCOPED_TRACE(c.name);
@@ -41,8 +39,7 @@ TEST(DecompressVectors, StreamingInSmallPiecesThroughTheRing)
     }
 }
 
-TEST(DecompressVectors, StreamingIntoTheCallersBuffer)
-{
+TEST(DecompressVectors, StreamingIntoTheCallersBuffer) {
     SKIP_WITHOUT_VECTORS();
     for (const vector_case& c : vectors()) {
         if (!c.seed.empty()) {

@@ -32,8 +32,7 @@ struct vector_case {
 };
 
 // All rows of the manifest with their files; empty when the folder is absent.
-inline std::vector<vector_case> load_vectors()
-{
+inline std::vector<vector_case> load_vectors() {
     std::vector<vector_case> cases;
     for (const qxtest::codecvector& row : qxtest::readcodecmanifest()) {
         qxtest::codecvectorfiles files;
@@ -46,14 +45,12 @@ inline std::vector<vector_case> load_vectors()
     return cases;
 }
 
-inline const std::vector<vector_case>& vectors()
-{
+inline const std::vector<vector_case>& vectors() {
     static const std::vector<vector_case> all = load_vectors();
     return all;
 }
 
-inline const vector_case* find_vector(const std::string& name)
-{
+inline const vector_case* find_vector(const std::string& name) {
     for (const vector_case& c : vectors()) {
         if (c.name == name) {
             return &c;
@@ -63,8 +60,7 @@ inline const vector_case* find_vector(const std::string& name)
 }
 
 inline lzham_decompress_params make_params(uint32_t dict_log2, uint32_t rate, uint32_t flags,
-                                           const bytes* seed = nullptr)
-{
+                                           const bytes* seed = nullptr) {
     lzham_decompress_params p{};
     p.m_struct_size = sizeof(p);
     p.m_dict_size_log2 = dict_log2;
@@ -77,8 +73,7 @@ inline lzham_decompress_params make_params(uint32_t dict_log2, uint32_t rate, ui
     return p;
 }
 
-inline lzham_decompress_params vector_params(const vector_case& c, uint32_t extra_flags = 0)
-{
+inline lzham_decompress_params vector_params(const vector_case& c, uint32_t extra_flags = 0) {
     return make_params(c.dict_log2, c.table_update_rate,
                        LZHAM_DECOMP_FLAG_COMPUTE_ADLER32 | LZHAM_DECOMP_FLAG_READ_ZLIB_STREAM | extra_flags, &c.seed);
 }
@@ -91,8 +86,7 @@ struct decode_result {
 };
 
 // One call of lzham_decompress_memory into a buffer of `capacity` bytes.
-inline decode_result decode_memory(const lzham_decompress_params& p, const bytes& stream, size_t capacity)
-{
+inline decode_result decode_memory(const lzham_decompress_params& p, const bytes& stream, size_t capacity) {
     decode_result r;
     r.output.resize(capacity);
     size_t len = capacity;
@@ -115,8 +109,7 @@ struct piece_sizes {
 // garbage for a while) or `call_limit` calls.
 inline decode_result decode_streaming(const lzham_decompress_params& p, const bytes& stream, piece_sizes in_pieces,
                                       piece_sizes out_pieces, size_t output_limit = SIZE_MAX,
-                                      size_t call_limit = SIZE_MAX)
-{
+                                      size_t call_limit = SIZE_MAX) {
     decode_result r;
     lzham_decompress_state_ptr state = lzham_decompress_init(&p);
     if (state == nullptr) {
@@ -150,8 +143,7 @@ inline decode_result decode_streaming(const lzham_decompress_params& p, const by
 // Streaming into the caller's buffer (unbuffered mode): input in pieces, the
 // output buffer given as the rest of one buffer of `capacity` bytes.
 inline decode_result decode_unbuffered_streaming(const lzham_decompress_params& p, const bytes& stream,
-                                                 piece_sizes in_pieces, size_t capacity)
-{
+                                                 piece_sizes in_pieces, size_t capacity) {
     decode_result r;
     lzham_decompress_params params = p;
     params.m_decompress_flags |= LZHAM_DECOMP_FLAG_OUTPUT_UNBUFFERED;
@@ -167,8 +159,8 @@ inline decode_result decode_unbuffered_streaming(const lzham_decompress_params& 
         size_t in_size = std::min(in_pieces.take(), stream.size() - in_pos);
         const bool last = in_pos + in_size == stream.size();
         size_t out_size = capacity - out_pos;
-        r.status = lzham_decompress(state, stream.data() + in_pos, &in_size, r.output.data() + out_pos, &out_size,
-                                    last);
+        r.status =
+            lzham_decompress(state, stream.data() + in_pos, &in_size, r.output.data() + out_pos, &out_size, last);
         in_pos += in_size;
         out_pos += out_size;
         if (r.status >= LZHAM_DECOMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) {
@@ -181,21 +173,29 @@ inline decode_result decode_unbuffered_streaming(const lzham_decompress_params& 
     return r;
 }
 
-inline const char* status_name(lzham_decompress_status_t s)
-{
-    static const char* const names[] = {"NOT_FINISHED", "HAS_MORE_OUTPUT", "NEEDS_MORE_INPUT", "SUCCESS",
-                                        "FAILED_INITIALIZING", "FAILED_DEST_BUF_TOO_SMALL",
-                                        "FAILED_EXPECTED_MORE_RAW_BYTES", "FAILED_BAD_CODE", "FAILED_ADLER32",
-                                        "FAILED_BAD_RAW_BLOCK", "FAILED_BAD_COMP_BLOCK_SYNC_CHECK",
-                                        "FAILED_BAD_ZLIB_HEADER", "FAILED_NEED_SEED_BYTES", "FAILED_BAD_SEED_BYTES",
-                                        "FAILED_BAD_SYNC_BLOCK", "INVALID_PARAMETER"};
+inline const char* status_name(lzham_decompress_status_t s) {
+    static const char* const names[] = {"NOT_FINISHED",
+                                        "HAS_MORE_OUTPUT",
+                                        "NEEDS_MORE_INPUT",
+                                        "SUCCESS",
+                                        "FAILED_INITIALIZING",
+                                        "FAILED_DEST_BUF_TOO_SMALL",
+                                        "FAILED_EXPECTED_MORE_RAW_BYTES",
+                                        "FAILED_BAD_CODE",
+                                        "FAILED_ADLER32",
+                                        "FAILED_BAD_RAW_BLOCK",
+                                        "FAILED_BAD_COMP_BLOCK_SYNC_CHECK",
+                                        "FAILED_BAD_ZLIB_HEADER",
+                                        "FAILED_NEED_SEED_BYTES",
+                                        "FAILED_BAD_SEED_BYTES",
+                                        "FAILED_BAD_SYNC_BLOCK",
+                                        "INVALID_PARAMETER"};
     return static_cast<unsigned>(s) < 16 ? names[s] : "?";
 }
 
 // The stream decodes to `expected` in one call, streaming through the ring
 // in small pieces, and streaming into the caller's buffer.
-inline void expect_decodes(const lzham_decompress_params& p, const bytes& stream, const bytes& expected)
-{
+inline void expect_decodes(const lzham_decompress_params& p, const bytes& stream, const bytes& expected) {
     const decode_result one = decode_memory(p, stream, expected.size());
     EXPECT_EQ(one.status, LZHAM_DECOMP_STATUS_SUCCESS) << "one call: " << status_name(one.status);
     EXPECT_TRUE(one.output == expected) << "one call";
@@ -214,8 +214,7 @@ inline void expect_decodes(const lzham_decompress_params& p, const bytes& stream
 
 // The stream does not decode to `expected` in one call (some setting or byte
 // it depends on is wrong).
-inline void expect_not_decodes(const lzham_decompress_params& p, const bytes& stream, const bytes& expected)
-{
+inline void expect_not_decodes(const lzham_decompress_params& p, const bytes& stream, const bytes& expected) {
     const decode_result one = decode_memory(p, stream, expected.size() + 1000);
     EXPECT_FALSE(one.status == LZHAM_DECOMP_STATUS_SUCCESS && one.output == expected);
 }

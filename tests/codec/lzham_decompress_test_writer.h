@@ -20,21 +20,18 @@ namespace lzham_test {
 class stream_writer {
 public:
     explicit stream_writer(uint32_t dict_log2, lzham::table_update_settings settings = {64, 64})
-        : dict_log2_(dict_log2)
-    {
+        : dict_log2_(dict_log2) {
         lzham::lz_models_init(models_, dict_log2, settings);
     }
 
     // Seed bytes: history for matches, not part of the output.
-    void set_seed(const std::vector<uint8_t>& seed)
-    {
+    void set_seed(const std::vector<uint8_t>& seed) {
         window_ = seed;
         seed_size_ = seed.size();
         seed_adler_ = lzham::adler32_update(lzham::adler32_initial, seed.data(), seed.size());
     }
 
-    void zlib_header(uint32_t level_class = 2)
-    {
+    void zlib_header(uint32_t level_class = 2) {
         const lzham::zlib_header h = lzham::make_zlib_header(dict_log2_, level_class, seed_size_ > 0);
         put(h.cmf, 8);
         put(h.flg, 8);
@@ -43,8 +40,7 @@ public:
         }
     }
 
-    void raw_block(const std::vector<uint8_t>& data)
-    {
+    void raw_block(const std::vector<uint8_t>& data) {
         const uint32_t n1 = static_cast<uint32_t>(data.size() - 1);
         put(lzham::block_raw, 2);
         put(n1, 24);
@@ -56,8 +52,7 @@ public:
         window_.insert(window_.end(), data.begin(), data.end());
     }
 
-    void sync_block(uint32_t flush)
-    {
+    void sync_block(uint32_t flush) {
         put(lzham::block_sync, 2);
         put(flush, 2);
         align();
@@ -66,8 +61,7 @@ public:
         lzham::lz_models_apply_flush(models_, flush);
     }
 
-    void end_block()
-    {
+    void end_block() {
         put(lzham::block_eof, 2);
         align();
         put(lzham::adler32_update(lzham::adler32_initial, window_.data() + seed_size_, window_.size() - seed_size_),
@@ -76,8 +70,7 @@ public:
 
     // ---- compressed blocks ----
 
-    void begin_compressed(uint32_t flush = lzham::flush_none)
-    {
+    void begin_compressed(uint32_t flush = lzham::flush_none) {
         items_.clear();
         put(lzham::block_compressed, 2);
         items_.push_back({item_kind::arith_start, 0, 0});
@@ -90,8 +83,7 @@ public:
         arith_.clear();
     }
 
-    void literal(uint8_t c)
-    {
+    void literal(uint8_t c) {
         arith(models_.bits.is_match[state_], 0);
         if (state_ < lzham::first_match_state) {
             huff(models_.lit, c);
@@ -103,15 +95,13 @@ public:
         state_ = lzham::state_after_literal(state_);
     }
 
-    void literals(const std::vector<uint8_t>& data)
-    {
+    void literals(const std::vector<uint8_t>& data) {
         for (uint8_t c : data) {
             literal(c);
         }
     }
 
-    void full_match(uint32_t len, uint32_t dist)
-    {
+    void full_match(uint32_t len, uint32_t dist) {
         const uint32_t s = state_;
         const uint32_t large = lzham::is_match_state(s) ? 1 : 0;
         arith(models_.bits.is_match[s], 1);
@@ -143,8 +133,7 @@ public:
     }
 
     // rep index 0..3; length 1 only for rep0.
-    void rep_match(uint32_t index, uint32_t len)
-    {
+    void rep_match(uint32_t index, uint32_t len) {
         const uint32_t s = state_;
         const uint32_t large = lzham::is_match_state(s) ? 1 : 0;
         arith(models_.bits.is_match[s], 1);
@@ -170,15 +159,13 @@ public:
         copy(len);
     }
 
-    void partial_state_reset()
-    {
+    void partial_state_reset() {
         main_special(lzham::main_symbol_partial_state_reset);
         lzham::match_history_reset(reps_);
         state_ = 0;
     }
 
-    void end_compressed()
-    {
+    void end_compressed() {
         main_special(lzham::main_symbol_end_of_block);
         flush_arith();
         assemble();
@@ -190,8 +177,7 @@ public:
     // The stream so far; whole once the last block has been written.
     const std::vector<uint8_t>& bytes() const { return out_; }
     // What a decoder must produce from it.
-    std::vector<uint8_t> output() const
-    {
+    std::vector<uint8_t> output() const {
         return std::vector<uint8_t>(window_.begin() + static_cast<ptrdiff_t>(seed_size_), window_.end());
     }
     size_t bytes_written() const { return out_.size(); }
@@ -204,8 +190,7 @@ private:
         uint32_t bits;   // field width, or the p0 of the bit
     };
 
-    void put(uint32_t value, uint32_t bits)
-    {
+    void put(uint32_t value, uint32_t bits) {
         for (uint32_t i = bits; i-- > 0;) {
             acc_ = static_cast<uint8_t>((acc_ << 1) | ((value >> i) & 1));
             if (++acc_bits_ == 8) {
@@ -215,8 +200,7 @@ private:
             }
         }
     }
-    void align()
-    {
+    void align() {
         while (acc_bits_ != 0) {
             put(0, 1);
         }
@@ -224,20 +208,17 @@ private:
 
     void plain(uint32_t value, uint32_t bits) { items_.push_back({item_kind::plain, value, bits}); }
 
-    void huff(lzham::huffman_model& m, uint32_t symbol)
-    {
+    void huff(lzham::huffman_model& m, uint32_t symbol) {
         plain(m.code[symbol], m.len[symbol]);
         lzham::huffman_model_count(m, symbol);
     }
 
-    void huge(uint32_t len)
-    {
+    void huge(uint32_t len) {
         const lzham::plain_field f = lzham::huge_length_field(len);
         plain(f.value, f.bits);
     }
 
-    void rep_length(uint32_t large, uint32_t len)
-    {
+    void rep_length(uint32_t large, uint32_t len) {
         if (len <= lzham::max_plain_match_len) {
             huff(models_.replen[large], len - lzham::min_match_len);
         } else {
@@ -246,8 +227,7 @@ private:
         }
     }
 
-    void main_special(uint32_t symbol)
-    {
+    void main_special(uint32_t symbol) {
         arith(models_.bits.is_match[state_], 1);
         arith(models_.bits.is_rep[state_], 0);
         huff(models_.main, symbol);
@@ -255,16 +235,14 @@ private:
 
     // Copies from the history; a distance past its start (for streams meant
     // to be rejected) copies zeros.
-    void copy(uint32_t len)
-    {
+    void copy(uint32_t len) {
         const size_t dist = reps_.rep[0];
         for (uint32_t i = 0; i < len; ++i) {
             window_.push_back(dist <= window_.size() ? window_[window_.size() - dist] : 0);
         }
     }
 
-    void carry()
-    {
+    void carry() {
         size_t i = arith_.size() - 1;
         while (arith_[i] == 0xFF) {
             arith_[i] = 0;
@@ -273,8 +251,7 @@ private:
         ++arith_[i];
     }
 
-    void shift_out()
-    {
+    void shift_out() {
         while (range_ < lzham::arith_top) {
             arith_.push_back(static_cast<uint8_t>(low_ >> 24));
             low_ <<= 8;
@@ -282,8 +259,7 @@ private:
         }
     }
 
-    void arith(lzham::bit_model& p0, uint32_t bit)
-    {
+    void arith(lzham::bit_model& p0, uint32_t bit) {
         items_.push_back({item_kind::arith_bit, bit, p0});
         const uint32_t x = lzham::arith_split(range_, p0);
         if (bit == 0) {
@@ -300,8 +276,7 @@ private:
         shift_out();
     }
 
-    void flush_arith()
-    {
+    void flush_arith() {
         const uint32_t old = low_;
         if (range_ > (1u << 25)) {
             low_ += 1u << 24;
@@ -322,29 +297,30 @@ private:
     // Writes the block's items with the arithmetic bytes where the decoder
     // asks for them: the 4 start bytes, then a byte whenever its simulated
     // range fell below 2^24 before a bit.
-    void assemble()
-    {
+    void assemble() {
         uint32_t r = 0;
         size_t k = 0;
         for (const item& it : items_) {
             switch (it.kind) {
-            case item_kind::plain: put(it.value, it.bits); break;
-            case item_kind::arith_start:
-                for (k = 0; k < 4; ++k) {
-                    put(arith_[k], 8);
+                case item_kind::plain:
+                    put(it.value, it.bits);
+                    break;
+                case item_kind::arith_start:
+                    for (k = 0; k < 4; ++k) {
+                        put(arith_[k], 8);
+                    }
+                    r = lzham::arith_initial_range;
+                    break;
+                case item_kind::arith_bit: {
+                    while (r < lzham::arith_top) {
+                        put(k < arith_.size() ? arith_[k] : 0, 8);
+                        ++k;
+                        r <<= 8;
+                    }
+                    const uint32_t x = lzham::arith_split(r, static_cast<lzham::bit_model>(it.bits));
+                    r = it.value == 0 ? x : r - x;
+                    break;
                 }
-                r = lzham::arith_initial_range;
-                break;
-            case item_kind::arith_bit: {
-                while (r < lzham::arith_top) {
-                    put(k < arith_.size() ? arith_[k] : 0, 8);
-                    ++k;
-                    r <<= 8;
-                }
-                const uint32_t x = lzham::arith_split(r, static_cast<lzham::bit_model>(it.bits));
-                r = it.value == 0 ? x : r - x;
-                break;
-            }
             }
         }
     }

@@ -22,32 +22,28 @@ struct table_settings {
     uint32_t slow_rate;
 };
 
-lzham_compress_params compress_params_with(const table_settings& t)
-{
+lzham_compress_params compress_params_with(const table_settings& t) {
     lzham_compress_params p = compress_params(16, t.rate);
     p.m_table_max_update_interval = t.max_interval;
     p.m_table_update_interval_slow_rate = t.slow_rate;
     return p;
 }
 
-lzham_decompress_params decompress_params_with(const table_settings& t)
-{
+lzham_decompress_params decompress_params_with(const table_settings& t) {
     lzham_decompress_params p = decompress_params(16, t.rate);
     p.m_table_max_update_interval = t.max_interval;
     p.m_table_update_interval_slow_rate = t.slow_rate;
     return p;
 }
 
-bool decodes_to(const lzham_decompress_params& p, const bytes& stream, const bytes& expected)
-{
+bool decodes_to(const lzham_decompress_params& p, const bytes& stream, const bytes& expected) {
     const decompressed d = decompress_all(p, stream, expected.size() + 16);
     return d.status == LZHAM_DECOMP_STATUS_SUCCESS && d.data == expected;
 }
 
 // Only the low 16 bits of each override count, on both sides; a value whose
 // low bits are 0 then means its default. Each pair must cross both ways.
-TEST(TableOverrides, OnlyTheLow16BitsCountOnBothSides)
-{
+TEST(TableOverrides, OnlyTheLow16BitsCountOnBothSides) {
     const bytes input = wordy_text(48 * 1024, 3);
     struct override_case {
         const char* what;
@@ -78,8 +74,7 @@ TEST(TableOverrides, OnlyTheLow16BitsCountOnBothSides)
 
 // A stream cut right after a sync or full flush, decoded without the end
 // flag, hands out every byte before the flush, however the input comes in.
-TEST(FlushPoints, StreamingDecodeHandsOutEverythingBeforeTheFlush)
-{
+TEST(FlushPoints, StreamingDecodeHandsOutEverythingBeforeTheFlush) {
     struct flush_case {
         const char* what;
         bytes data;
@@ -129,8 +124,7 @@ TEST(FlushPoints, StreamingDecodeHandsOutEverythingBeforeTheFlush)
 // The decoder hands out no data at a table flush, so a sync or full flush
 // right after one must still write its own sync block; and every flush
 // call does, while a call that only hands out an earlier flush writes none.
-TEST(FlushPoints, EveryFlushCallWritesItsSyncBlock)
-{
+TEST(FlushPoints, EveryFlushCallWritesItsSyncBlock) {
     const bytes data = wordy_text(2000, 4);
     const lzham_compress_params cp = compress_params(15);
     const lzham_decompress_params dp = decompress_params(15);
@@ -165,12 +159,12 @@ TEST(FlushPoints, EveryFlushCallWritesItsSyncBlock)
 // The format's usual convention for unbuffered decoding over several calls:
 // the same output pointer and the whole output size on every call, and
 // *out_size returning what that call wrote.
-TEST(UnbufferedDecoding, SameBufferOnEveryCall)
-{
+TEST(UnbufferedDecoding, SameBufferOnEveryCall) {
     const bytes input = wordy_text(100000, 5);
     const compressed c = compress_all(compress_params(15), input);
     ASSERT_EQ(c.status, LZHAM_COMP_STATUS_SUCCESS);
-    lzham_decompress_params p = decompress_params(15, 8, LZHAM_DECOMP_FLAG_OUTPUT_UNBUFFERED | LZHAM_DECOMP_FLAG_COMPUTE_ADLER32);
+    lzham_decompress_params p =
+        decompress_params(15, 8, LZHAM_DECOMP_FLAG_OUTPUT_UNBUFFERED | LZHAM_DECOMP_FLAG_COMPUTE_ADLER32);
     lzham_decompress_state_ptr s = lzham_decompress_init(&p);
     bytes out(input.size());
     size_t in_pos = 0;
@@ -195,8 +189,7 @@ TEST(UnbufferedDecoding, SameBufferOnEveryCall)
 
 // lzham_compress2 takes 0, 2, 3 and 10 as the four flushes and every other
 // value as the end of the stream.
-TEST(Compress2, OtherFlushValuesFinishTheStream)
-{
+TEST(Compress2, OtherFlushValuesFinishTheStream) {
     const bytes data = wordy_text(5000, 6);
     const lzham_compress_params p = compress_params(15);
     const compressed finished = compress_all(p, data);
@@ -211,8 +204,7 @@ TEST(Compress2, OtherFlushValuesFinishTheStream)
 
 // No output room at all is an invalid call that takes no input; the state
 // carries on as if it had not been made.
-TEST(Compress2, NoOutputRoomIsRefusedWithoutTakingInput)
-{
+TEST(Compress2, NoOutputRoomIsRefusedWithoutTakingInput) {
     const bytes data = wordy_text(5000, 7);
     const lzham_compress_params p = compress_params(15);
     lzham_compress_state_ptr s = lzham_compress_init(&p);
@@ -237,8 +229,7 @@ TEST(Compress2, NoOutputRoomIsRefusedWithoutTakingInput)
 
 // Any helper thread count is taken: negative means as many as practical,
 // above the maximum is capped. The stream does not depend on it.
-TEST(HelperThreads, AnyCountIsAccepted)
-{
+TEST(HelperThreads, AnyCountIsAccepted) {
     const bytes data = wordy_text(300000, 8);
     lzham_compress_params p = compress_params(16);
     const compressed alone = compress_all(p, data);

@@ -11,13 +11,11 @@
 namespace lzham_test {
 namespace {
 
-lzham_decompress_params plain_params(uint32_t dict_log2, uint32_t rate = 8, uint32_t flags = 0)
-{
+lzham_decompress_params plain_params(uint32_t dict_log2, uint32_t rate = 8, uint32_t flags = 0) {
     return make_params(dict_log2, rate, LZHAM_DECOMP_FLAG_COMPUTE_ADLER32 | flags);
 }
 
-bytes scrambled(size_t n, uint32_t seed)
-{
+bytes scrambled(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
     bytes out(n);
     for (uint8_t& b : out) {
@@ -32,8 +30,7 @@ bytes scrambled(size_t n, uint32_t seed)
 // can hand over only part of its input. The decoder then took bytes carried
 // from earlier calls for bytes of this one and stepped back before the
 // start of the caller's input (an out-of-bounds read).
-TEST(DecompressFuzzFindings, CarryFilledByLongMatches)
-{
+TEST(DecompressFuzzFindings, CarryFilledByLongMatches) {
     stream_writer w(15);
     w.begin_compressed();
     w.literals(scrambled(40, 1));
@@ -48,7 +45,8 @@ TEST(DecompressFuzzFindings, CarryFilledByLongMatches)
     for (size_t in_piece : {13, 7, 30}) {
         for (size_t out_piece : {977, 4096}) {
             const decode_result r = decode_streaming(plain_params(15), w.bytes(), {{in_piece}}, {{out_piece}});
-            EXPECT_EQ(r.status, LZHAM_DECOMP_STATUS_SUCCESS) << in_piece << "/" << out_piece << ": " << status_name(r.status);
+            EXPECT_EQ(r.status, LZHAM_DECOMP_STATUS_SUCCESS)
+                << in_piece << "/" << out_piece << ": " << status_name(r.status);
             EXPECT_EQ(r.consumed, w.bytes().size()) << in_piece << "/" << out_piece;
             EXPECT_TRUE(r.output == expected) << in_piece << "/" << out_piece;
         }
@@ -59,8 +57,7 @@ TEST(DecompressFuzzFindings, CarryFilledByLongMatches)
 // 2^15, update rate 20), fed as the target feeds it: 13 input bytes and 977
 // output bytes a call. It must end in a failure status, touching nothing
 // outside its buffers.
-TEST(DecompressFuzzFindings, FoundStreamFails)
-{
+TEST(DecompressFuzzFindings, FoundStreamFails) {
     bytes found;
     ASSERT_TRUE(qxtest::readbytes(QX_SOURCE_DIR "/tests/codec/fixtures/fuzz_carry_rewind.bin", found));
     ASSERT_GT(found.size(), 1u);

@@ -21,8 +21,7 @@ using lzham::item_class;
 using lzham::stream_stats;
 
 // One file of the shared codec vectors; nothing when it cannot be read.
-std::optional<bytes> vector_file(const std::string& name)
-{
+std::optional<bytes> vector_file(const std::string& name) {
     bytes out;
     if (!qxtest::readbytes(qxtest::codecvectordir() / name, out)) {
         return std::nullopt;
@@ -30,8 +29,7 @@ std::optional<bytes> vector_file(const std::string& name)
     return out;
 }
 
-lzham::stream_stats_params params_for(uint32_t dict_log2, uint32_t rate, const bytes* seed = nullptr)
-{
+lzham::stream_stats_params params_for(uint32_t dict_log2, uint32_t rate, const bytes* seed = nullptr) {
     lzham::stream_stats_params p;
     p.dict_log2 = dict_log2;
     p.tables = lzham::table_update_settings_from_params(rate, 0, 0);
@@ -63,14 +61,45 @@ const expected_counts reference_counts[] = {
     {"scene_2m", 21, 20, 9, 0, 0, 0, 21146, 13991, 38237, 2983, 3614, 11493, 6554, 2263, 104, 2057728, {0, 0, 0, 0}},
     {"huge_seeded", 21, 20, 1, 0, 0, 0, 227, 268, 1205, 16, 4, 3, 2, 3, 39999, 21958, {5, 4, 4, 3}},
     {"text_64k__d15_l0_r8", 15, 8, 16, 0, 0, 15, 390, 2316, 13693, 38, 3, 46, 25, 36, 19, 31155, {0, 0, 0, 0}},
-    {"mixed_256k__d15_l0_r8", 15, 8, 60, 4, 8, 59, 15434, 15508, 20504, 8283, 1384, 975, 594, 453, 257, 32527,
+    {"mixed_256k__d15_l0_r8",
+     15,
+     8,
+     60,
+     4,
+     8,
+     59,
+     15434,
+     15508,
+     20504,
+     8283,
+     1384,
+     975,
+     594,
+     453,
+     257,
+     32527,
      {0, 0, 0, 0}},
-    {"mixed_256k__d26_l2_r1", 26, 1, 1, 0, 0, 0, 17605, 12195, 11444, 7549, 1445, 613, 319, 224, 257, 241280,
+    {"mixed_256k__d26_l2_r1",
+     26,
+     1,
+     1,
+     0,
+     0,
+     0,
+     17605,
+     12195,
+     11444,
+     7549,
+     1445,
+     613,
+     319,
+     224,
+     257,
+     241280,
      {0, 0, 0, 0}},
 };
 
-TEST(LzhamStreamStats, CountsOfTheReferenceStreams)
-{
+TEST(LzhamStreamStats, CountsOfTheReferenceStreams) {
     if (!vector_file("MANIFEST.tsv")) {
         GTEST_SKIP() << "reference vectors not available";
     }
@@ -110,8 +139,7 @@ TEST(LzhamStreamStats, CountsOfTheReferenceStreams)
 // Every item's bytes add up to the output, and what is left uncharged is
 // only what framing can explain: per compressed block the type, flush type,
 // start bytes, coder flush and padding, per raw block its header and data.
-void expect_bits_accounted(const stream_stats& s, const std::string& what)
-{
+void expect_bits_accounted(const stream_stats& s, const std::string& what) {
     uint64_t bytes_out = 0;
     uint64_t length_counts = 0;
     for (const lzham::item_class_stats& c : s.items) {
@@ -135,8 +163,7 @@ void expect_bits_accounted(const stream_stats& s, const std::string& what)
     EXPECT_LE(s.framing_bits, most) << what;
 }
 
-TEST(LzhamStreamStats, EveryBitIsCharged)
-{
+TEST(LzhamStreamStats, EveryBitIsCharged) {
     if (!vector_file("MANIFEST.tsv")) {
         GTEST_SKIP() << "reference vectors not available";
     }
@@ -153,8 +180,7 @@ TEST(LzhamStreamStats, EveryBitIsCharged)
     }
 }
 
-TEST(LzhamStreamStats, ReadsOurStreamsAtAnySetting)
-{
+TEST(LzhamStreamStats, ReadsOurStreamsAtAnySetting) {
     const bytes input = structured_bytes(300000, 7);
     struct setting {
         uint32_t dict_log2, level, rate;
@@ -165,16 +191,15 @@ TEST(LzhamStreamStats, ReadsOurStreamsAtAnySetting)
         ASSERT_EQ(c.status, LZHAM_COMP_STATUS_SUCCESS) << what;
         stream_stats s;
         bytes decoded;
-        ASSERT_TRUE(lzham::collect_stream_stats(c.stream.data(), c.stream.size(), params_for(t.dict_log2, t.rate), s,
-                                                &decoded))
+        ASSERT_TRUE(
+            lzham::collect_stream_stats(c.stream.data(), c.stream.size(), params_for(t.dict_log2, t.rate), s, &decoded))
             << what;
         EXPECT_TRUE(decoded == input) << what;
         expect_bits_accounted(s, what);
     }
 }
 
-TEST(LzhamStreamStats, DamagedStreamsEndThePass)
-{
+TEST(LzhamStreamStats, DamagedStreamsEndThePass) {
     const bytes input = structured_bytes(20000, 3);
     const compress_result c = compress(make_params(), input);
     ASSERT_EQ(c.status, LZHAM_COMP_STATUS_SUCCESS);
@@ -199,16 +224,15 @@ TEST(LzhamStreamStats, DamagedStreamsEndThePass)
     EXPECT_FALSE(lzham::collect_stream_stats(c.stream.data(), c.stream.size(), params_for(15, 20), s));
 }
 
-TEST(LzhamStreamStats, Buckets)
-{
+TEST(LzhamStreamStats, Buckets) {
     struct length_case {
         uint32_t len;
         const char* bucket;
     };
-    for (const length_case& t : {length_case{1, "1"}, length_case{2, "2"}, length_case{4, "4"}, length_case{5, "5-8"},
-                                 length_case{8, "5-8"}, length_case{9, "9-16"}, length_case{128, "65-128"},
-                                 length_case{129, "129-257"}, length_case{257, "129-257"}, length_case{258, "258+"},
-                                 length_case{65536, "258+"}}) {
+    for (const length_case& t :
+         {length_case{1, "1"}, length_case{2, "2"}, length_case{4, "4"}, length_case{5, "5-8"}, length_case{8, "5-8"},
+          length_case{9, "9-16"}, length_case{128, "65-128"}, length_case{129, "129-257"}, length_case{257, "129-257"},
+          length_case{258, "258+"}, length_case{65536, "258+"}}) {
         EXPECT_STREQ(lzham::length_bucket_name(lzham::length_bucket(t.len)), t.bucket) << t.len;
     }
     EXPECT_EQ(lzham::distance_bucket(1), 0u);

@@ -16,23 +16,20 @@
 namespace lzham {
 namespace {
 
-std::vector<uint8_t> lengths_of(const std::vector<uint16_t>& freq)
-{
+std::vector<uint8_t> lengths_of(const std::vector<uint16_t>& freq) {
     std::vector<uint8_t> len(freq.size());
     huffman_build_code_lengths(freq.data(), static_cast<uint32_t>(freq.size()), len.data());
     return len;
 }
 
-TEST(HuffmanLengths, TiesGoToTheLeaf)
-{
+TEST(HuffmanLengths, TiesGoToTheLeaf) {
     EXPECT_EQ(lengths_of({1, 1, 2, 2}), (std::vector<uint8_t>{2, 2, 2, 2}));
     EXPECT_EQ(lengths_of({3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3}),
               (std::vector<uint8_t>{5, 6, 5, 6, 4, 3, 5, 4, 4, 5, 4, 3, 3, 4, 3, 5}));
 }
 
-TEST(HuffmanLengths, LongCodesAreLimitedTo16Bits)
-{
-    const std::vector<uint16_t> fib = {1,  1,  2,   3,   5,   8,   13,  21,   34,   55,
+TEST(HuffmanLengths, LongCodesAreLimitedTo16Bits) {
+    const std::vector<uint16_t> fib = {1,  1,   2,   3,   5,   8,   13,   21,   34,   55,
                                        89, 144, 233, 377, 610, 987, 1597, 2584, 4181, 6765};
     std::vector<uint32_t> tree(fib.size());
     huffman_tree_code_lengths(fib.data(), 20, tree.data());
@@ -47,8 +44,7 @@ TEST(HuffmanLengths, LongCodesAreLimitedTo16Bits)
     EXPECT_EQ(code[0], 0b1111111111111010);
 }
 
-TEST(HuffmanReset, FlatCodesFavourHighSymbols)
-{
+TEST(HuffmanReset, FlatCodesFavourHighSymbols) {
     const table_update_settings rate8 = table_update_settings_from_params(0, 0, 0);
     huffman_model replen;
     huffman_model_init(replen, replen_symbols, rate8);
@@ -73,8 +69,7 @@ struct main_table_case {
     uint32_t dict_log2, slots, symbols, end_code, end_len, cap;
 };
 
-TEST(HuffmanReset, MainTablePerDictionarySize)
-{
+TEST(HuffmanReset, MainTablePerDictionarySize) {
     const main_table_case cases[] = {
         {15, 30, 234, 0b00101100, 8, 15360},    {16, 32, 250, 0b00001100, 8, 16384},
         {17, 34, 266, 0b111101100, 9, 17408},   {18, 36, 282, 0b111001100, 9, 18432},
@@ -100,8 +95,7 @@ TEST(HuffmanReset, MainTablePerDictionarySize)
     }
 }
 
-std::vector<uint32_t> intervals(uint32_t num_symbols, const table_update_settings& s, int rebuilds)
-{
+std::vector<uint32_t> intervals(uint32_t num_symbols, const table_update_settings& s, int rebuilds) {
     huffman_model m;
     huffman_model_init(m, num_symbols, s);
     std::vector<uint32_t> out{m.interval};
@@ -112,8 +106,7 @@ std::vector<uint32_t> intervals(uint32_t num_symbols, const table_update_setting
     return out;
 }
 
-TEST(HuffmanSchedule, IntervalsGrowToTheCap)
-{
+TEST(HuffmanSchedule, IntervalsGrowToTheCap) {
     const table_update_settings rate8 = table_update_settings_from_params(8, 0, 0);
     EXPECT_EQ(intervals(256, rate8, 12),
               (std::vector<uint32_t>{16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 16768, 16768}));
@@ -123,13 +116,12 @@ TEST(HuffmanSchedule, IntervalsGrowToTheCap)
               (std::vector<uint32_t>{16, 192, 2304, 27648, 32767, 32767}));
 }
 
-TEST(HuffmanSchedule, SettingsFromRateOrOverrides)
-{
+TEST(HuffmanSchedule, SettingsFromRateOrOverrides) {
     struct settings_case {
         uint32_t rate, max_interval, slow_rate, want_m, want_s;
     };
     const settings_case cases[] = {
-        {0, 0, 0, 64, 64},   {8, 0, 0, 64, 64},      {1, 0, 0, 4, 32},     {9, 0, 0, 98, 80},
+        {0, 0, 0, 64, 64},     {8, 0, 0, 64, 64},     {1, 0, 0, 4, 32},    {9, 0, 0, 98, 80},
         {20, 0, 0, 2048, 384}, {99, 0, 0, 2048, 384}, {5, 100, 0, 100, 0}, {5, 0, 40, 0, 40},
     };
     for (const settings_case& c : cases) {
@@ -144,8 +136,7 @@ TEST(HuffmanSchedule, SettingsFromRateOrOverrides)
     EXPECT_EQ(m.growth, 32u);
 }
 
-TEST(HuffmanSchedule, ResetUpdateRateKeepsCodesAndShortensCountdown)
-{
+TEST(HuffmanSchedule, ResetUpdateRateKeepsCodesAndShortensCountdown) {
     huffman_model m;
     huffman_model_init(m, 16, table_update_settings_from_params(8, 0, 0));
     for (uint32_t i = 0; i < 16; ++i) {
@@ -166,8 +157,7 @@ TEST(HuffmanSchedule, ResetUpdateRateKeepsCodesAndShortensCountdown)
     EXPECT_EQ(fresh.countdown, 8u);
 }
 
-TEST(PositionSlots, EveryBoundaryMapsBack)
-{
+TEST(PositionSlots, EveryBoundaryMapsBack) {
     EXPECT_EQ(position_slots.base[29], 24576u);
     EXPECT_EQ(position_slots.extra_bits[29], 13);
     EXPECT_EQ(position_slots.base[52], 67108864u);
@@ -181,8 +171,7 @@ TEST(PositionSlots, EveryBoundaryMapsBack)
     }
 }
 
-TEST(LengthsAndStates, HugeLengthFieldsAndTransitions)
-{
+TEST(LengthsAndStates, HugeLengthFieldsAndTransitions) {
     EXPECT_EQ(huge_length_field(258).value, 0u);
     EXPECT_EQ(huge_length_field(258).bits, 9u);
     EXPECT_EQ(huge_length_field(514).value, 0b10u << 10);
@@ -206,8 +195,7 @@ TEST(LengthsAndStates, HugeLengthFieldsAndTransitions)
     EXPECT_EQ(p, 992);
 }
 
-TEST(ZlibHeader, MatchesTheReadyMadeBytes)
-{
+TEST(ZlibHeader, MatchesTheReadyMadeBytes) {
     EXPECT_EQ(make_zlib_header(15, 2, false).cmf, 0x0E);
     EXPECT_EQ(make_zlib_header(15, 2, false).flg, 0x88);
     EXPECT_EQ(make_zlib_header(17, 3, false).flg, 0xDD);
@@ -224,8 +212,7 @@ TEST(ZlibHeader, MatchesTheReadyMadeBytes)
     }
 }
 
-TEST(Adler32, MatchesZlibAtEverySplit)
-{
+TEST(Adler32, MatchesZlibAtEverySplit) {
     std::mt19937 rng(7);
     std::vector<uint8_t> data(20000);
     for (uint8_t& b : data) {
@@ -237,8 +224,9 @@ TEST(Adler32, MatchesZlibAtEverySplit)
         EXPECT_EQ(adler32_update(adler32_initial, data.data(), size), want) << size;
         // Continuing from a split point gives the same sum.
         const size_t split = size / 3;
-        EXPECT_EQ(adler32_update(adler32_update(adler32_initial, data.data(), split), data.data() + split, size - split),
-                  want)
+        EXPECT_EQ(
+            adler32_update(adler32_update(adler32_initial, data.data(), split), data.data() + split, size - split),
+            want)
             << size;
     }
     std::vector<uint8_t> ones(100000, 0xFF);
@@ -248,8 +236,7 @@ TEST(Adler32, MatchesZlibAtEverySplit)
 
 // Tables of many sizes and shapes (the larger ones take the radix-sort path)
 // give complete codes that respect the frequency order.
-TEST(HuffmanLengths, KraftSumIsExactlyOneForRandomTables)
-{
+TEST(HuffmanLengths, KraftSumIsExactlyOneForRandomTables) {
     std::mt19937 rng(3);
     for (uint32_t n : {2u, 3u, 16u, 33u, 250u, 257u, 522u}) {
         for (int round = 0; round < 20; ++round) {

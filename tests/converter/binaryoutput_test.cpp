@@ -57,8 +57,10 @@ uint32_t u32(const std::string& b, size_t at) {
 // A bumpy grid of quads: large enough that its scene files outgrow the
 // console output and the log.
 std::string grid(int n) {
-    std::string mqo = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\" col(1 1 1 1)\n}\n"
-                      "Object \"grid\" {\n\tfacet 30\n\tvertex " + std::to_string((n + 1) * (n + 1)) + " {\n";
+    std::string mqo =
+        "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\" col(1 1 1 1)\n}\n"
+        "Object \"grid\" {\n\tfacet 30\n\tvertex " +
+        std::to_string((n + 1) * (n + 1)) + " {\n";
     uint32_t r = 12345;
     for (int y = 0; y <= n; ++y)
         for (int x = 0; x <= n; ++x) {
@@ -97,7 +99,9 @@ TEST(binaryoutput, WrapperChecksumsFramingAndPayloadOfAConvertedModel) {
     struct block {
         uint64_t type, name, a, b;
     };
-    auto head = [&](size_t at) { return block{u64(file, at), u64(file, at + 8), u64(file, at + 16), u64(file, at + 24)}; };
+    auto head = [&](size_t at) {
+        return block{u64(file, at), u64(file, at + 8), u64(file, at + 16), u64(file, at + 24)};
+    };
     const block sizeu = head(64), sizec = head(104), crcu = head(144), crcc = head(184), payload = head(224);
     EXPECT_EQ(sizeu.name, 0xe014b2ea6efa52ceull);
     EXPECT_EQ(sizec.name, 0xa08f53b2ac520083ull);

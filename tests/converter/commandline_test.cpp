@@ -13,7 +13,8 @@ using namespace convertertest;
 
 const std::string model =
     "Metasequoia Document\nFormat Text Ver 1.0\n\nMaterial 1 {\n\t\"a\" col(1 0 0 1)\n}\n"
-    "Object \"o\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t1 1 0\n\t}\n\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\nEof\n";
+    "Object \"o\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t1 1 0\n\t}\n\tface 1 {\n\t\t3 V(0 1 2) "
+    "M(0)\n\t}\n}\nEof\n";
 
 TEST(commandline, ScalesThatAreNoFiniteNumberAreRefused) {
     const char* const refused[] = {"nan", "NaN", "inf", "-inf", "infinity", "1e400", "-1e400"};
@@ -35,10 +36,9 @@ TEST(commandline, ScalesThatAreNoFiniteNumberAreRefused) {
 
 TEST(commandline, OtherScalesConvert) {
     const std::pair<const char*, const char*> rows[] = {
-        {"abc", "0.00"},  // no number at all counts as 0.0
-        {"", "0.00"},
-        {"2.5x", "2.50"},  // the number in front counts
-        {"1e-400", "0.00"},  // too small is still finite
+        {"abc", "0.00"},                       // no number at all counts as 0.0
+        {"", "0.00"},       {"2.5x", "2.50"},  // the number in front counts
+        {"1e-400", "0.00"},                    // too small is still finite
         {"-3", "-3.00"},
     };
     for (const auto& [scale, shown] : rows) {

@@ -49,10 +49,11 @@ TEST(damagedinput, RandomBytes) {
 // Lines made of the reader's keywords, numbers, brackets and quotes in random
 // order reach every chunk with nonsense counts and indices.
 TEST(damagedinput, RandomKeywordSoup) {
-    const char* const pieces[] = {"Material ", "Object ", "facet ", "vertex ", "face ", "}", "{", "\"", "(", ")",
-                                  "V(", "M(", "UV(", "col(", "tex(\"", "shader(", "3 ", "4 ", "-1 ", "0 ", "1 ",
-                                  "2 ", "7 ", "2147483647 ", "-2147483648 ", "99999999999 ", "1e39 ", "nan ", "\n",
-                                  "\n", "\n", "\t", "\r\n", "\xff", "vcol(", "\"a b\" "};
+    const char* const pieces[] = {
+        "Material ", "Object ",     "facet ",       "vertex ",      "face ",   "}",    "{",  "\"",  "(",  ")",  "V(",
+        "M(",        "UV(",         "col(",         "tex(\"",       "shader(", "3 ",   "4 ", "-1 ", "0 ", "1 ", "2 ",
+        "7 ",        "2147483647 ", "-2147483648 ", "99999999999 ", "1e39 ",   "nan ", "\n", "\n",  "\n", "\t", "\r\n",
+        "\xff",      "vcol(",       "\"a b\" "};
     std::mt19937 random(11);
     for (int round = 0; round < 40; ++round) {
         std::string mqo;

@@ -26,10 +26,11 @@ using namespace convertertest;
 // A rolling height field of quads with texture coordinates over two
 // materials: about 2 * side * side triangles.
 std::string heightfield(int side) {
-    std::string mqo = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 2 {\n"
-                      "\t\"a\" col(0.8 0.7 0.6 1) tex(\"a_color.png\")\n\t\"b\" col(0.2 0.3 0.9 1)\n}\n"
-                      "Object \"field\" {\n\tfacet 59.5\n\tvertex " +
-                      std::to_string((side + 1) * (side + 1)) + " {\n";
+    std::string mqo =
+        "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 2 {\n"
+        "\t\"a\" col(0.8 0.7 0.6 1) tex(\"a_color.png\")\n\t\"b\" col(0.2 0.3 0.9 1)\n}\n"
+        "Object \"field\" {\n\tfacet 59.5\n\tvertex " +
+        std::to_string((side + 1) * (side + 1)) + " {\n";
     char line[160];
     for (int z = 0; z <= side; ++z)
         for (int x = 0; x <= side; ++x) {
@@ -118,8 +119,8 @@ TEST(interrupt, AStoppedConversionLeavesAMatchingPair) {
         const int target = 1 - inplace;
         const stoppedrun run = convertandstop(dir, target ? "200" : "100", delay, sig);
         const std::string what = std::string(strsignal(sig)) + " after " + std::to_string(delay.count()) + " us";
-        ASSERT_TRUE(run.signal == sig || run.exitcode == 0) << what << ": exit " << run.exitcode << " signal "
-                                                            << run.signal;
+        ASSERT_TRUE(run.signal == sig || run.exitcode == 0)
+            << what << ": exit " << run.exitcode << " signal " << run.signal;
         const scenepair left = pairin(dir);
         ASSERT_TRUE(left == pairs[inplace] || left == pairs[target]) << what << ": the text and binary files differ "
                                                                      << "in origin";

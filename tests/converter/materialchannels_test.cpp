@@ -34,7 +34,8 @@ protected:
         const uint64_t before = qxtest::logmark();
         adddefaultchannels(scene);
         std::string text;
-        for (const std::string& line : lines(qxtest::loggedsince(before))) text += line.substr(line.find(':') + 1) + "\n";
+        for (const std::string& line : lines(qxtest::loggedsince(before)))
+            text += line.substr(line.find(':') + 1) + "\n";
         return text;
     }
 
@@ -90,8 +91,8 @@ TEST_F(materialchannels, ChannelsFoundByTheirFiles) {
               "material 'm':  texture='wood_color'\n"
               "add channel 'normal'  texture='wood_normal'\n"
               "add channel 'specular'  texture='wood_specular'\n");
-    EXPECT_EQ(channels(m), (std::vector<std::string>{"diffuse=wood_color", "normal=wood_normal",
-                                                     "specular=wood_specular"}));
+    EXPECT_EQ(channels(m),
+              (std::vector<std::string>{"diffuse=wood_color", "normal=wood_normal", "specular=wood_specular"}));
     for (const auto& b : m.texture_list) {
         EXPECT_TRUE(b.repeat_s);
         EXPECT_TRUE(b.repeat_t);
@@ -109,8 +110,8 @@ TEST_F(materialchannels, EveryExtensionIsTriedInOrder) {
     file("a_light.zmt", "x");
     qxxglmaterial_impexp& m = material("m", "a_color");
     adddefaults();
-    EXPECT_EQ(channels(m), (std::vector<std::string>{"diffuse=a_color", "ambient=a_ambient",
-                                                     "reflection=a_reflection", "light=a_light"}));
+    EXPECT_EQ(channels(m), (std::vector<std::string>{"diffuse=a_color", "ambient=a_ambient", "reflection=a_reflection",
+                                                     "light=a_light"}));
 }
 
 TEST_F(materialchannels, BumpImageBindsTheNormalName) {

@@ -98,7 +98,8 @@ TEST(meshbuild, CornerAngle) {
 
 // The cube of eight vertices and six outward quads.
 mesh cube() {
-    static const auto v = positions({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}});
+    static const auto v =
+        positions({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}});
     mesh m;
     for (auto q : std::initializer_list<std::initializer_list<int32_t>>{
              {0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1}, {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}})
@@ -196,10 +197,10 @@ TEST(meshbuild, SmoothingMatchesTheLiteralWalkBitForBit) {
 TEST(meshbuild, TrianglesGroupedByMaterial) {
     const auto v = positions({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}});
     mesh m;
-    face(v, m, {0, 1, 2}, 2, {0, 0, 0, 0, 0.5f, 0});    // first corner (V2) has u: textured
+    face(v, m, {0, 1, 2}, 2, {0, 0, 0, 0, 0.5f, 0});                    // first corner (V2) has u: textured
     face(v, m, {0, 1, 2, 3}, 0, {0, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0, 0});  // first corners V3, V0 are (0, 0)
     face(v, m, {0, 1, 2}, -1);
-    face(v, m, {0, 1, 2}, 5);                          // past the three materials
+    face(v, m, {0, 1, 2}, 5);  // past the three materials
     face(v, m, {1, 2, 3}, 2);
     for (uint32_t materials : {3u, 1000u}) {  // a bucket per material, and the sorted path
         materialbuckets b;

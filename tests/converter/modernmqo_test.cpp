@@ -23,10 +23,18 @@ qxstring text(const std::string& s) { return qxstring(s.c_str(), s.size()); }
 // Values whose bytes hold line ends, a closing brace and zero bytes, as
 // binary data may; every one of them is used by a face.
 const float vertexvalues[] = {
-    1.5f, -2.25f, 0.1f,
-    std::bit_cast<float>(0x7D0A7D0Au), 0.0f, std::bit_cast<float>(0x7D090A0Du),
-    std::bit_cast<float>(0x0A0D7D00u), 3.0f, -4.0f,
-    -0.0f, 1e-3f, 7.0f,
+    1.5f,
+    -2.25f,
+    0.1f,
+    std::bit_cast<float>(0x7D0A7D0Au),
+    0.0f,
+    std::bit_cast<float>(0x7D090A0Du),
+    std::bit_cast<float>(0x0A0D7D00u),
+    3.0f,
+    -4.0f,
+    -0.0f,
+    1e-3f,
+    7.0f,
 };
 constexpr int vertexcount = 4;
 
@@ -109,25 +117,38 @@ TEST(bvertex, DamagedChunksAreReportedAndLeaveNoVertices) {
         int exitcode = 1;
     };
     const row rows[] = {
-        {"pastend", "\tBVertex 4 {\r\n\t\tVector 4 [48]\r\n" + data.substr(0, 20),
-         {"ERROR:  (mqo file ended inside a BVertex chunk: 28 of 48 bytes missing)\n"}, 0},
-        {"hugepastend", "\tBVertex 2000000000 {\r\n\t\tVector 2000000000 [24000000000]\r\n" + data,
-         {"ERROR:  (mqo file ended inside a BVertex chunk: 23999999952 of 24000000000 bytes missing)\n"}, 0},
-        {"sizenot12n", "\tBVertex 4 {\r\n\t\tVector 4 [47]\r\n" + data.substr(0, 47) + facesafter,
+        {"pastend",
+         "\tBVertex 4 {\r\n\t\tVector 4 [48]\r\n" + data.substr(0, 20),
+         {"ERROR:  (mqo file ended inside a BVertex chunk: 28 of 48 bytes missing)\n"},
+         0},
+        {"hugepastend",
+         "\tBVertex 2000000000 {\r\n\t\tVector 2000000000 [24000000000]\r\n" + data,
+         {"ERROR:  (mqo file ended inside a BVertex chunk: 23999999952 of 24000000000 bytes missing)\n"},
+         0},
+        {"sizenot12n",
+         "\tBVertex 4 {\r\n\t\tVector 4 [47]\r\n" + data.substr(0, 47) + facesafter,
          {"ERROR:  (object 'o': BVertex data of 47 bytes does not hold 4 vertices)\n", missing}},
-        {"countsdiffer", "\tBVertex 4 {\r\n\t\tVector 3 [48]\r\n" + data + facesafter,
+        {"countsdiffer",
+         "\tBVertex 4 {\r\n\t\tVector 3 [48]\r\n" + data + facesafter,
          {"ERROR:  (object 'o': BVertex data of 48 bytes does not hold 4 vertices)\n", missing}},
-        {"negativecount", "\tBVertex -4 {\r\n\t\tVector -4 [48]\r\n" + data + facesafter,
+        {"negativecount",
+         "\tBVertex -4 {\r\n\t\tVector -4 [48]\r\n" + data + facesafter,
          {"ERROR:  (object 'o': BVertex data of 48 bytes does not hold -4 vertices)\n", missing}},
-        {"nosize", "\tBVertex 4 {\r\n\t\tVector 4" + facesafter,
+        {"nosize",
+         "\tBVertex 4 {\r\n\t\tVector 4" + facesafter,
          {"ERROR:  (object 'o': BVertex data of 0 bytes does not hold 4 vertices)\n", missing}},
-        {"novectorline", "\tBVertex 4 {\r\n" + facesafter.substr(2),
+        {"novectorline",
+         "\tBVertex 4 {\r\n" + facesafter.substr(2),
          {"ERROR:  (object 'o': BVertex chunk without a Vector line)\n", missing}},
-        {"subchunkpastend", "\tBVertex 4 {\r\n\t\tVector 4 [48]\r\n" + data + "\r\n\t\tweit 4 [1000]\r\n" + data,
-         {"ERROR:  (mqo file ended inside a BVertex chunk: 952 of 1000 bytes missing)\n"}, 0},
+        {"subchunkpastend",
+         "\tBVertex 4 {\r\n\t\tVector 4 [48]\r\n" + data + "\r\n\t\tweit 4 [1000]\r\n" + data,
+         {"ERROR:  (mqo file ended inside a BVertex chunk: 952 of 1000 bytes missing)\n"},
+         0},
         // sub-chunks that never close take the rest of the file with them
-        {"unbalanced", "\tBVertex 4 {\r\n\t\tVector 4 [48]\r\n" + data + "\r\n\t\tcolor 1 {\r\n\t\t\tx {" + facesafter,
-         {"ERROR:  (mqo file ended inside a BVertex chunk: its closing brace is missing)\n"}, 0},
+        {"unbalanced",
+         "\tBVertex 4 {\r\n\t\tVector 4 [48]\r\n" + data + "\r\n\t\tcolor 1 {\r\n\t\t\tx {" + facesafter,
+         {"ERROR:  (mqo file ended inside a BVertex chunk: its closing brace is missing)\n"},
+         0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -74,10 +74,10 @@ std::vector<std::string> events(const std::string& name, const std::string& mqo)
 
 TEST(mqoreader, EventsComeInFileOrder) {
     const std::string triangle = squarevertices + faces("\t\t3 V(0 1 2) M(0)\n", 1);
-    const auto seen = events("order", header + twomaterials + object("first", triangle + faces("\t\t4 V(0 1 2 3) M(1)\n", 1)) +
-                                          materials("\t\"c\" col(1 1 1 1)\n", 1) +
-                                          object("dropped", triangle, false) + object("second", triangle) +
-                                          object("open at end", triangle, false));
+    const auto seen =
+        events("order", header + twomaterials + object("first", triangle + faces("\t\t4 V(0 1 2 3) M(1)\n", 1)) +
+                            materials("\t\"c\" col(1 1 1 1)\n", 1) + object("dropped", triangle, false) +
+                            object("second", triangle) + object("open at end", triangle, false));
     EXPECT_EQ(seen, (std::vector<std::string>{"material a ", "material b wood_color", "object first 2", "material c ",
                                               "object second 1", "end"}));
     // A material chunk cut short delivers the lines there are.
@@ -107,20 +107,19 @@ TEST(mqoreader, MaterialsAndOneGeometryPerUsedMaterial) {
 }
 
 TEST(mqoreader, VertexIsScaledAndTurned) {
-    const auto c = convertfixture(
-        "vertex", header + twomaterials +
-                      object("o", "\tvertex 3 {\n\t\t1 2 3\n\t\t0 0 0\n\t\t1 0 0\n\t}\n" +
-                                      faces("\t\t3 V(0 1 2) M(0)\n", 1)) +
-                      "Eof\n");
+    const auto c = convertfixture("vertex", header + twomaterials +
+                                                object("o", "\tvertex 3 {\n\t\t1 2 3\n\t\t0 0 0\n\t\t1 0 0\n\t}\n" +
+                                                                faces("\t\t3 V(0 1 2) M(0)\n", 1)) +
+                                                "Eof\n");
     // (x, y, z) becomes (x, -z, y) times scale 100 * 0.01; the first corner
     // is the face's last vertex (1, 0, 0), whose z of 0 becomes -0.
     EXPECT_NE(c.dump.find("<[list_float64][vertex_list][1 -0 0 "), std::string::npos) << c.dump;
     EXPECT_NE(c.dump.find(" 1 -3 2 "), std::string::npos);
     const auto half = convertfixture(
-        "vertexhalf", header + twomaterials +
-                          object("o", "\tvertex 3 {\n\t\t1 2 3\n\t\t0 0 0\n\t\t1 0 0\n\t}\n" +
-                                          faces("\t\t3 V(0 1 2) M(0)\n", 1)) +
-                          "Eof\n",
+        "vertexhalf",
+        header + twomaterials +
+            object("o", "\tvertex 3 {\n\t\t1 2 3\n\t\t0 0 0\n\t\t1 0 0\n\t}\n" + faces("\t\t3 V(0 1 2) M(0)\n", 1)) +
+            "Eof\n",
         "50");
     EXPECT_NE(half.dump.find(" 0.5 -1.5 1 "), std::string::npos);
 }
@@ -128,16 +127,16 @@ TEST(mqoreader, VertexIsScaledAndTurned) {
 TEST(mqoreader, ObjectsThatAreNotClosedOrNotObjects) {
     const std::string triangle = squarevertices + faces("\t\t3 V(0 1 2) M(0)\n", 1);
     // The first object never gets its closing brace before the next one.
-    const auto open = convertfixture("openobject", header + twomaterials + object("first", triangle, false) +
-                                                        object("second", triangle) + "Eof\n");
+    const auto open = convertfixture(
+        "openobject", header + twomaterials + object("first", triangle, false) + object("second", triangle) + "Eof\n");
     EXPECT_EQ(countof(open.log, "object 0"), 1u) << open.log;
     EXPECT_NE(open.log.find("object 00: (name=second)"), std::string::npos);
     // Still open at the end of the file: not exported either.
     const auto last = convertfixture("openatend", header + twomaterials + object("first", triangle, false));
     EXPECT_NE(last.log.find("objects=0"), std::string::npos);
     // The word Material in an object's name makes the line a material chunk.
-    const auto named = convertfixture("namedmaterial",
-                                      header + twomaterials + object("Material x", triangle) + "Eof\n");
+    const auto named =
+        convertfixture("namedmaterial", header + twomaterials + object("Material x", triangle) + "Eof\n");
     EXPECT_NE(named.log.find("objects=0  materials=2"), std::string::npos) << named.log;
 }
 
@@ -151,11 +150,10 @@ TEST(mqoreader, FaceLinesCarryTheMaterialOfTheLineBefore) {
 }
 
 TEST(mqoreader, GeometryNamesAndMaterialIdsFollowTheMaterials) {
-    const std::string three = materials(
-        "\t\"m0\" col(1 1 1 1)\n\t\"m1\" col(1 1 1 1)\n\t\"m2\" col(1 1 1 1)\n", 3);
+    const std::string three = materials("\t\"m0\" col(1 1 1 1)\n\t\"m1\" col(1 1 1 1)\n\t\"m2\" col(1 1 1 1)\n", 3);
     const auto c = convertfixture(
-        "names", header + three +
-                     object("o", squarevertices + faces("\t\t3 V(0 1 2) M(2)\n\t\t3 V(0 2 3) M(0)\n", 2)) + "Eof\n");
+        "names", header + three + object("o", squarevertices + faces("\t\t3 V(0 1 2) M(2)\n\t\t3 V(0 2 3) M(0)\n", 2)) +
+                     "Eof\n");
     EXPECT_NE(c.log.find("object 00: (name=o) (notex)  verts=3  faces=1\n"
                          "object 01: (name=o01) (notex)  verts=3  faces=1\n"),
               std::string::npos)
@@ -201,12 +199,11 @@ TEST(mqoreader, CurrentModellerMaterialLineLogsLikeTheOldOne) {
 
 TEST(mqoreader, QuotedNamesAndPathsComeOutWhole) {
     const auto c = convertfixture(
-        "quoted",
-        header +
-            materials("\t\"left arm (L)\" col(0.5 0.5 0.5 1) dif(1) amb(1) emi(1) spc(1) power(1) "
-                      "tex(\"my tex/wood (old).png\")\n",
-                      1) +
-            object("left arm", squarevertices + faces("\t\t3 V(0 1 2) M(0)\n", 1)) + "Eof\n");
+        "quoted", header +
+                      materials("\t\"left arm (L)\" col(0.5 0.5 0.5 1) dif(1) amb(1) emi(1) spc(1) power(1) "
+                                "tex(\"my tex/wood (old).png\")\n",
+                                1) +
+                      object("left arm", squarevertices + faces("\t\t3 V(0 1 2) M(0)\n", 1)) + "Eof\n");
     EXPECT_NE(c.log.find("0: 'left arm (L)' (0.50,0.50,0.50) (t='wood (old)')\n"), std::string::npos) << c.log;
     EXPECT_NE(c.log.find("object 00: (name=left arm) (notex)"), std::string::npos);
     EXPECT_NE(c.dump.find("<[string8][name][left arm (L)]>"), std::string::npos);
@@ -222,8 +219,7 @@ TEST(mqoreader, LostFacesAndTrianglesAreReportedInOrder) {
                                     faces("\t\t3 V(0 1 7) M(0)\n\t\t4 V(0 1 2 3) M(-1)\n\t\t3 V(0 1 2) M(2)\n"
                                           "\t\t3 V(0 1 2) M(1)\n\t\t3 V(-1 1 2) M(1)\n",
                                           5)) +
-                    object("early", faces("\t\t3 V(0 1 2) M(0)\n\t\t3 V(0 1 2) M(0)\n", 2) + squarevertices) +
-                    "Eof\n");
+                    object("early", faces("\t\t3 V(0 1 2) M(0)\n\t\t3 V(0 1 2) M(0)\n", 2) + squarevertices) + "Eof\n");
     EXPECT_EQ(c.run.exitcode, 0);
     EXPECT_NE(c.log.find("ERROR:  (object 'o': 2 faces refer to missing vertices and were skipped)\n"
                          "ERROR:  (object 'o': 3 triangles have no material and were not exported)\n"

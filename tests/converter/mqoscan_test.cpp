@@ -87,8 +87,7 @@ TEST(mqoscan, MaterialLines) {
         {"\"m\" shader(3) col(1 1 1 1) dif(1) amb(1) emi(1) spc(1) power(1) tex(\"C:\\img\\a.b.png\")", "m", 1, 1, 1,
          "a.b"},
         // tex not touching its parenthesis gives no texture
-        {"\"m\" col(0.5 0.5 0.5 1) dif(1) amb(1) emi(1) spc(1) power(1) tex (\"t.png\")", "m", 0.5f, 0.5f, 0.5f,
-         ""},
+        {"\"m\" col(0.5 0.5 0.5 1) dif(1) amb(1) emi(1) spc(1) power(1) tex (\"t.png\")", "m", 0.5f, 0.5f, 0.5f, ""},
         // no token at all
         {"", "", 1, 1, 1, ""},
         {"   ", "", 1, 1, 1, ""},

@@ -76,7 +76,8 @@ struct generator {
     // then glued text.
     void suffix(spelling& s) {
         static const char* const plain[] = {"", " ", " 1", "\t", "\n"};
-        static const char* const glued[] = {"x", ".", "e", "e+", "E-", ",", ")", "?", "\x1f", "abc", "5", ".5", "p3", "(", "-"};
+        static const char* const glued[] = {"x",    ".",   "e", "e+", "E-", ",", ")", "?",
+                                            "\x1f", "abc", "5", ".5", "p3", "(", "-"};
         s.put(chance(75) ? plain[below(5)] : glued[below(15)]);
     }
 
@@ -116,13 +117,37 @@ struct generator {
     }
 
     void special(spelling& s) {
-        static const char* const words[] = {"inf",     "INF",         "infinity", "Infinity", "nan",
-                                            "NAN",     "nan(123)",    "0x1.8p3",  "0X1P-2",   "0x",
-                                            "0xg",     "0x.8",        "in",       "na",       ".",
-                                            "e5",      "3.4028235e38", "3.4028236e38", "3.40282357e38",
-                                            "1.17549435e-38", "1.4e-45", "7e-46", "7.1e-46", "1e-46",
-                                            "1e38",    "1e39",        "1e-39",    "0e99999",  "1e99999999999",
-                                            "1e-99999999999", "340282366920938463463374607431768211456",
+        static const char* const words[] = {"inf",
+                                            "INF",
+                                            "infinity",
+                                            "Infinity",
+                                            "nan",
+                                            "NAN",
+                                            "nan(123)",
+                                            "0x1.8p3",
+                                            "0X1P-2",
+                                            "0x",
+                                            "0xg",
+                                            "0x.8",
+                                            "in",
+                                            "na",
+                                            ".",
+                                            "e5",
+                                            "3.4028235e38",
+                                            "3.4028236e38",
+                                            "3.40282357e38",
+                                            "1.17549435e-38",
+                                            "1.4e-45",
+                                            "7e-46",
+                                            "7.1e-46",
+                                            "1e-46",
+                                            "1e38",
+                                            "1e39",
+                                            "1e-39",
+                                            "0e99999",
+                                            "1e99999999999",
+                                            "1e-99999999999",
+                                            "340282366920938463463374607431768211456",
                                             "0.000000000000000000000000000000000000000000001401298464324817"};
         s.put(words[below(32)]);
     }
@@ -149,8 +174,9 @@ struct generator {
         s.clear();
         blanks(s);
         sign(s);
-        static const char* const edges[] = {"2147483647", "2147483648", "4294967295", "4294967296",
-                                            "9223372036854775807", "9223372036854775808", "0x10", "00000000002147483647"};
+        static const char* const edges[] = {"2147483647", "2147483648",          "4294967295",
+                                            "4294967296", "9223372036854775807", "9223372036854775808",
+                                            "0x10",       "00000000002147483647"};
         if (chance(10)) {
             s.put(edges[below(8)]);
         } else {
@@ -246,17 +272,17 @@ TEST(mqoscanpattern, WhatCountsAsPlain) {
         mqoplainscan expected;
     };
     const row floats[] = {
-        {"0.800", mqoplainscan::value},      {"\t-1.5e-3 ", mqoplainscan::value},
-        {"+7", mqoplainscan::value},         {"1.", mqoplainscan::value},
-        {".5", mqoplainscan::value},         {"1.17549435e-38", mqoplainscan::value},
-        {"1e-40", mqoplainscan::value},      {"", mqoplainscan::end},
-        {" \t\n", mqoplainscan::end},        {"0x1p3", mqoplainscan::unusual},
-        {"inf", mqoplainscan::unusual},      {"nan", mqoplainscan::unusual},
-        {"1e", mqoplainscan::unusual},       {"1e+ 5", mqoplainscan::unusual},
-        {"1.5.3", mqoplainscan::unusual},    {"1e400", mqoplainscan::unusual},
-        {"1e-60", mqoplainscan::unusual},    {"3abc", mqoplainscan::unusual},
-        {".", mqoplainscan::unusual},        {"-", mqoplainscan::unusual},
-        {"+-1", mqoplainscan::unusual},      {"1)", mqoplainscan::unusual},
+        {"0.800", mqoplainscan::value},   {"\t-1.5e-3 ", mqoplainscan::value},
+        {"+7", mqoplainscan::value},      {"1.", mqoplainscan::value},
+        {".5", mqoplainscan::value},      {"1.17549435e-38", mqoplainscan::value},
+        {"1e-40", mqoplainscan::value},   {"", mqoplainscan::end},
+        {" \t\n", mqoplainscan::end},     {"0x1p3", mqoplainscan::unusual},
+        {"inf", mqoplainscan::unusual},   {"nan", mqoplainscan::unusual},
+        {"1e", mqoplainscan::unusual},    {"1e+ 5", mqoplainscan::unusual},
+        {"1.5.3", mqoplainscan::unusual}, {"1e400", mqoplainscan::unusual},
+        {"1e-60", mqoplainscan::unusual}, {"3abc", mqoplainscan::unusual},
+        {".", mqoplainscan::unusual},     {"-", mqoplainscan::unusual},
+        {"+-1", mqoplainscan::unusual},   {"1)", mqoplainscan::unusual},
     };
     for (const row& r : floats) {
         const char* p = r.text;
@@ -264,9 +290,9 @@ TEST(mqoscanpattern, WhatCountsAsPlain) {
         EXPECT_EQ(mqoplainfloat(p, value), r.expected) << '[' << r.text << ']';
     }
     const row ints[] = {
-        {"12", mqoplainscan::value},         {"-2147483648", mqoplainscan::value},
-        {"+0", mqoplainscan::value},         {"2147483648", mqoplainscan::unusual},
-        {"12V", mqoplainscan::unusual},      {"1.5", mqoplainscan::unusual},
+        {"12", mqoplainscan::value},    {"-2147483648", mqoplainscan::value},
+        {"+0", mqoplainscan::value},    {"2147483648", mqoplainscan::unusual},
+        {"12V", mqoplainscan::unusual}, {"1.5", mqoplainscan::unusual},
         {"  ", mqoplainscan::end},
     };
     for (const row& r : ints) {
@@ -299,50 +325,58 @@ void scanboth(linekind kind, const char* text, lineoutputs& plain, lineoutputs& 
         int* v = o.ints;
         float* f = o.floats;
         switch (kind) {
-        case linekind::vertex:
-            if (usescan) std::sscanf(text, "%f%f%f", &f[0], &f[1], &f[2]);
-            else mqoscanline(text, "%f%f%f", &f[0], &f[1], &f[2]);
-            break;
-        case linekind::quad:
-            if (usescan)
-                std::sscanf(text, "%d V %d%d%d%d M %d UV %f%f%f%f%f%f%f%f", &o.n, &v[0], &v[1], &v[2], &v[3], &v[4],
-                            &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7]);
-            else
-                mqoscanline(text, "%d V %d%d%d%d M %d UV %f%f%f%f%f%f%f%f", &o.n, &v[0], &v[1], &v[2], &v[3], &v[4],
-                            &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7]);
-            break;
-        case linekind::triangle:
-            if (usescan)
-                std::sscanf(text, "%d V %d%d%d M %d UV %f%f%f%f%f%f", &o.n, &v[0], &v[1], &v[2], &v[3], &f[0], &f[1],
-                            &f[2], &f[3], &f[4], &f[5]);
-            else
-                mqoscanline(text, "%d V %d%d%d M %d UV %f%f%f%f%f%f", &o.n, &v[0], &v[1], &v[2], &v[3], &f[0], &f[1],
-                            &f[2], &f[3], &f[4], &f[5]);
-            break;
-        case linekind::material:
-            if (usescan)
-                std::sscanf(text, "%s col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", o.words[0], &f[0],
-                            &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], o.words[1]);
-            else
-                mqoscanline(text, "%s col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", o.words[0], &f[0],
-                            &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], o.words[1]);
-            break;
-        case linekind::shadermaterial:
-            if (usescan)
-                std::sscanf(text, "%s shader %d col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", o.words[0],
-                            &v[0], &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], o.words[1]);
-            else
-                mqoscanline(text, "%s shader %d col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", o.words[0],
-                            &v[0], &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], o.words[1]);
-            break;
-        case linekind::count:
-            if (usescan) std::sscanf(text, "%s%d", o.words[0], &o.n);
-            else mqoscanline(text, "%s%d", o.words[0], &o.n);
-            break;
-        case linekind::facet:
-            if (usescan) std::sscanf(text, "%s%f", o.words[0], &f[0]);
-            else mqoscanline(text, "%s%f", o.words[0], &f[0]);
-            break;
+            case linekind::vertex:
+                if (usescan)
+                    std::sscanf(text, "%f%f%f", &f[0], &f[1], &f[2]);
+                else
+                    mqoscanline(text, "%f%f%f", &f[0], &f[1], &f[2]);
+                break;
+            case linekind::quad:
+                if (usescan)
+                    std::sscanf(text, "%d V %d%d%d%d M %d UV %f%f%f%f%f%f%f%f", &o.n, &v[0], &v[1], &v[2], &v[3], &v[4],
+                                &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7]);
+                else
+                    mqoscanline(text, "%d V %d%d%d%d M %d UV %f%f%f%f%f%f%f%f", &o.n, &v[0], &v[1], &v[2], &v[3], &v[4],
+                                &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7]);
+                break;
+            case linekind::triangle:
+                if (usescan)
+                    std::sscanf(text, "%d V %d%d%d M %d UV %f%f%f%f%f%f", &o.n, &v[0], &v[1], &v[2], &v[3], &f[0],
+                                &f[1], &f[2], &f[3], &f[4], &f[5]);
+                else
+                    mqoscanline(text, "%d V %d%d%d M %d UV %f%f%f%f%f%f", &o.n, &v[0], &v[1], &v[2], &v[3], &f[0],
+                                &f[1], &f[2], &f[3], &f[4], &f[5]);
+                break;
+            case linekind::material:
+                if (usescan)
+                    std::sscanf(text, "%s col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", o.words[0], &f[0],
+                                &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], o.words[1]);
+                else
+                    mqoscanline(text, "%s col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", o.words[0], &f[0],
+                                &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], o.words[1]);
+                break;
+            case linekind::shadermaterial:
+                if (usescan)
+                    std::sscanf(text, "%s shader %d col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s",
+                                o.words[0], &v[0], &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8],
+                                o.words[1]);
+                else
+                    mqoscanline(text, "%s shader %d col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s",
+                                o.words[0], &v[0], &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8],
+                                o.words[1]);
+                break;
+            case linekind::count:
+                if (usescan)
+                    std::sscanf(text, "%s%d", o.words[0], &o.n);
+                else
+                    mqoscanline(text, "%s%d", o.words[0], &o.n);
+                break;
+            case linekind::facet:
+                if (usescan)
+                    std::sscanf(text, "%s%f", o.words[0], &f[0]);
+                else
+                    mqoscanline(text, "%s%f", o.words[0], &f[0]);
+                break;
         }
     };
     run(false, plain);
@@ -356,8 +390,10 @@ void makeline(generator& g, linekind kind, std::string& line) {
     auto number = [&](bool isfloat) {
         if (g.chance(85)) {
             s.clear();
-            if (isfloat) g.decimal(s);
-            else g.digits(s, 1 + g.below(6), false);
+            if (isfloat)
+                g.decimal(s);
+            else
+                g.digits(s, 1 + g.below(6), false);
             if (g.chance(20)) line += '-';
         } else if (isfloat) {
             g.floatspelling(s);
@@ -375,46 +411,46 @@ void makeline(generator& g, linekind kind, std::string& line) {
     line.clear();
     line += "\t\t";
     switch (kind) {
-    case linekind::vertex:
-        for (int i = 0; i < 3; ++i) number(true);
-        break;
-    case linekind::quad:
-    case linekind::triangle: {
-        const int corners = kind == linekind::quad ? 4 : 3;
-        line += g.chance(95) ? (corners == 4 ? "4 " : "3 ") : "5 ";
-        word("V");
-        for (int i = 0; i < corners; ++i) number(false);
-        word("M");
-        number(false);
-        word("UV");
-        for (int i = 0; i < 2 * corners; ++i) number(true);
-        break;
-    }
-    case linekind::material:
-    case linekind::shadermaterial: {
-        line += "\"m1\" ";
-        if (kind == linekind::shadermaterial) {
-            word("shader");
+        case linekind::vertex:
+            for (int i = 0; i < 3; ++i) number(true);
+            break;
+        case linekind::quad:
+        case linekind::triangle: {
+            const int corners = kind == linekind::quad ? 4 : 3;
+            line += g.chance(95) ? (corners == 4 ? "4 " : "3 ") : "5 ";
+            word("V");
+            for (int i = 0; i < corners; ++i) number(false);
+            word("M");
             number(false);
+            word("UV");
+            for (int i = 0; i < 2 * corners; ++i) number(true);
+            break;
         }
-        static const char* const keys[] = {"col", "", "", "", "dif", "amb", "emi", "spc", "power"};
-        for (const char* key : keys) {
-            if (*key) word(key);
+        case linekind::material:
+        case linekind::shadermaterial: {
+            line += "\"m1\" ";
+            if (kind == linekind::shadermaterial) {
+                word("shader");
+                number(false);
+            }
+            static const char* const keys[] = {"col", "", "", "", "dif", "amb", "emi", "spc", "power"};
+            for (const char* key : keys) {
+                if (*key) word(key);
+                number(true);
+            }
+            word("tex");
+            line += g.chance(80) ? "\"tex/m1_color.png\"" : "";
+            break;
+        }
+        case linekind::count:
+            line += g.chance(50) ? "vertex " : "face ";
+            number(false);
+            line += "{";
+            break;
+        case linekind::facet:
+            line += "facet ";
             number(true);
-        }
-        word("tex");
-        line += g.chance(80) ? "\"tex/m1_color.png\"" : "";
-        break;
-    }
-    case linekind::count:
-        line += g.chance(50) ? "vertex " : "face ";
-        number(false);
-        line += "{";
-        break;
-    case linekind::facet:
-        line += "facet ";
-        number(true);
-        break;
+            break;
     }
     if (g.chance(3)) line.resize(g.below(static_cast<uint32_t>(line.size()) + 1));
 }

@@ -89,16 +89,15 @@ protected:
 
 TEST_F(programstart, WithoutArgumentsShowsBannerAndUsage) {
     const runresult r = run(folder, {});
-    const std::string expect = banner() +
-                               line("ERROR:  no mqo input file specified.") +
-                               line("  usage:") +
+    const std::string expect = banner() + line("ERROR:  no mqo input file specified.") + line("  usage:") +
                                line("     gurdo_mqo_to_zmd modelname scale") +
                                line("     modelname = name of mqo model filename") +
                                line("     scale = a scale factor (1 metaseqoia unit is equal to 1m)");
     EXPECT_EQ(masklogtimes(r.console), expect);
     EXPECT_EQ(log(), r.console) << "the log file holds the same bytes";
     EXPECT_EQ(r.exitcode, 2);
-    EXPECT_EQ(files(), (std::vector<std::string>{"qx_mqo.log"})) << "the modules' start-up lines went to the truncated log";
+    EXPECT_EQ(files(), (std::vector<std::string>{"qx_mqo.log"}))
+        << "the modules' start-up lines went to the truncated log";
 }
 
 TEST_F(programstart, ModelIsTakenFromTheCurrentFolder) {

@@ -18,11 +18,13 @@ using namespace convertertest;
 
 // A grid of quads, long enough for the reader to report along the way.
 std::string gridmodel(int n) {
-    std::string mqo = "Metasequoia Document\nFormat Text Ver 1.0\n\nMaterial 1 {\n\t\"m\" col(1 1 1 1)\n}\n"
-                      "Object \"g\" {\n\tvertex " + std::to_string((n + 1) * (n + 1)) + " {\n";
+    std::string mqo =
+        "Metasequoia Document\nFormat Text Ver 1.0\n\nMaterial 1 {\n\t\"m\" col(1 1 1 1)\n}\n"
+        "Object \"g\" {\n\tvertex " +
+        std::to_string((n + 1) * (n + 1)) + " {\n";
     for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) mqo += "\t\t" + std::to_string(i) + " " + std::to_string((i * j) % 7) + " " +
-                                            std::to_string(j) + "\n";
+        for (int i = 0; i <= n; ++i)
+            mqo += "\t\t" + std::to_string(i) + " " + std::to_string((i * j) % 7) + " " + std::to_string(j) + "\n";
     mqo += "\t}\n\tface " + std::to_string(n * n) + " {\n";
     for (int j = 0; j < n; ++j) {
         for (int i = 0; i < n; ++i) {

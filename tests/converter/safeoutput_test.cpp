@@ -35,23 +35,30 @@ enum class special { fifo, device, linktodevice, folder };
 
 const char* nameof(special kind) {
     switch (kind) {
-        case special::fifo: return "a fifo";
-        case special::device: return "a device";
-        case special::linktodevice: return "a link to a device";
-        case special::folder: return "a folder";
+        case special::fifo:
+            return "a fifo";
+        case special::device:
+            return "a device";
+        case special::linktodevice:
+            return "a link to a device";
+        case special::folder:
+            return "a folder";
     }
     return "";
 }
 
 bool makespecial(special kind, const fs::path& path) {
     switch (kind) {
-        case special::fifo: return mkfifo(path.c_str(), 0666) == 0;
-        case special::device: return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+        case special::fifo:
+            return mkfifo(path.c_str(), 0666) == 0;
+        case special::device:
+            return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
         case special::linktodevice: {
             const fs::path node = path.parent_path() / "null";
             return mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 && symlink("null", path.c_str()) == 0;
         }
-        case special::folder: return mkdir(path.c_str(), 0777) == 0;
+        case special::folder:
+            return mkdir(path.c_str(), 0777) == 0;
     }
     return false;
 }
@@ -87,7 +94,8 @@ TEST(safeoutput, ASceneFileThatIsNotARegularFileIsRefusedAndThePairKept) {
             const std::string log = logtext(run.console);
             EXPECT_EQ(countof(log, "(could not write '"), 1u) << what << "\n" << log;
             EXPECT_NE(log.find("ERROR:  (could not write '" + std::string(blocked) + "')\n"), std::string::npos)
-                << what << "\n" << log;
+                << what << "\n"
+                << log;
             EXPECT_EQ(kindat(dir / blocked), before) << what;
             EXPECT_EQ(readfile(dir / other), earlier) << what;
             EXPECT_EQ(namesin(dir), names) << what << ": no file added, none left behind";

@@ -72,10 +72,10 @@ TEST(sceneoutput, PatchWithAndWithoutTextureCoordinates) {
         EXPECT_EQ(patch.material_id, 0);
         const int32_t stride = mask ? 8 : 6;
         EXPECT_EQ(patch.vertex_format_size, stride);
-        const qxarray<int32_t, 8> sizes = mask ? qxarray<int32_t, 8>{3, 3, 0, 0, 2, 0, 0, 0}
-                                               : qxarray<int32_t, 8>{3, 3, 0, 0, 0, 0, 0, 0};
-        const qxarray<int32_t, 8> offsets = mask ? qxarray<int32_t, 8>{0, 3, -1, -1, 6, -1, -1, -1}
-                                                 : qxarray<int32_t, 8>{0, 3, -1, -1, -1, -1, -1, -1};
+        const qxarray<int32_t, 8> sizes =
+            mask ? qxarray<int32_t, 8>{3, 3, 0, 0, 2, 0, 0, 0} : qxarray<int32_t, 8>{3, 3, 0, 0, 0, 0, 0, 0};
+        const qxarray<int32_t, 8> offsets =
+            mask ? qxarray<int32_t, 8>{0, 3, -1, -1, 6, -1, -1, -1} : qxarray<int32_t, 8>{0, 3, -1, -1, -1, -1, -1, -1};
         for (int a = 0; a < 8; ++a) {
             EXPECT_EQ(patch.vertex_attrib_size[a], sizes[a]);
             EXPECT_EQ(patch.vertex_attrib_offset[a], offsets[a]);
@@ -100,9 +100,8 @@ TEST(sceneoutput, EveryAttributeOfTheFormatInItsPlace) {
     uint64_t faces = 0, vertices = 0;
     qxslist<uint32_t> attributes;
     attributes.push(9);
-    const std::string log = loggedby([&] {
-        buildpatch(all(corners), attributes, nullptr, false, 0b1010, 4, 2, faces, vertices, patch);
-    });
+    const std::string log =
+        loggedby([&] { buildpatch(all(corners), attributes, nullptr, false, 0b1010, 4, 2, faces, vertices, patch); });
     EXPECT_NE(log.find("gurdo-exporter"), std::string::npos);
     EXPECT_NE(log.find(" (nonormals)"), std::string::npos);
     EXPECT_EQ(log.find(" (notex)"), std::string::npos);

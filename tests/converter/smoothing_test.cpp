@@ -27,8 +27,8 @@ constexpr double degree = std::numbers::pi / 180;
 // The smoothing angles that stress the index: zero and tiny caps, the right
 // angle where the cap turns into a half sphere, caps beyond it, the whole
 // sphere, a negative angle and NaN.
-const double edgeangles[] = {0.0,           1e-12,         1e-7,          45 * degree,  89.9 * degree,
-                             90 * degree,   179 * degree,  180 * degree,  -0.5,         nan};
+const double edgeangles[] = {0.0,         1e-12,        1e-7,         45 * degree, 89.9 * degree,
+                             90 * degree, 179 * degree, 180 * degree, -0.5,        nan};
 
 normal3 unitnormal(double x, double y, double z) {
     const double l = std::sqrt(x * x + y * y + z * z);
@@ -56,10 +56,19 @@ std::vector<normal3> circle(normal3 axis, double spacing, int count) {
 
 // Zero, NaN, infinite, too long, signed-zero and slightly unnormalised
 // normals, which must all behave as in the plain walk.
-const normal3 degeneratenormals[] = {{0, 0, 0},      {-0.0, 0, -0.0}, {nan, 0, 0},  {0, inf, 0},
-                                     {-inf, inf, 0}, {3, 0, 0},       {0, 0, -2.5}, {1e300, 1e300, 0},
-                                     {0, 0, 1 + 1e-15}, {2, 0, 0},    {-0.0, -1, 0},
-                                     {-nan, 1, 0},      {0, 0, std::bit_cast<double>(0x7ff8000000000123ull)}};
+const normal3 degeneratenormals[] = {{0, 0, 0},
+                                     {-0.0, 0, -0.0},
+                                     {nan, 0, 0},
+                                     {0, inf, 0},
+                                     {-inf, inf, 0},
+                                     {3, 0, 0},
+                                     {0, 0, -2.5},
+                                     {1e300, 1e300, 0},
+                                     {0, 0, 1 + 1e-15},
+                                     {2, 0, 0},
+                                     {-0.0, -1, 0},
+                                     {-nan, 1, 0},
+                                     {0, 0, std::bit_cast<double>(0x7ff8000000000123ull)}};
 
 void mixdegenerates(std::vector<normal3>& normals, std::mt19937& random, int count) {
     for (int k = 0; k < count; ++k)
@@ -88,7 +97,7 @@ TEST(normalindex, QueriesMissNoNormalTheTestAccepts) {
         }(),
         circle({0.3, -1, 0.2}, 0.01 * degree, 600),
         circle({1, 1, 1}, 1.7, 600),  // wraps many times round
-        [&] {  // zero and unnormalised normals up to the index's limit
+        [&] {                         // zero and unnormalised normals up to the index's limit
             std::vector<normal3> s;
             for (int k = 0; k < 600; ++k) {
                 const double l = (k % 5) * 0.5;

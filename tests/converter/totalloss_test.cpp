@@ -48,8 +48,9 @@ TEST(totalloss, EveryWayToLoseEverythingFails) {
         const runresult run = convertmodel(std::string("totalloss_") + r.name, r.mqo + "Eof\n", &folder);
         EXPECT_EQ(run.exitcode, 1);
         const std::string log = logtext(run.console);
-        const std::string ending = "writing zmd 'model.mqo' -> scale=100.00  objects=0  materials=" +
-                                   std::to_string(r.materials) + "\n" + lostline + closing;
+        const std::string ending =
+            "writing zmd 'model.mqo' -> scale=100.00  objects=0  materials=" + std::to_string(r.materials) + "\n" +
+            lostline + closing;
         ASSERT_GE(log.size(), ending.size()) << log;
         EXPECT_EQ(log.substr(log.size() - ending.size()), ending) << log;
         EXPECT_EQ(countof(log, "ERROR:  (no geometry"), 1u);
@@ -88,8 +89,7 @@ TEST(totalloss, OneKeptTriangleIsEnough) {
     const runresult run = convertmodel("totalloss_onekept", mqo);
     EXPECT_EQ(run.exitcode, 0);
     const std::string log = logtext(run.console);
-    EXPECT_NE(log.find("objects=1  materials=1\n" + closing.substr(0, closing.size() - 1)), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("objects=1  materials=1\n" + closing.substr(0, closing.size() - 1)), std::string::npos) << log;
 }
 
 TEST(totalloss, ComesAfterTheWriteFailures) {

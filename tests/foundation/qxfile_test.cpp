@@ -2,8 +2,8 @@
 
 #include <csignal>
 #include <cstring>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -86,8 +86,8 @@ TEST(qxfile, LongLinesComeInPiecesOf63998Bytes) {
 // units of a longer line before it, its sign-widened bytes, its eof.
 TEST(qxfile, ReadingIntoOneStringGivesTheSameLines) {
     qxtest::scratchfolder tmp;
-    const std::string bytes = std::string(63998 + 40, 'a') + "\nshort\r\n\xE9\xFFz\n" + std::string("ab\0cd\n", 6) +
-                              "\n\r\nlast";
+    const std::string bytes =
+        std::string(63998 + 40, 'a') + "\nshort\r\n\xE9\xFFz\n" + std::string("ab\0cd\n", 6) + "\n\r\nlast";
     qxtest::writefile(tmp / "a.txt", bytes);
     qxfile fresh, reused;
     ASSERT_TRUE(fresh.open(q(tmp / "a.txt"), qxfilemode_read));
@@ -203,9 +203,9 @@ TEST(qxfile, NameUnitsBecomeTheBytesTheyCameFrom) {
         std::vector<uint16_t> units;
         std::string bytes;
     } cases[] = {
-        {{'a', 0xE9}, "a\xE9"},                     // a byte of a typed name
-        {{'b', 0xFFE9}, "b\xE9"},                   // the same byte widened with its sign
-        {{'c', 0x263A}, "c\xE2\x98\xBA"},           // wide text as UTF-8
+        {{'a', 0xE9}, "a\xE9"},                        // a byte of a typed name
+        {{'b', 0xFFE9}, "b\xE9"},                      // the same byte widened with its sign
+        {{'c', 0x263A}, "c\xE2\x98\xBA"},              // wide text as UTF-8
         {{'d', 0xD83D, 0xDE00}, "d\xF0\x9F\x98\x80"},  // a surrogate pair as one character
     };
     for (const auto& c : cases) {
@@ -308,11 +308,16 @@ enum class special { fifo, device, folder, linktofifo, linktodevice };
 
 const char* nameof(special kind) {
     switch (kind) {
-        case special::fifo: return "fifo";
-        case special::device: return "device";
-        case special::folder: return "folder";
-        case special::linktofifo: return "link to a fifo";
-        case special::linktodevice: return "link to a device";
+        case special::fifo:
+            return "fifo";
+        case special::device:
+            return "device";
+        case special::folder:
+            return "folder";
+        case special::linktofifo:
+            return "link to a fifo";
+        case special::linktodevice:
+            return "link to a device";
     }
     return "";
 }
@@ -320,9 +325,12 @@ const char* nameof(special kind) {
 // False when this kind cannot be made here (a device node needs root).
 bool makespecial(special kind, const std::string& path) {
     switch (kind) {
-        case special::fifo: return mkfifo(path.c_str(), 0666) == 0;
-        case special::device: return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-        case special::folder: return mkdir(path.c_str(), 0777) == 0;
+        case special::fifo:
+            return mkfifo(path.c_str(), 0666) == 0;
+        case special::device:
+            return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+        case special::folder:
+            return mkdir(path.c_str(), 0777) == 0;
         case special::linktofifo:
             return makespecial(special::fifo, path + ".real") && symlink((path + ".real").c_str(), path.c_str()) == 0;
         case special::linktodevice:

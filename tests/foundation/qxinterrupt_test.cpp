@@ -115,15 +115,15 @@ TEST(qxinterrupt, AStartRemovesOnlyStaleFilesOfOurNaming) {
     } cases[] = {
         {".model.zmd." + dead + "-0.qxpart", true},
         {".model.zmd.txt." + dead + "-12.qxpart", true},
-        {"." + dead + "-3.qxpart", true},                   // the form for long names
-        {".model.zmd." + live + "-0.qxpart", false},        // its writer still runs
-        {"model.zmd." + dead + "-0.qxpart", false},         // not hidden
-        {".model.zmd." + dead + ".qxpart", false},          // no serial
+        {"." + dead + "-3.qxpart", true},             // the form for long names
+        {".model.zmd." + live + "-0.qxpart", false},  // its writer still runs
+        {"model.zmd." + dead + "-0.qxpart", false},   // not hidden
+        {".model.zmd." + dead + ".qxpart", false},    // no serial
         {".model.zmd." + dead + "-0.qxpart.keep", false},
         {".model.zmd." + dead + "-0.tmp", false},
-        {".model.zmd.0-0.qxpart", false},                   // 0 is no process
+        {".model.zmd.0-0.qxpart", false},  // 0 is no process
         {".model.zmd.x" + dead + "-0.qxpart", false},
-        {".model.zmd.99999999999-0.qxpart", false},         // too long for a process id
+        {".model.zmd.99999999999-0.qxpart", false},  // too long for a process id
     };
     for (const auto& c : cases) std::ofstream(tmp / c.name) << "x";
     fs::create_directory(tmp / ("." + dead + "-4.qxpart"));  // a folder is never removed

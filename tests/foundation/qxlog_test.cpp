@@ -66,8 +66,9 @@ TEST_F(qxlogtest, PrefixIs38ColumnsWithTimeAndSource) {
 TEST_F(qxlogtest, LongSourcesMakeTheLinePrefixLongerNotCut) {
     qxlogf(qxht("qxfile_properties_compressed"), qxht("a\n"));  // 28 characters
     qxlogf(qxht("abcdefghijklmnopqrstuvwx"), qxht("b\n"));      // 24: exactly 38
-    EXPECT_EQ(logged(), "        0.00-qxfile_properties_compressed:a\n"
-                        "        0.00-abcdefghijklmnopqrstuvwx:b\n");
+    EXPECT_EQ(logged(),
+              "        0.00-qxfile_properties_compressed:a\n"
+              "        0.00-abcdefghijklmnopqrstuvwx:b\n");
 }
 
 TEST_F(qxlogtest, SourcePrefixOffKeepsTheTime) {
@@ -128,9 +129,7 @@ TEST_F(qxlogtest, UnusableConversionsPrintNothing) {
     EXPECT_EQ(formatted(qxht("%999d|"), 1).size(), 64u) << "at most 63 characters per number";
 }
 
-TEST_F(qxlogtest, UnfinishedConversionDropsTheRest) {
-    EXPECT_EQ(formatted(qxht("abc %5 more"), 1), "abc ");
-}
+TEST_F(qxlogtest, UnfinishedConversionDropsTheRest) { EXPECT_EQ(formatted(qxht("abc %5 more"), 1), "abc "); }
 
 TEST_F(qxlogtest, UnknownTagsPrintNothing) {
     qxlogargs args{};
@@ -155,9 +154,7 @@ TEST_F(qxlogtest, MessagesWithoutLineFeedBuildOneLine) {
     qxlogerror(src, qxht(""));
     qxlogf(src, qxht("continued\n"));
     qxlogf(src, qxht("one\ntwo\n"));
-    EXPECT_EQ(logged(), prefix() + "abc\n" +
-                            prefix() + "start ERROR:  bad 3\n" +
-                            prefix() + "ERROR:  continued\n" +
+    EXPECT_EQ(logged(), prefix() + "abc\n" + prefix() + "start ERROR:  bad 3\n" + prefix() + "ERROR:  continued\n" +
                             prefix() + "one\n" + prefix() + "two\n");
 }
 
@@ -207,8 +204,7 @@ TEST_F(qxlogtest, MessagesFromManyThreadsStayWhole) {
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([t] {
-            for (int m = 0; m < messages; ++m)
-                qxlogf(qxht("thread"), qxht("%d.%d first\n%d.%d second\n"), t, m, t, m);
+            for (int m = 0; m < messages; ++m) qxlogf(qxht("thread"), qxht("%d.%d first\n%d.%d second\n"), t, m, t, m);
         });
     }
     for (auto& th : pool) th.join();

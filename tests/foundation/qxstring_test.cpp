@@ -144,7 +144,7 @@ TEST(qxstring, FindAndFindLast) {
         uint64_t from;
         int64_t expect;
     } cases[] = {
-        {"ca", 0, 2}, {"abc", 1, 3}, {"abc", 3, 3}, {"abc", 4, -1}, {"c", 5, 5},
+        {"ca", 0, 2}, {"abc", 1, 3}, {"abc", 3, 3},      {"abc", 4, -1}, {"c", 5, 5},
         {"c", 6, -1}, {"", 0, -1},   {"abcabcx", 0, -1}, {"x", 0, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(s.find(qxstring(c.sub), c.from), c.expect) << c.sub << " from " << c.from;
@@ -188,11 +188,12 @@ TEST(qxstring, IntegersAsText) {
         uint32_t mindigits, base;
         const char* expect;
     } cases[] = {
-        {5, 2, 10, "05"},   {-5, 2, 10, "-5"},   {-5, 3, 10, "-05"},   {255, 0, 16, "ff"},
-        {0, 0, 10, "0"},    {-123, 6, 10, "-00123"}, {35, 0, 36, "z"}, {5, 4, 2, "0101"},
-        {INT64_MIN, 0, 10, "-9223372036854775808"},
+        {5, 2, 10, "05"},   {-5, 2, 10, "-5"}, {-5, 3, 10, "-05"},
+        {255, 0, 16, "ff"}, {0, 0, 10, "0"},   {-123, 6, 10, "-00123"},
+        {35, 0, 36, "z"},   {5, 4, 2, "0101"}, {INT64_MIN, 0, 10, "-9223372036854775808"},
     };
-    for (const auto& c : cases) EXPECT_EQ(narrowed(qxstring::fromint(c.value, c.mindigits, c.base)), c.expect) << c.expect;
+    for (const auto& c : cases)
+        EXPECT_EQ(narrowed(qxstring::fromint(c.value, c.mindigits, c.base)), c.expect) << c.expect;
     EXPECT_EQ(narrowed(qxstring::fromuint(UINT64_MAX)), "18446744073709551615");
     EXPECT_EQ(narrowed(qxstring::fromuint(0xABC, 5, 16)), "00abc");
 
@@ -207,9 +208,14 @@ TEST(qxstring, FloatsAsText) {
         double value;
         const char* expect;
     } general[] = {
-        {0.1, "0.1"}, {-0.0, "-0"}, {1.0 / 3, "0.333333333333333"}, {1e300, "1e+300"},
-        {123456789012345678.0, "1.23456789012346e+17"}, {-2.2250738585072014e-308, "-2.2250738585072e-308"},
-        {100.0, "100"}, {INFINITY, "inf"},
+        {0.1, "0.1"},
+        {-0.0, "-0"},
+        {1.0 / 3, "0.333333333333333"},
+        {1e300, "1e+300"},
+        {123456789012345678.0, "1.23456789012346e+17"},
+        {-2.2250738585072014e-308, "-2.2250738585072e-308"},
+        {100.0, "100"},
+        {INFINITY, "inf"},
     };
     for (const auto& c : general) EXPECT_EQ(narrowed(qxstring::fromfloat(c.value)), c.expect) << c.expect;
 

@@ -55,8 +55,7 @@ decoded decodestreaming(const lzham_decompress_params& p, const uint8_t* data, s
     for (int guard = 0; guard < 1 << 22; ++guard) {
         size_t inlen = size - pos < 13 ? size - pos : 13;
         size_t outlen = sizeof out;
-        lzham_decompress_status_t s =
-            lzham_decompress(state, data + pos, &inlen, out, &outlen, pos + inlen == size);
+        lzham_decompress_status_t s = lzham_decompress(state, data + pos, &inlen, out, &outlen, pos + inlen == size);
         pos += inlen;
         produced += outlen;
         if (d.bytes.size() + outlen <= onecallcapacity) d.bytes.insert(d.bytes.end(), out, out + outlen);

@@ -40,8 +40,8 @@ mqoconverter* converter = nullptr;
 // Images next to the model whose names follow the channel convention for
 // the textures "tex" and "wood" of the seed models (only their sizes count).
 void layoutprobeimages(const std::string& folder) {
-    const char* const names[] = {"tex_normal.png", "tex_specular.tif", "tex_bump.zmt", "wood_light.bmp",
-                                 "wood_normal.png", "wood_bump.bmp"};
+    const char* const names[] = {"tex_normal.png", "tex_specular.tif", "tex_bump.zmt",
+                                 "wood_light.bmp", "wood_normal.png",  "wood_bump.bmp"};
     for (const char* name : names) qxtest::writefile(folder + "/" + name, "img");
     qxtest::writefile(folder + "/tex_ambient.bmp", "");  // an empty candidate
 }
@@ -62,8 +62,8 @@ std::vector<std::string> arguments;
 std::vector<char*> argumentpointers;
 
 bool takesapath(const std::string& arg) {
-    static const char* const flags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
-                                        "-merge_control_file=", "-features_dir=", "-data_flow_trace="};
+    static const char* const flags[] = {"-artifact_prefix=",    "-exact_artifact_path=", "-dict=",
+                                        "-merge_control_file=", "-features_dir=",        "-data_flow_trace="};
     for (const char* flag : flags)
         if (arg.rfind(flag, 0) == 0) return true;
     return false;
@@ -82,7 +82,8 @@ void makepathsabsolute(int* argc, char*** argv) {
         } else if (takesapath(arg)) {
             const size_t at = arg.find('=') + 1;
             arg = arg.substr(0, at) + absolute(arg.substr(at));
-            artifacts = artifacts || arg.rfind("-artifact_prefix=", 0) == 0 || arg.rfind("-exact_artifact_path=", 0) == 0;
+            artifacts =
+                artifacts || arg.rfind("-artifact_prefix=", 0) == 0 || arg.rfind("-exact_artifact_path=", 0) == 0;
         }
         arguments.push_back(arg);
     }

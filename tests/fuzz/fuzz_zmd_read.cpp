@@ -42,17 +42,28 @@ using accessor = const qxtypeinfo* (*)();
 // Roots other than the scene: every record type of the scene model, so a
 // file of any of them reaches its descriptors.
 constexpr accessor otherroots[] = {
-    qxtypeof<qxxglmaterial_impexp>,  qxtypeof<qxxglgeometry_impexp>,
-    qxtypeof<qxxglpatch_impexp>,     qxtypeof<qxxglgeometry_reference_impexp>,
-    qxtypeof<qxxglgeometry_virtual_impexp>, qxtypeof<qx_qxtexture_index_pair_impexp>,
-    qxtypeof<qx_shader_fixed_uniform_impexp>, qxtypeof<qxxglscene>,
-    qxtypeof<qxxglmaterial>,         qxtypeof<qxxglgeometry>,
-    qxtypeof<qxxglgeometry_reference>, qxtypeof<qxxglgeometry_virtual>,
-    qxtypeof<qxxglpatch>,            qxtypeof<qxxglmesh>,
-    qxtypeof<qxxface>,               qxtypeof<qx_shader_fixed_uniform>,
-    qxtypeof<qx_qxtexture_index_pair>, qxtypeof<qxtexturevalue>,
-    qxtypeof<qxxgl_animation>,       qxtypeof<qxxgl_animation_sequence>,
-    qxtypeof<qxxgl_animation_bone>,  qxtypeof<qxxgl_animation_frame>,
+    qxtypeof<qxxglmaterial_impexp>,
+    qxtypeof<qxxglgeometry_impexp>,
+    qxtypeof<qxxglpatch_impexp>,
+    qxtypeof<qxxglgeometry_reference_impexp>,
+    qxtypeof<qxxglgeometry_virtual_impexp>,
+    qxtypeof<qx_qxtexture_index_pair_impexp>,
+    qxtypeof<qx_shader_fixed_uniform_impexp>,
+    qxtypeof<qxxglscene>,
+    qxtypeof<qxxglmaterial>,
+    qxtypeof<qxxglgeometry>,
+    qxtypeof<qxxglgeometry_reference>,
+    qxtypeof<qxxglgeometry_virtual>,
+    qxtypeof<qxxglpatch>,
+    qxtypeof<qxxglmesh>,
+    qxtypeof<qxxface>,
+    qxtypeof<qx_shader_fixed_uniform>,
+    qxtypeof<qx_qxtexture_index_pair>,
+    qxtypeof<qxtexturevalue>,
+    qxtypeof<qxxgl_animation>,
+    qxtypeof<qxxgl_animation_sequence>,
+    qxtypeof<qxxgl_animation_bone>,
+    qxtypeof<qxxgl_animation_frame>,
     qxtypeof<qxfile_compressed>,
 };
 
@@ -127,7 +138,8 @@ void readfile(const qxslist<uint8_t>& file, const qxstring& key) {
     if (info.roottypeid == scene->id) {
         ownedroot root(scene);
         qxpropertyfileinfo again;
-        if (qxparseproperties(file, root.tree(), key, &again) == qxreadstatus::ok) roundtrip(root.tree(), info.mode, key);
+        if (qxparseproperties(file, root.tree(), key, &again) == qxreadstatus::ok)
+            roundtrip(root.tree(), info.mode, key);
         return;
     }
     const qxtypeinfo* type = findroot(info.roottypeid);

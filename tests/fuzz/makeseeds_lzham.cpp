@@ -48,7 +48,11 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const uint32_t rates[4] = {20, 8, 1, 2};
     std::vector<std::vector<uint8_t>> inputs = {
-        {}, text("A", 1), text("hello", 1), text("ab", 40), std::vector<uint8_t>(1000, 0),
+        {},
+        text("A", 1),
+        text("hello", 1),
+        text("ab", 40),
+        std::vector<uint8_t>(1000, 0),
         text("<[qxxglpatch_impexp][element][0]\n    <[list_float64][vertex_list][1 -0 2 ]>\n", 20),
     };
     std::vector<uint8_t> ramp;
@@ -57,7 +61,8 @@ int main(int argc, char** argv) {
     int n = 0;
     for (size_t k = 0; k < inputs.size(); ++k) {
         for (int variant = 0; variant < 3; ++variant) {
-            uint8_t selector = static_cast<uint8_t>((variant * 3) & 7) | static_cast<uint8_t>((variant & 3) << 3) | 0x20 | (k % 2 ? 0x40 : 0);
+            uint8_t selector = static_cast<uint8_t>((variant * 3) & 7) | static_cast<uint8_t>((variant & 3) << 3) |
+                               0x20 | (k % 2 ? 0x40 : 0);
             uint32_t dict = 15 + (selector & 7), rate = rates[(selector >> 3) & 3];
             std::vector<uint8_t> seed{selector};
             const std::vector<uint8_t> stream = compress(inputs[k], dict, rate, variant == 2 ? 0 : 4, true);

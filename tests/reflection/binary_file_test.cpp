@@ -186,8 +186,8 @@ TEST(BinaryFile, FailedCompressionWritesNothing) {
     std::remove(path.c_str());
     qxpropertywriter writer;
     EXPECT_FALSE(qxwriteproperties(writer, qxstring(path.c_str()), typed(e), qxpropertymode_deflate, qxstring()));
-    const std::string expected = "ERROR:  failed to compress data for '" + path + "'.  size = " +
-                                 std::to_string(rootblock(typed(e)).size()) + "\n";
+    const std::string expected = "ERROR:  failed to compress data for '" + path +
+                                 "'.  size = " + std::to_string(rootblock(typed(e)).size()) + "\n";
     EXPECT_NE(logtext().find(expected), std::string::npos) << logtext();
     EXPECT_NE(access(path.c_str(), F_OK), 0);
     // The context keeps the uncompressed serialisation.

@@ -78,13 +78,12 @@ TEST(Blowfish, KnownAnswerVectorsBothWays) {
 TEST(Blowfish, KeyLengthsOneToTwentyFour) {
     const uint8_t key[24] = {0xF0, 0xE1, 0xD2, 0xC3, 0xB4, 0xA5, 0x96, 0x87, 0x78, 0x69, 0x5A, 0x4B,
                              0x3C, 0x2D, 0x1E, 0x0F, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
-    const char* expected[24] = {
-        "F9AD597C49DB005E", "E91D21C1D961A6D6", "E9C2B70A1BC65CF3", "BE1E639408640F05",
-        "B39E44481BDB1E6E", "9457AA83B1928C0D", "8BB77032F960629D", "E87A244E2CC85E82",
-        "15750E7A4F4EC577", "122BA70B3AB64AE0", "3A833C9AFFC537F6", "9409DA87A90F6BF2",
-        "884F80625060B8B4", "1F85031C19E11968", "79D9373A714CA34F", "93142887EE3BE15C",
-        "03429E838CE2D14B", "A4299E27469FF67B", "AFD5AED1C1BC96A8", "10851C0E3858DA9F",
-        "E6F51ED79B9DB21F", "64A6E14AFD36B46F", "80C7D7D45A5479AD", "05044B62FA52D080"};
+    const char* expected[24] = {"F9AD597C49DB005E", "E91D21C1D961A6D6", "E9C2B70A1BC65CF3", "BE1E639408640F05",
+                                "B39E44481BDB1E6E", "9457AA83B1928C0D", "8BB77032F960629D", "E87A244E2CC85E82",
+                                "15750E7A4F4EC577", "122BA70B3AB64AE0", "3A833C9AFFC537F6", "9409DA87A90F6BF2",
+                                "884F80625060B8B4", "1F85031C19E11968", "79D9373A714CA34F", "93142887EE3BE15C",
+                                "03429E838CE2D14B", "A4299E27469FF67B", "AFD5AED1C1BC96A8", "10851C0E3858DA9F",
+                                "E6F51ED79B9DB21F", "64A6E14AFD36B46F", "80C7D7D45A5479AD", "05044B62FA52D080"};
     qxblowfish cipher;
     for (int n = 1; n <= 24; ++n) {
         qxblowfish_setkey(cipher, key, n);
@@ -100,14 +99,14 @@ TEST(Blowfish, BlocksUseLittleEndianHalvesAndLeaveATailAlone) {
     qxblowfish cipher;
     const uint8_t key[3] = {'k', 'e', 'y'};
     qxblowfish_setkey(cipher, key, 3);
-    std::vector<uint8_t> data = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
-                                 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0xAA, 0xBB};
+    std::vector<uint8_t> data = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x11,
+                                 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0xAA, 0xBB};
     const std::vector<uint8_t> original = data;
     qxblowfish_encrypt(cipher, data.data(), data.size());
 
     uint32_t left = 0x04030201u, right = 0x08070605u;
     qxblowfish_encryptwords(cipher, left, right);
-    const uint8_t first[8] = {uint8_t(left), uint8_t(left >> 8), uint8_t(left >> 16), uint8_t(left >> 24),
+    const uint8_t first[8] = {uint8_t(left),  uint8_t(left >> 8),  uint8_t(left >> 16),  uint8_t(left >> 24),
                               uint8_t(right), uint8_t(right >> 8), uint8_t(right >> 16), uint8_t(right >> 24)};
     EXPECT_EQ(std::memcmp(data.data(), first, 8), 0);
     EXPECT_EQ(data[16], 0xAA);

@@ -151,10 +151,10 @@ TEST(CompressLzham, DecompressRejectsDamage) {
     EXPECT_FALSE(qxcompress::decompress(good, back, qxcompress::method_lzham, data.size() + 1));
     EXPECT_FALSE(qxcompress::decompress(good, back, qxcompress::method_lzham, data.size() - 1));
     // Every field of the framing header, then the stream's own two-byte header.
-    const uint64_t fields[] = {qxlzhamframe_sizeat,       qxlzhamframe_markat,       qxlzhamframe_inputsizeat,
-                               qxlzhamframe_outputsizeat, qxlzhamframe_zero64at[0],  qxlzhamframe_zero64at[1],
-                               qxlzhamframe_secondmarkat, qxlzhamframe_dictlog2at,   qxlzhamframe_updaterateat,
-                               qxlzhamframe_zero32at[0],  qxlzhamframe_zero32at[1],  qxlzhamframe_size,
+    const uint64_t fields[] = {qxlzhamframe_sizeat,       qxlzhamframe_markat,      qxlzhamframe_inputsizeat,
+                               qxlzhamframe_outputsizeat, qxlzhamframe_zero64at[0], qxlzhamframe_zero64at[1],
+                               qxlzhamframe_secondmarkat, qxlzhamframe_dictlog2at,  qxlzhamframe_updaterateat,
+                               qxlzhamframe_zero32at[0],  qxlzhamframe_zero32at[1], qxlzhamframe_size,
                                qxlzhamframe_size + 1};
     for (uint64_t at : fields) {
         qxslist<uint8_t> bad = good;

@@ -39,9 +39,11 @@ struct sampler {
 float samplergain(sampler& s) { return s.gain * 2.0f; }
 void setsamplergain(sampler& s, const float& value) { s.gain = value / 2.0f; }
 
-template <> const qxtypeinfo* qxtypeof<sampler>();
+template <>
+const qxtypeinfo* qxtypeof<sampler>();
 
-template <> const qxtypeinfo* qxtypeof<sampler>() {
+template <>
+const qxtypeinfo* qxtypeof<sampler>() {
     static const qxtypedescriptor<sampler> type(qxht("sampler"), [](auto& r) {
         r.variable(qxht("gain"), &sampler::gain);
         r.list(qxht("bytes"), &sampler::bytes);
@@ -102,11 +104,9 @@ TEST(Properties, RegistrationKeepsOrderNamesAndOffsets) {
         const char* name;
         uint64_t hash;
     } members[] = {
-        {"gain", 0x462f19bd33ddc95aull},         {"bytes", 0x48c09d2b6d1bc06cull},
-        {"names", 0xfcbbf9e8e793b93dull},        {"meshes", 0x639298df786a1a08ull},
-        {"sizes", 0x8a3c64361921f7a7ull},        {"mesh", 0x475168c80c69a174ull},
-        {"embedded", 0x6a5a703ae77fa8cdull},     {"doubled_gain", 0x63a7ff910a3259deull},
-        {"label", 0x4bc502f85697eda7ull},
+        {"gain", 0x462f19bd33ddc95aull},     {"bytes", 0x48c09d2b6d1bc06cull},        {"names", 0xfcbbf9e8e793b93dull},
+        {"meshes", 0x639298df786a1a08ull},   {"sizes", 0x8a3c64361921f7a7ull},        {"mesh", 0x475168c80c69a174ull},
+        {"embedded", 0x6a5a703ae77fa8cdull}, {"doubled_gain", 0x63a7ff910a3259deull}, {"label", 0x4bc502f85697eda7ull},
     };
     for (uint64_t i = 0; i < 9; ++i) {
         EXPECT_EQ(std::string(type->properties[i]->name.text, type->properties[i]->name.length), members[i].name);
@@ -361,14 +361,16 @@ struct flagged {
     qxxface b;
     uint32_t c = 0;
 };
-template <> const qxtypeinfo* qxtypeof<flagged>();
+template <>
+const qxtypeinfo* qxtypeof<flagged>();
 
 namespace {
 std::vector<bool> flaggedresults;
 uint32_t flaggedrefused = 0;
 }  // namespace
 
-template <> const qxtypeinfo* qxtypeof<flagged>() {
+template <>
+const qxtypeinfo* qxtypeof<flagged>() {
     static const qxtypedescriptor<flagged> type(qxht("flagged"), [](auto& r) {
         flaggedresults.push_back(r.variable(qxht("a"), &flagged::a, 0x80000));
         flaggedresults.push_back(r.variable(qxht("b"), &flagged::b, qxpropertyflag_runtimetype));

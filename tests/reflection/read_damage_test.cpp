@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "binary_testbytes.h"
-#include "foundation/qxlog.h"
 #include "foundation/qxbytes.h"
+#include "foundation/qxlog.h"
 #include "reflection/qxblocklayout.h"
 #include "reflection/qxcrc32.h"
 #include "reflection/qxproperties.h"
@@ -169,26 +169,33 @@ TEST_F(ReadDamage, HostileBlocksInsideAWholeFile) {
     } cases[] = {
         {"empty root", {root, qxblocktag_object, 32, 32}, qxreadstatus::ok},
         {"root extent beyond the file", {root, qxblocktag_object, 40, 32}, qxreadstatus::badrootblock},
-        {"value extent A beyond B", {root, qxblocktag_object, 72, 32, qxtypeid_uint32, qxhashof("number"), 44, 40, 1},
+        {"value extent A beyond B",
+         {root, qxblocktag_object, 72, 32, qxtypeid_uint32, qxhashof("number"), 44, 40, 1},
          qxreadstatus::badblock},
         {"value extent B beyond the parent",
-         {root, qxblocktag_object, 72, 32, qxtypeid_uint32, qxhashof("number"), 36, 48, 1}, qxreadstatus::badblock},
+         {root, qxblocktag_object, 72, 32, qxtypeid_uint32, qxhashof("number"), 36, 48, 1},
+         qxreadstatus::badblock},
         {"huge value extents",
          {root, qxblocktag_object, 72, 32, qxtypeid_uint32, qxhashof("number"), huge, huge, 1},
          qxreadstatus::badblock},
-        {"value of the wrong size", {root, qxblocktag_object, 72, 32, qxtypeid_uint32, qxhashof("number"), 40, 40, 1},
+        {"value of the wrong size",
+         {root, qxblocktag_object, 72, 32, qxtypeid_uint32, qxhashof("number"), 40, 40, 1},
          qxreadstatus::badvalue},
-        {"member of the wrong type", {root, qxblocktag_object, 72, 32, qxtypeid_uint64, qxhashof("number"), 40, 40, 1},
+        {"member of the wrong type",
+         {root, qxblocktag_object, 72, 32, qxtypeid_uint64, qxhashof("number"), 40, 40, 1},
          qxreadstatus::typemismatch},
         {"string count beyond its block",
          {root, qxblocktag_object, 80, 32, qxtypeid_string8, qxhashof("name"), 48, 48, huge, 0x636261},
          qxreadstatus::badvalue},
-        {"unknown member skipped", {root, qxblocktag_object, 72, 32, qxtypeid_uint32, qxhashof("nosuch"), 36, 40, 1},
+        {"unknown member skipped",
+         {root, qxblocktag_object, 72, 32, qxtypeid_uint32, qxhashof("nosuch"), 36, 40, 1},
          qxreadstatus::ok},
         {"unknown object member with a bad extent",
-         {root, qxblocktag_object, 72, 32, leafid, qxhashof("nosuch"), 48, 32, 1}, qxreadstatus::badblock},
+         {root, qxblocktag_object, 72, 32, leafid, qxhashof("nosuch"), 48, 32, 1},
+         qxreadstatus::badblock},
         {"object with a value block's extent B",
-         {root, qxblocktag_object, 72, 32, leafid, qxhashof("inner"), 40, 40, 1}, qxreadstatus::badblock},
+         {root, qxblocktag_object, 72, 32, leafid, qxhashof("inner"), 40, 40, 1},
+         qxreadstatus::badblock},
         {"tail too short for a head", {root, qxblocktag_object, 40, 32, 0}, qxreadstatus::badblock},
         {"collection element of another type",
          {root, qxblocktag_object, 96, 32, leafid, qxhashof("leaves"), 64, 32, root, qxhashof("leaves"), 32, 32},
@@ -200,8 +207,8 @@ TEST_F(ReadDamage, HostileBlocksInsideAWholeFile) {
          {root, qxblocktag_object, 96, 32, leafid, qxhashof("leaves"), 64, 32, leafid, qxhashof("leaves"), 40, 32},
          qxreadstatus::badblock},
         {"pointer member filled",
-         {root, qxblocktag_object, 104, 32, leafid, qxhashof("maybe"), 72, 32, qxtypeid_int32, qxhashof("id"), 36,
-          40, 7},
+         {root, qxblocktag_object, 104, 32, leafid, qxhashof("maybe"), 72, 32, qxtypeid_int32, qxhashof("id"), 36, 40,
+          7},
          qxreadstatus::ok},
         {"root of a basic type", {qxtypeid_uint32, qxblocktag_object, 32, 32}, qxreadstatus::badrootblock},
     };

@@ -71,11 +71,15 @@ struct showcase : origin {
 
 struct empty {};
 
-template <> const qxtypeinfo* qxtypeof<origin>();
-template <> const qxtypeinfo* qxtypeof<showcase>();
-template <> const qxtypeinfo* qxtypeof<empty>();
+template <>
+const qxtypeinfo* qxtypeof<origin>();
+template <>
+const qxtypeinfo* qxtypeof<showcase>();
+template <>
+const qxtypeinfo* qxtypeof<empty>();
 
-template <> const qxtypeinfo* qxtypeof<origin>() {
+template <>
+const qxtypeinfo* qxtypeof<origin>() {
     static const qxtypedescriptor<origin> type(qxht("origin"), [](auto& r) { r.variable(qxht("id"), &origin::id); });
     return &type;
 }
@@ -85,7 +89,8 @@ int32_t showcaseid(showcase& s) { return s.id * 10; }
 void setshowcaseid(showcase& s, const int32_t& id) { s.id = id / 10; }
 }  // namespace
 
-template <> const qxtypeinfo* qxtypeof<showcase>() {
+template <>
+const qxtypeinfo* qxtypeof<showcase>() {
     static const qxtypedescriptor<showcase> type(qxht("showcase"), [](auto& r) {
         r.template base<origin>();
         r.variable(qxht("gain"), &showcase::gain);
@@ -102,7 +107,8 @@ template <> const qxtypeinfo* qxtypeof<showcase>() {
     return &type;
 }
 
-template <> const qxtypeinfo* qxtypeof<empty>() {
+template <>
+const qxtypeinfo* qxtypeof<empty>() {
     static const qxtypedescriptor<empty> type(qxht("empty"));
     return &type;
 }

@@ -39,12 +39,12 @@ qxstring units(std::initializer_list<uint16_t> list) { return qxstring(list.begi
 // pair whose halves come in separate appends.
 void writemixed(qxtextout& out, qxstring& whole) {
     const qxstring pieces[] = {
-        units({'a', 0xE9, 'b'}),          // é: 2 bytes
-        units({0x20AC, 0x7FF, 0x800}),    // €, the last 2-byte and the first 3-byte character
-        units({0xD834, 0xDD1E, 'c'}),     // a clef: 4 bytes from a pair
-        units({0xD83D}),                  // the high half alone ...
-        units({0xDE00, 0xFFFF}),          // ... and its low half in the next piece
-        units({0xD800, 'x'}),             // a high surrogate before an ASCII unit
+        units({'a', 0xE9, 'b'}),                  // é: 2 bytes
+        units({0x20AC, 0x7FF, 0x800}),            // €, the last 2-byte and the first 3-byte character
+        units({0xD834, 0xDD1E, 'c'}),             // a clef: 4 bytes from a pair
+        units({0xD83D}),                          // the high half alone ...
+        units({0xDE00, 0xFFFF}),                  // ... and its low half in the next piece
+        units({0xD800, 'x'}),                     // a high surrogate before an ASCII unit
         units({0xDC00, 0xD800, 0xD801, 0xDC37}),  // a low one alone, then a high one before a pair
     };
     for (int round = 0; round < 5; ++round) {

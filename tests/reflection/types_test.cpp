@@ -86,13 +86,15 @@ TEST(BasicTypes, NameLengthHashAndIdentifier) {
 struct testrecord {
     uint32_t value = 7;
 };
-template <> const qxtypeinfo* qxtypeof<testrecord>();
+template <>
+const qxtypeinfo* qxtypeof<testrecord>();
 
 namespace {
 std::atomic<int> testrecordbuilds{0};
 }
 
-template <> const qxtypeinfo* qxtypeof<testrecord>() {
+template <>
+const qxtypeinfo* qxtypeof<testrecord>() {
     static const qxtypedescriptor<testrecord> type(qxht("testrecord"), [](auto& r) {
         ++testrecordbuilds;
         // Widen the window in which other first callers must wait.
@@ -224,8 +226,8 @@ TEST(BasicTypes, FloatTextMatchesPrintfOnRandomBitPatterns) {
         std::memcpy(&single, &bits32, 4);
         ASSERT_EQ(textof(single), printf15g(single)) << std::hex << bits32;
     }
-    for (double v : {5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 123456789012345678.0, 1e15, 1e16,
-                     0.0001, 0.00001, 999999999999999.9}) {
+    for (double v : {5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 123456789012345678.0, 1e15, 1e16, 0.0001,
+                     0.00001, 999999999999999.9}) {
         EXPECT_EQ(textof(v), printf15g(v));
         EXPECT_EQ(textof(-v), printf15g(-v));
     }
@@ -237,8 +239,7 @@ TEST(BasicTypes, FixedSizeBinaryEncodings) {
     EXPECT_EQ(bytesof(int32_t{-2}), (std::vector<uint8_t>{0xfe, 0xff, 0xff, 0xff}));
     EXPECT_EQ(bytesof(uint64_t{0x0102030405060708}), (std::vector<uint8_t>{8, 7, 6, 5, 4, 3, 2, 1}));
     EXPECT_EQ(bytesof(1.0f), (std::vector<uint8_t>{0, 0, 0x80, 0x3f}));
-    EXPECT_EQ(bytesof(qxvector3f{1, 0, 0.5f}),
-              (std::vector<uint8_t>{0, 0, 0x80, 0x3f, 0, 0, 0, 0, 0, 0, 0, 0x3f}));
+    EXPECT_EQ(bytesof(qxvector3f{1, 0, 0.5f}), (std::vector<uint8_t>{0, 0, 0x80, 0x3f, 0, 0, 0, 0, 0, 0, 0, 0x3f}));
     EXPECT_EQ(bytesof(qxquaterniond{}).size(), 32u);
     const std::vector<uint8_t> matrix = bytesof(qxmatrix4d{});
     ASSERT_EQ(matrix.size(), 128u);
@@ -261,7 +262,7 @@ TEST(BasicTypes, BoolReadtext) {
     const struct {
         const char* text;
         bool expected;
-    } rows[] = {{"TRUE", true}, {"Truex", true}, {"true", true},  {"tRuE 1", true}, {"yes", false},
+    } rows[] = {{"TRUE", true}, {"Truex", true}, {"true", true},   {"tRuE 1", true}, {"yes", false},
                 {"tru", false}, {"", false},     {" true", false}, {"false", false}, {"1", false}};
     for (const auto& r : rows) {
         bool value = !r.expected;

@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "qxscenetesttext.h"
 #include "reflection/qxpropertiestext.h"
 #include "scene/qxtexturebinding.h"
 #include "scene/qxtexturevalue.h"
 #include "scene/qxxglanimation.h"
 #include "scene/qxxglexport.h"
 #include "scene/qxxglruntime.h"
-#include "qxscenetesttext.h"
 #include "tests/support/wholefile.h"
 
 namespace {
@@ -91,8 +91,8 @@ TEST(qxscenetypes, FilledExportSceneMatchesItsFixture) {
         qxtexturehandle texture = qxtexturehandle::create(std::move(value));
         material->texture_list.push(qx_qxtexture_index_pair_impexp(qxstring("diffuse"), texture));
     }
-    qxxglgeometry_impexp& geometry = scene.geometry_list.push(
-        qxxglgeometry_impexp(0, qxstring("box"), qxmatrix4d(), qxmatrix4d()));
+    qxxglgeometry_impexp& geometry =
+        scene.geometry_list.push(qxxglgeometry_impexp(0, qxstring("box"), qxmatrix4d(), qxmatrix4d()));
     qxxglpatch_impexp& patch = geometry.patch_list.add();
     patch.num_vertices = 3;
     patch.num_faces = 1;

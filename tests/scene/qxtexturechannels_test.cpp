@@ -36,12 +36,24 @@ const expectedrow spotrows[] = {
 
 uint32_t expectedkind(uint32_t i) {
     switch (i) {
-        case 11: case 18: case 32: case 33: case 34: case 36: return 1;
-        case 17: return 2;
-        case 37: return 3;
-        case 38: return 4;
-        case 28: case 29: return 5;
-        default: return 0;
+        case 11:
+        case 18:
+        case 32:
+        case 33:
+        case 34:
+        case 36:
+            return 1;
+        case 17:
+            return 2;
+        case 37:
+            return 3;
+        case 38:
+            return 4;
+        case 28:
+        case 29:
+            return 5;
+        default:
+            return 0;
     }
 }
 
@@ -95,9 +107,7 @@ TEST(qxtexturechannels, MadeRowsEqualTheTablesRows) {
     }
 }
 
-TEST(qxtexturechannels, BuiltOnce) {
-    EXPECT_EQ(&qxtexturechannels(), &qxtexturechannels());
-}
+TEST(qxtexturechannels, BuiltOnce) { EXPECT_EQ(&qxtexturechannels(), &qxtexturechannels()); }
 
 TEST(qxtexturechannels, FindMatchesShortNamesOnlyAndCaseSensitively) {
     const qxtexturechannel* diffuse = qxtexturechannel_find(qxstring("diffuse"));

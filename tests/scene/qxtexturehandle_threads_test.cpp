@@ -41,11 +41,21 @@ TEST(qxtexturehandlethreads, MixedTrafficKeepsCountsAndRegistry) {
             for (uint32_t round = 0; round < 2000; ++round) {
                 const uint32_t k = (round * 7 + static_cast<uint32_t>(t)) % 6;
                 switch ((round + static_cast<uint32_t>(t)) % 5) {
-                    case 0: slots[k] = shared[round % shared.size()]; break;
-                    case 1: slots[k] = share(round); break;
-                    case 2: slots[k] = slots[(k + 1) % 6]; break;
-                    case 3: slots[k].swap(slots[(k + 3) % 6]); break;
-                    case 4: slots[k].release(); break;
+                    case 0:
+                        slots[k] = shared[round % shared.size()];
+                        break;
+                    case 1:
+                        slots[k] = share(round);
+                        break;
+                    case 2:
+                        slots[k] = slots[(k + 1) % 6];
+                        break;
+                    case 3:
+                        slots[k].swap(slots[(k + 3) % 6]);
+                        break;
+                    case 4:
+                        slots[k].release();
+                        break;
                 }
                 if (!slots[k].empty()) {
                     EXPECT_GE(slots[k].strongcount(), 1u);

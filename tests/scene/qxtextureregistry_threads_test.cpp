@@ -43,7 +43,8 @@ TEST(qxtextureregistrythreads, SnapshotsDuringChurnKeepTheHeldValuesInOrder) {
             for (uint32_t round = 0; round < 1500; ++round) {
                 mine.push_back(make(round));
                 // Releases from the middle as well, so entries move up.
-                if (mine.size() > 6) mine.erase(mine.begin() + static_cast<long>((round + static_cast<uint32_t>(t)) % 6));
+                if (mine.size() > 6)
+                    mine.erase(mine.begin() + static_cast<long>((round + static_cast<uint32_t>(t)) % 6));
             }
             finished.fetch_add(1);
         });

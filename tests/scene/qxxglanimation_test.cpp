@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "reflection/qx2propertyinfo.h"
 #include "qxscenetesttext.h"
+#include "reflection/qx2propertyinfo.h"
 
 namespace {
 

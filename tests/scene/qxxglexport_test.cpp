@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "reflection/qx2propertyinfo.h"
 #include "qxscenetesttext.h"
+#include "reflection/qx2propertyinfo.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ TEST(qx_qxtexture_index_pair_impexp, BindingCopiesTheTexturesSettings) {
         uint32_t wraps, wrapt;
         bool repeats, repeatt;
     };
-    for (const row& r : {row{0, 0, true, true}, row{0, 1, true, false}, row{1, 0, false, true}, row{2, 7, false, false}}) {
+    for (const row& r :
+         {row{0, 0, true, true}, row{0, 1, true, false}, row{1, 0, false, true}, row{2, 7, false, false}}) {
         SCOPED_TRACE(r.wraps * 10 + r.wrapt);
         qxtexturehandle texture = sharedtexture("wood_normal", r.wraps, r.wrapt, 0.25f);
         const qx_qxtexture_index_pair_impexp b(qxstring("Normal"), texture);
@@ -93,7 +94,8 @@ TEST(qxxglexport, CreatedObjectsHaveTheirDefaults) {
     EXPECT_EQ(patch->material_id, 0);
     patchtype->destroyobject(patch);
 
-    auto* binding = static_cast<qx_qxtexture_index_pair_impexp*>(qxtypeof<qx_qxtexture_index_pair_impexp>()->createobject());
+    auto* binding =
+        static_cast<qx_qxtexture_index_pair_impexp*>(qxtypeof<qx_qxtexture_index_pair_impexp>()->createobject());
     EXPECT_TRUE(binding->texture.empty());
     EXPECT_EQ(binding->uvscaling, 1.0f);
     qxtypeof<qx_qxtexture_index_pair_impexp>()->destroyobject(binding);
@@ -137,7 +139,8 @@ TEST(qxxglexport, AppendedListElementsAreDefaults) {
     EXPECT_EQ(*index, 0u);
 
     qxxglgeometry_impexp geometry;
-    auto* added = static_cast<qxxglpatch_impexp*>(property(qxtypeof<qxxglgeometry_impexp>(), "patch_list")->appendelement(&geometry));
+    auto* added = static_cast<qxxglpatch_impexp*>(
+        property(qxtypeof<qxxglgeometry_impexp>(), "patch_list")->appendelement(&geometry));
     EXPECT_EQ(added, &geometry.patch_list[0]);
     EXPECT_EQ(added->vertex_attrib_offset[7], 0);
 }

@@ -5,9 +5,9 @@
 #include <cfloat>
 #include <string>
 
+#include "qxscenetesttext.h"
 #include "reflection/qx2propertyinfo.h"
 #include "reflection/qxpropertiestext.h"
-#include "qxscenetesttext.h"
 
 namespace {
 

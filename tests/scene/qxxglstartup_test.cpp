@@ -15,13 +15,8 @@ TEST(qxxglstartup, StepsRunBeforeMainInTheTablesOrder) {
     std::vector<std::string> trace;
     for (const char* name : qxstartup::trace()) trace.emplace_back(name);
     const std::vector<std::string> expected = {
-        "qxrandom",
-        "qxtextureregistry",
-        "qxxgl_runtime_types",
-        "qxxgl_animation_types",
-        "qxlog",
-        "qxsystimer",
-        "qxxgl_export_types",
+        "qxrandom", "qxtextureregistry", "qxxgl_runtime_types", "qxxgl_animation_types",
+        "qxlog",    "qxsystimer",        "qxxgl_export_types",
     };
     EXPECT_EQ(trace, expected);
 }

@@ -12,14 +12,16 @@
 namespace {
 
 TEST(logtext, TimesAreMaskedInTheFirstTwelveColumnsOnly) {
-    const std::string log = "       12.34:                         took 5 s\n"
-                            "        0.07-qxmodule:                 2 modules\n"
-                            "\n"
-                            "123";
-    EXPECT_EQ(qxtest::masklogtimes(log), "       ##.##:                         took 5 s\n"
-                                         "        #.##-qxmodule:                 2 modules\n"
-                                         "\n"
-                                         "###");
+    const std::string log =
+        "       12.34:                         took 5 s\n"
+        "        0.07-qxmodule:                 2 modules\n"
+        "\n"
+        "123";
+    EXPECT_EQ(qxtest::masklogtimes(log),
+              "       ##.##:                         took 5 s\n"
+              "        #.##-qxmodule:                 2 modules\n"
+              "\n"
+              "###");
 }
 
 TEST(logtext, MessagesLoseTheirPrefix) {

@@ -74,7 +74,9 @@ void takestatus(int status, const rusage& usage, processresult& r) {
 
 }  // namespace
 
-std::filesystem::path builtprogram(const std::string& relative) { return std::filesystem::path(QX_BINARY_DIR) / relative; }
+std::filesystem::path builtprogram(const std::string& relative) {
+    return std::filesystem::path(QX_BINARY_DIR) / relative;
+}
 
 processresult runprogram(const processrun& run) {
     processresult r;

@@ -2,12 +2,15 @@
 
 using namespace qxtest;
 
-template <> const qxtypeinfo* qxtypeof<qxxface>() {
-    static const qxtypedescriptor<qxxface> type(qxht("qxxface"), [](auto& r) { r.array(qxht("face"), &qxxface::face); });
+template <>
+const qxtypeinfo* qxtypeof<qxxface>() {
+    static const qxtypedescriptor<qxxface> type(qxht("qxxface"),
+                                                [](auto& r) { r.array(qxht("face"), &qxxface::face); });
     return &type;
 }
 
-template <> const qxtypeinfo* qxtypeof<qxxglmesh>() {
+template <>
+const qxtypeinfo* qxtypeof<qxxglmesh>() {
     static const qxtypedescriptor<qxxglmesh> type(qxht("qxxglmesh"), [](auto& r) {
         r.list(qxht("point_list"), &qxxglmesh::point_list);
         r.list(qxht("face_list"), &qxxglmesh::face_list);
@@ -16,7 +19,8 @@ template <> const qxtypeinfo* qxtypeof<qxxglmesh>() {
     return &type;
 }
 
-template <> const qxtypeinfo* qxtypeof<leaf>() {
+template <>
+const qxtypeinfo* qxtypeof<leaf>() {
     static const qxtypedescriptor<leaf> type(qxht("leaf"), [](auto& r) {
         r.variable(qxht("id"), &leaf::id);
         r.variable(qxht("label"), &leaf::label);
@@ -24,7 +28,8 @@ template <> const qxtypeinfo* qxtypeof<leaf>() {
     return &type;
 }
 
-template <> const qxtypeinfo* qxtypeof<basepart>() {
+template <>
+const qxtypeinfo* qxtypeof<basepart>() {
     static const qxtypedescriptor<basepart> type(qxht("basepart"),
                                                  [](auto& r) { r.variable(qxht("serial"), &basepart::serial); });
     return &type;
@@ -35,7 +40,8 @@ uint32_t gethidden(everything& e) { return e.hidden; }
 void sethidden(everything& e, const uint32_t& v) { e.hidden = v; }
 }  // namespace
 
-template <> const qxtypeinfo* qxtypeof<everything>() {
+template <>
+const qxtypeinfo* qxtypeof<everything>() {
     static const qxtypedescriptor<everything> type(qxht("everything"), [](auto& r) {
         r.template base<basepart>();
         r.variable(qxht("flag"), &everything::flag);
@@ -64,7 +70,8 @@ template <> const qxtypeinfo* qxtypeof<everything>() {
     return &type;
 }
 
-template <> const qxtypeinfo* qxtypeof<chain>() {
+template <>
+const qxtypeinfo* qxtypeof<chain>() {
     static const qxtypedescriptor<chain> type(qxht("chain"), [](auto& r) {
         r.variable(qxht("depth"), &chain::depth);
         r.pointer(qxht("next"), &chain::next);

@@ -81,9 +81,15 @@ void filleverything(everything& e);
 
 }  // namespace qxtest
 
-template <> const qxtypeinfo* qxtypeof<qxtest::qxxface>();
-template <> const qxtypeinfo* qxtypeof<qxtest::qxxglmesh>();
-template <> const qxtypeinfo* qxtypeof<qxtest::leaf>();
-template <> const qxtypeinfo* qxtypeof<qxtest::basepart>();
-template <> const qxtypeinfo* qxtypeof<qxtest::everything>();
-template <> const qxtypeinfo* qxtypeof<qxtest::chain>();
+template <>
+const qxtypeinfo* qxtypeof<qxtest::qxxface>();
+template <>
+const qxtypeinfo* qxtypeof<qxtest::qxxglmesh>();
+template <>
+const qxtypeinfo* qxtypeof<qxtest::leaf>();
+template <>
+const qxtypeinfo* qxtypeof<qxtest::basepart>();
+template <>
+const qxtypeinfo* qxtypeof<qxtest::everything>();
+template <>
+const qxtypeinfo* qxtypeof<qxtest::chain>();

@@ -41,8 +41,8 @@ TEST(CommandLine, AcceptsEachCommandWithItsOptions) {
     EXPECT_FALSE(args.preview.flat);
     EXPECT_EQ(args.output, nullptr);
 
-    ASSERT_TRUE(parse({"preview", "a.zmd", "--size", "1920x1080", "--view", "top", "--flat", "-o", "p.png"}, args,
-                      error))
+    ASSERT_TRUE(
+        parse({"preview", "a.zmd", "--size", "1920x1080", "--view", "top", "--flat", "-o", "p.png"}, args, error))
         << error;
     EXPECT_EQ(args.preview.width, 1920);
     EXPECT_EQ(args.preview.height, 1080);

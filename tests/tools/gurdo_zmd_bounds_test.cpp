@@ -60,13 +60,14 @@ void writecompressed(const std::string& path, const qxslist<uint8_t>& rootblock)
     record.ChecksumUncompressed = qxcrc32(rootblock.data, rootblock.count);
     record.ChecksumCompressed = qxcrc32(record.Compressed.data, record.Compressed.count);
     qxpropertywriter writer;
-    ASSERT_TRUE(qxwriteproperties(writer, qxstring(path.c_str()), {qxtypeof<qxfile_compressed>(), &record}, 0,
-                                  qxstring()));
+    ASSERT_TRUE(
+        qxwriteproperties(writer, qxstring(path.c_str()), {qxtypeof<qxfile_compressed>(), &record}, 0, qxstring()));
 }
 
 class GurdoZmdBounds : public ::testing::Test {
 protected:
-    std::string dir = scratchdir(std::string("bounds.") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string dir =
+        scratchdir(std::string("bounds.") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
 
     std::string fifo(const std::string& name) {
         const std::string path = dir + "/" + name;
@@ -204,7 +205,7 @@ TEST(GurdoZmdMaxMemory, ParsesBytesWithBinarySuffixes) {
         {"3M", true, 3ull << 20},
         {"5G", true, 5ull << 30},
         {"17179869183G", true, 17179869183ull << 30},
-        {"17179869184G", false, 0},    // past 64 bits
+        {"17179869184G", false, 0},  // past 64 bits
         {"18446744073709551616", false, 0},
         {"0", false, 0},
         {"", false, 0},

@@ -27,9 +27,10 @@ struct strangerecord {
 
 }  // namespace
 
-template <> const qxtypeinfo* qxtypeof<strangerecord>() {
-    static const qxtypedescriptor<strangerecord> type(qxht("gurdo_test_strange_record"),
-                                                      [](auto& r) { r.variable(qxht("value"), &strangerecord::value); });
+template <>
+const qxtypeinfo* qxtypeof<strangerecord>() {
+    static const qxtypedescriptor<strangerecord> type(
+        qxht("gurdo_test_strange_record"), [](auto& r) { r.variable(qxht("value"), &strangerecord::value); });
     return &type;
 }
 
@@ -68,8 +69,8 @@ void rewrite(const std::string& from, const std::string& to, uint32_t mode, cons
     ASSERT_EQ(qxreadproperties(qxstring(from.c_str()), {qxtypeof<qxxglscene_impexp>(), &scene}, qxstring()),
               qxreadstatus::ok);
     qxpropertywriter writer;
-    ASSERT_TRUE(qxwriteproperties(writer, qxstring(to.c_str()), {qxtypeof<qxxglscene_impexp>(), &scene}, mode,
-                                  qxstring(key)));
+    ASSERT_TRUE(
+        qxwriteproperties(writer, qxstring(to.c_str()), {qxtypeof<qxxglscene_impexp>(), &scene}, mode, qxstring(key)));
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -81,7 +82,8 @@ std::vector<std::string> lines(const std::string& text) {
 
 class GurdoZmd : public ::testing::Test {
 protected:
-    std::string dir = scratchdir(std::string("inspect.") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string dir =
+        scratchdir(std::string("inspect.") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
 };
 
 }  // namespace
@@ -110,7 +112,8 @@ TEST_F(GurdoZmd, InfoDescribesFileAndScene) {
     EXPECT_TRUE(std::regex_search(r.output, std::regex("  tree        [0-9]+ bytes, compressed to [0-9]+ bytes "
                                                        "\\([0-9]+\\.[0-9]%\\)\n")))
         << r.output;
-    EXPECT_TRUE(std::regex_search(r.output, std::regex("  checksums   compressed [0-9a-f]{8} ok, tree [0-9a-f]{8} ok\n")))
+    EXPECT_TRUE(
+        std::regex_search(r.output, std::regex("  checksums   compressed [0-9a-f]{8} ok, tree [0-9a-f]{8} ok\n")))
         << r.output;
 
     // A damaged file among whole ones: described as far as it goes, exit 1.
@@ -158,7 +161,8 @@ TEST_F(GurdoZmd, DumpEqualsTheConvertersTextAndVerifyTakesManyFiles) {
     const std::string out = dir + "/out.txt";
     ASSERT_EQ(zmd("dump -o " + quote(out) + " " + quote(dir + "/example/example.zmd")).exitcode, 0);
     EXPECT_TRUE(readfile(out) == readfile(dir + "/example/example.zmd.txt"));
-    EXPECT_EQ(zmd("dump -o " + quote(dir + "/no/such/out.txt") + " " + quote(dir + "/example/example.zmd")).exitcode, 1);
+    EXPECT_EQ(zmd("dump -o " + quote(dir + "/no/such/out.txt") + " " + quote(dir + "/example/example.zmd")).exitcode,
+              1);
 }
 
 TEST_F(GurdoZmd, OtherModesAndKeysReadTheSame) {
@@ -271,14 +275,15 @@ TEST_F(GurdoZmd, RootsOfOtherTypes) {
               "        >\n"
               "    >\n"
               ">\n");
-    EXPECT_NE(zmd("info " + quote(materialfile)).output.find("  root type   qxxglmaterial_impexp\n"), std::string::npos);
+    EXPECT_NE(zmd("info " + quote(materialfile)).output.find("  root type   qxxglmaterial_impexp\n"),
+              std::string::npos);
     EXPECT_EQ(zmd("preview " + quote(materialfile)).exitcode, 1);
 
     // A type this program does not know: checked as far as possible.
     strangerecord strange{7};
     const std::string strangefile = dir + "/strange.zmd";
-    ASSERT_TRUE(qxwriteproperties(writer, qxstring(strangefile.c_str()), {qxtypeof<strangerecord>(), &strange}, 0,
-                                  qxstring()));
+    ASSERT_TRUE(
+        qxwriteproperties(writer, qxstring(strangefile.c_str()), {qxtypeof<strangerecord>(), &strange}, 0, qxstring()));
     const runresult verified = zmd("verify " + quote(strangefile));
     EXPECT_EQ(verified.exitcode, 0);
     EXPECT_NE(verified.output.find("whole as far as can be told"), std::string::npos) << verified.output;

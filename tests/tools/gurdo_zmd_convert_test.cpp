@@ -182,7 +182,8 @@ TEST(ConvertCommand, OutputsEqualTheConverterBesideTheModelAndFailuresStayWithTh
     EXPECT_FALSE(hasscratch(out));
     // Each log is that model's whole log, the texture channels included.
     EXPECT_EQ(readfile(out + "/example.log").find("ERROR"), std::string::npos);
-    EXPECT_NE(readfile(out + "/example.log").find("add channel 'specular'  texture='crate_specular'"), std::string::npos);
+    EXPECT_NE(readfile(out + "/example.log").find("add channel 'specular'  texture='crate_specular'"),
+              std::string::npos);
     EXPECT_NE(readfile(out + "/bad.log").find("ERROR:  (no geometry exported"), std::string::npos);
 
     bool ok = false;
@@ -237,8 +238,8 @@ TEST(ConvertCommand, DepfileNamesTheModelItsTexturesAndTheirFolder) {
     ASSERT_EQ(convertcmd("--depfile -o " + quote(dir + "/out") + " " + quote(dir + "/m")).exitcode, 0);
     const std::string m = dir + "/m", out = dir + "/out";
     EXPECT_EQ(readfile(out + "/example.zmd.d"), out + "/example.zmd " + out + "/example.zmd.txt: " + m +
-                                                     "/example.mqo \\\n  " + m + "/crate_normal.png \\\n  " + m +
-                                                     "/crate_specular.bmp \\\n  " + m + "\n");
+                                                    "/example.mqo \\\n  " + m + "/crate_normal.png \\\n  " + m +
+                                                    "/crate_specular.bmp \\\n  " + m + "\n");
     // No texture follows the convention: nothing but the model to depend on.
     EXPECT_EQ(readfile(out + "/cube.zmd.d"), out + "/cube.zmd " + out + "/cube.zmd.txt: " + m + "/cube.mqo\n");
 }
@@ -263,12 +264,14 @@ TEST(ConvertCommand, ACrashOrATimeoutFailsThatModelOnly) {
     const std::string dir = scratchdir("convert_crash");
     for (const char* name : {"good", "crash", "slow"}) writefile(dir + "/" + std::string(name) + ".mqo", cubemqo(30));
     const std::string standin = dir + "/standin.sh";
-    writefile(standin, "#!/bin/sh\ncase \"$1\" in\n  crash.mqo) kill -SEGV $$ ;;\n  slow.mqo) exec sleep 60 ;;\nesac\nexec " +
-                           quote(converter) + " \"$@\"\n");
+    writefile(standin,
+              "#!/bin/sh\ncase \"$1\" in\n  crash.mqo) kill -SEGV $$ ;;\n  slow.mqo) exec sleep 60 ;;\nesac\nexec " +
+                  quote(converter) + " \"$@\"\n");
     fs::permissions(standin, fs::perms::owner_all);
     const std::string out = dir + "/out";
-    const runresult r = convertcmd("--timeout 1 --converter " + quote(standin) + " -o " + quote(out) + " " +
-                                   quote(dir + "/good.mqo") + " " + quote(dir + "/crash.mqo") + " " + quote(dir + "/slow.mqo"));
+    const runresult r =
+        convertcmd("--timeout 1 --converter " + quote(standin) + " -o " + quote(out) + " " + quote(dir + "/good.mqo") +
+                   " " + quote(dir + "/crash.mqo") + " " + quote(dir + "/slow.mqo"));
     EXPECT_EQ(r.exitcode, 1) << r.output;
     EXPECT_NE(r.output.find("crash failed: crashed with SIGSEGV"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("slow failed: timed out after 1 seconds"), std::string::npos) << r.output;
@@ -389,11 +392,11 @@ TEST(ConvertCommand, ProbedTexturesFollowTheConvertersMaterialLines) {
     }
     // Two materials on one diffuse texture probe its files once.
     bool convention = false;
-    EXPECT_EQ(zmd_probedtextures(prefix + "material 'a':  texture='w_color'\n" + prefix +
-                                     "material 'b':  texture='w_color'\n",
-                                 convention)
-                  .size(),
-              28u);
+    EXPECT_EQ(
+        zmd_probedtextures(
+            prefix + "material 'a':  texture='w_color'\n" + prefix + "material 'b':  texture='w_color'\n", convention)
+            .size(),
+        28u);
 }
 
 TEST(ConvertCommand, DepfilePathsAreEscapedForMake) {

@@ -11,17 +11,15 @@
 #include "reflection/qxreadproperties.h"
 #include "tools/preview_png.h"
 #include "tools/preview_render.h"
-#include "tools/zmd_scenemesh.h"
 #include "tools/preview_shade.h"
+#include "tools/zmd_scenemesh.h"
 
 using namespace gurdotest;
 
 namespace {
 
 struct colourless {
-    bool operator()(preview_rgb a, preview_rgb b) const {
-        return std::tie(a.r, a.g, a.b) < std::tie(b.r, b.g, b.b);
-    }
+    bool operator()(preview_rgb a, preview_rgb b) const { return std::tie(a.r, a.g, a.b) < std::tie(b.r, b.g, b.b); }
 };
 using colourset = std::set<preview_rgb, colourless>;
 
@@ -110,7 +108,8 @@ void expectsilhouette(const preview_image& image, const preview_mesh& mesh, cons
 
 class GurdoZmdPreview : public ::testing::Test {
 protected:
-    std::string dir = scratchdir(std::string("preview.") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string dir =
+        scratchdir(std::string("preview.") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
 };
 
 }  // namespace

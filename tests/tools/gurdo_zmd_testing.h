@@ -50,8 +50,7 @@ inline std::string cubemqo(double facetdegrees, bool inwards = false) {
     static const char* const vertices[8] = {"-50 -50 -50", "50 -50 -50", "50 50 -50", "-50 50 -50",
                                             "-50 -50 50",  "50 -50 50",  "50 50 50",  "-50 50 50"};
     // Clockwise seen from outside, in MQO's axes (y up, z towards the viewer).
-    static const int faces[6][4] = {{4, 7, 6, 5}, {0, 1, 2, 3}, {1, 5, 6, 2},
-                                    {0, 3, 7, 4}, {3, 2, 6, 7}, {0, 4, 5, 1}};
+    static const int faces[6][4] = {{4, 7, 6, 5}, {0, 1, 2, 3}, {1, 5, 6, 2}, {0, 3, 7, 4}, {3, 2, 6, 7}, {0, 4, 5, 1}};
     std::ostringstream s;
     s << "Metasequoia Document\nFormat Text Ver 1.0\n\n";
     s << "Material 1 {\n\t\"grey\" col(0.8 0.8 0.8 1) dif(0.8) amb(0.6) emi(0) spc(0) power(5)\n}\n";

@@ -19,16 +19,15 @@ preview_mesh cube() {
         preview_vec3 normal, u, v;
     };
     const face faces[6] = {
-        {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-        {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}},
-        {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+        {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},   {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}},  {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
     };
     preview_mesh mesh;
     for (int k = 0; k < 6; ++k) {
         const face& f = faces[k];
         const preview_vec3 c = f.normal * 0.5f;
         const preview_vec3 q[4] = {c - f.u * 0.5f - f.v * 0.5f, c + f.u * 0.5f - f.v * 0.5f,
-                                     c + f.u * 0.5f + f.v * 0.5f, c - f.u * 0.5f + f.v * 0.5f};
+                                   c + f.u * 0.5f + f.v * 0.5f, c - f.u * 0.5f + f.v * 0.5f};
         for (const int* t : {(const int[]){0, 1, 2}, (const int[]){0, 2, 3}}) {
             preview_triangle tri;
             for (int i = 0; i < 3; ++i) {
@@ -207,9 +206,9 @@ TEST(PreviewPng, ReadsEveryRowFilterAndRefusesABadChecksum) {
         0x66, 0xa3, 0xf8, 0x3d, 0x02, 0x6e, 0xdf, 0x14, 0xbe, 0xfe, 0x4b, 0x73, 0xbc, 0xb1, 0x03, 0x36, 0x5c, 0xb0,
         0x41, 0xcf, 0x24, 0x9b, 0xcb, 0x4d, 0x04, 0x97, 0xd7, 0x1d, 0xc7, 0x43, 0xc3, 0x49, 0x62, 0xc0, 0x91, 0xbd,
         0x13, 0x84, 0x77, 0x33, 0x28, 0x66, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-    const std::vector<uint8_t> pixels = {165, 77,  202, 24,  37, 48,  187, 29,  109, 19,  44, 222,
-                                         214, 35,  123, 46,  217, 30, 63,  114, 31,  203, 25, 113,
-                                         23,  68,  148, 214, 73,  60, 157, 92,  52,  96,  190, 49};
+    const std::vector<uint8_t> pixels = {165, 77, 202, 24,  37,  48, 187, 29,  109, 19,  44,  222,
+                                         214, 35, 123, 46,  217, 30, 63,  114, 31,  203, 25,  113,
+                                         23,  68, 148, 214, 73,  60, 157, 92,  52,  96,  190, 49};
     preview_image image;
     ASSERT_TRUE(preview_decodepng(bytes, image));
     EXPECT_EQ(image.width, 3);
