@@ -144,18 +144,7 @@ LZHAM_ALWAYS_INLINE uint32_t rep_length(bit_reader& r, uint32_t symbol) {
     return decode_huge_length(r);
 }
 
-void build_all_decoders(decompressor& d) {
-    lz_models& m = d.models;
-    lz_decoders& dec = d.decoders;
-    huffman_decoder_build(dec.lit, m.lit);
-    huffman_decoder_build(dec.dlit, m.dlit);
-    huffman_decoder_build(dec.main, m.main);
-    for (int i = 0; i < 2; ++i) {
-        huffman_decoder_build(dec.replen[i], m.replen[i]);
-        huffman_decoder_build(dec.largelen[i], m.largelen[i]);
-    }
-    huffman_decoder_build(dec.distlsb, m.distlsb);
-}
+void build_all_decoders(decompressor& d) { lz_decoders_build(d.decoders, d.models); }
 
 void apply_flush(decompressor& d, uint32_t flush) {
     lz_models_apply_flush(d.models, flush);
@@ -835,5 +824,16 @@ lzham_decompress_status_t decompressor_run(decompressor& d, const uint8_t* in, s
 }
 
 uint32_t decompressor_adler32(const decompressor& d) { return computes_adler(d) ? d.adler : d.stored_adler; }
+
+void lz_decoders_build(lz_decoders& dec, const lz_models& m) {
+    huffman_decoder_build(dec.lit, m.lit);
+    huffman_decoder_build(dec.dlit, m.dlit);
+    huffman_decoder_build(dec.main, m.main);
+    for (int i = 0; i < 2; ++i) {
+        huffman_decoder_build(dec.replen[i], m.replen[i]);
+        huffman_decoder_build(dec.largelen[i], m.largelen[i]);
+    }
+    huffman_decoder_build(dec.distlsb, m.distlsb);
+}
 
 }  // namespace lzham

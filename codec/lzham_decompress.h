@@ -50,6 +50,9 @@ struct lz_decoders {
     huffman_decoder distlsb;
 };
 
+// Rebuilds every decoding table from its model, as a table update does.
+void lz_decoders_build(lz_decoders& dec, const lz_models& m);
+
 struct decoder_window {
     uint8_t* data = nullptr;
     size_t size = 0;       // ring: 2^dict_log2; unbuffered: the caller's whole buffer

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "codec/lzham_bitreader.h"
+#include "codec/lzham_decompress.h"
 #include "codec/lzham_huffman_decoder.h"
 #include "codec/lzham_model.h"
 #include "codec/lzham_zlib_header.h"
@@ -36,15 +37,6 @@ uint32_t distance_bucket(uint32_t dist) {
 }
 
 namespace {
-
-struct lz_tables {
-    huffman_decoder lit;
-    huffman_decoder dlit;
-    huffman_decoder main;
-    std::array<huffman_decoder, 2> replen;
-    std::array<huffman_decoder, 2> largelen;
-    huffman_decoder distlsb;
-};
 
 class stats_pass {
 public:
@@ -123,16 +115,7 @@ private:
         return bit;
     }
 
-    void build_all() {
-        huffman_decoder_build(t_.lit, m_.lit);
-        huffman_decoder_build(t_.dlit, m_.dlit);
-        huffman_decoder_build(t_.main, m_.main);
-        for (int i = 0; i < 2; ++i) {
-            huffman_decoder_build(t_.replen[i], m_.replen[i]);
-            huffman_decoder_build(t_.largelen[i], m_.largelen[i]);
-        }
-        huffman_decoder_build(t_.distlsb, m_.distlsb);
-    }
+    void build_all() { lz_decoders_build(t_, m_); }
 
     void apply_flush(uint32_t flush) {
         lz_models_apply_flush(m_, flush);
@@ -365,7 +348,7 @@ private:
     std::vector<uint8_t>& w_;
     bit_reader r_;
     lz_models m_;
-    lz_tables t_;
+    lz_decoders t_;
     uint32_t value_ = 0;
     uint32_t range_ = arith_initial_range;
     match_history reps_;
