@@ -1,7 +1,7 @@
 // What the commands say when a tree is too large to fill.
 #include <cstdio>
 
-#include "tools/zmd_commands.h"
+#include "tools/zmd_statusline.h"
 
 namespace {
 

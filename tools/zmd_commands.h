@@ -4,6 +4,7 @@
 #include "foundation/qxstring.h"
 #include "tools/zmd_args.h"
 #include "tools/zmd_load.h"
+#include "tools/zmd_statusline.h"
 
 inline constexpr int zmd_exitok = 0;
 inline constexpr int zmd_exitdamaged = 1;  // a file damaged, unreadable or not written
@@ -13,9 +14,3 @@ int zmd_info(const zmd_args& args, const qxstring& key);
 int zmd_verify(const zmd_args& args, const qxstring& key);
 int zmd_dump(const zmd_args& args, const qxstring& key);
 int zmd_preview(const zmd_args& args, const qxstring& key);
-
-// "whole", or what is wrong with the file, with a hint where one helps.
-std::string zmd_statusline(const zmd_loaded& loaded);
-
-// Why a whole file's tree was not filled (loaded.overbudget).
-std::string zmd_overbudgetline(const zmd_loaded& loaded);

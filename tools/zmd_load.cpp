@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/zmd_commands.h"
 #include "tools/zmd_knowntypes.h"
+#include "tools/zmd_statusline.h"
 #include "tools/zmd_treememory.h"
 
 namespace {

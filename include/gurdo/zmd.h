@@ -1,0 +1,126 @@
+// gurdo/zmd.h: reading .zmd scene files from a program of your own.
+//
+//     gurdo::zmd_result r = gurdo::zmd_read("car.zmd");
+//     if (!r.ok()) { std::fprintf(stderr, "%s\n", r.message.c_str()); return 1; }
+//     for (const gurdo::zmd_geometry& g : r.scene.geometries)
+//         for (const gurdo::zmd_patch& p : g.patches) draw(p.vertices, p.indices);
+//
+// The library checks every block of the file before it uses it, as
+// `gurdo_zmd verify` does, and hands back plain copies of what the file
+// holds: nothing returned points into the library. Its start-up runs once,
+// on the first call of zmd_read, from whichever thread makes it. It prints
+// nothing and writes no file; what is wrong with a file comes back in the
+// result. Calls on different files (or the same file) may run at the same
+// time on different threads.
+//
+// Link: find_package(gurdo_mqo_to_zmd REQUIRED) and
+// target_link_libraries(tool PRIVATE gurdo::zmd), or pkg-config gurdo_zmd.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gurdo {
+
+// What became of a file. Every status but ok leaves the scene empty.
+enum class zmd_status : uint32_t {
+    ok = 0,                   // whole, and its scene is in the result
+    unreadable,               // the file cannot be opened or read (no such file, a folder, ...)
+    badfileblock,             // the file block's head does not describe this file
+    badrecord,                // the compressed record is not laid out as written
+    badsizes,                 // the record's sizes disagree with its payload
+    keyneeded,                // the payload is encrypted and no key was given
+    badcompressedchecksum,    // the compressed payload is damaged, or encrypted with another key
+    decompressionfailed,      // the compressed stream is damaged
+    baduncompressedchecksum,  // the decompressed tree is damaged
+    badrootblock,             // the root object's head is damaged
+    wrongroottype,            // the root is of another type than the file says
+    badblock,                 // a block's extents do not fit its parent
+    typemismatch,             // a member's block carries another type than the member has
+    badvalue,                 // a value is not a whole encoding of its member
+    toodeep,                  // objects nested deeper than any real scene
+    notascene,                // whole, but its root is not a scene of the converter's kind
+    overbudget,               // whole, but filling it would take more than zmd_options::maxmemory
+};
+
+// The name of a status as written in the enumeration above ("ok",
+// "keyneeded", ...); "unknown" for a value outside it.
+const char* zmd_statusname(zmd_status status);
+
+struct zmd_options {
+    // The key of an encrypted file: the cipher's key bytes, used as they
+    // are (a key file of ASCII text gives the same bytes as its text).
+    // Only the first 255 bytes count, as when the file was written. Null
+    // or a length of 0: no key.
+    const void* key = nullptr;
+    size_t keylength = 0;
+    // What the filled scene may take, in bytes; 0 for 4 times the file's
+    // decompressed tree, at least 64 MiB (the budget of gurdo_zmd).
+    uint64_t maxmemory = 0;
+};
+
+// A texture bound to one of a material's channels.
+struct zmd_texturebinding {
+    std::string channel;  // the channel's short name, e.g. "diffuse", "bump"
+    std::string texture;  // the texture's name as stored, e.g. "crate.bmp"
+};
+
+struct zmd_material {
+    std::string name;
+    std::vector<zmd_texturebinding> textures;
+};
+
+// One attribute of a vertex: `size` floats from `offset` within each
+// vertex's `stride` floats.
+struct zmd_attribute {
+    std::string name;  // "position", "normal", "extra0", "extra1", "texcoord0" ... "texcoord3"
+    uint32_t offset = 0;
+    uint32_t size = 0;
+};
+
+struct zmd_vertexformat {
+    uint32_t stride = 0;                     // floats per vertex
+    std::vector<zmd_attribute> attributes;  // the attributes present, in the order of the names above
+};
+
+// The triangles of one geometry that share a material.
+struct zmd_patch {
+    int32_t material = 0;  // index into zmd_scene::materials, as stored (check before use)
+    uint32_t vertexcount = 0;  // whole vertices in `vertices`: vertices.size() / format.stride
+    zmd_vertexformat format;
+    std::vector<float> vertices;   // vertexcount * format.stride floats, vertex after vertex
+    std::vector<uint32_t> indices;  // three per triangle, as stored (check against vertexcount before use)
+};
+
+struct zmd_geometry {
+    std::string name;
+    std::vector<zmd_patch> patches;
+};
+
+// Names are UTF-8.
+struct zmd_scene {
+    std::vector<zmd_material> materials;
+    std::vector<zmd_geometry> geometries;
+};
+
+struct zmd_result {
+    zmd_status status = zmd_status::unreadable;
+    // The line `gurdo_zmd verify` prints after the file's name: "whole", or
+    // what is wrong, e.g. "damaged: checksum of the decompressed data does
+    // not match" or "unreadable: cannot be read: no such file".
+    std::string message;
+    zmd_scene scene;  // filled only with status ok
+
+    bool ok() const { return status == zmd_status::ok; }
+};
+
+// Reads the scene file at `path` (not null; used byte for byte; regular files only,
+// so a FIFO or a device is refused at once). Never throws for a bad file:
+// the result says what is wrong.
+zmd_result zmd_read(const char* path, const zmd_options& options = {});
+
+// The library's version, e.g. "1.0.3", the same as the programs'.
+const char* zmd_version();
+
+}  // namespace gurdo

@@ -1,0 +1,73 @@
+// The reader library behind include/gurdo/zmd.h: zmd_load as gurdo_zmd
+// verify and info run it, with the result turned into plain data.
+#include "gurdo/zmd.h"
+
+#include "foundation/qxassert.h"
+#include "scene/qxxglexport.h"
+#include "tools/zmd_load.h"
+#include "tools/zmd_readerscene.h"
+#include "tools/zmd_readerstartup.h"
+#include "tools/zmd_statusline.h"
+
+namespace {
+
+// The reader's statuses keep their order in the public enumeration.
+static_assert(static_cast<uint32_t>(gurdo::zmd_status::toodeep) == static_cast<uint32_t>(qxreadstatus::toodeep));
+
+constexpr const char* statusnames[] = {
+    "ok",       "unreadable", "badfileblock", "badrecord", "badsizes",    "keyneeded",
+    "badcompressedchecksum",  "decompressionfailed",       "baduncompressedchecksum",
+    "badrootblock",           "wrongroottype",             "badblock",    "typemismatch",
+    "badvalue", "toodeep",    "notascene",    "overbudget",
+};
+
+qxstring keytext(const gurdo::zmd_options& options) {
+    qxstring key;
+    if (!options.key) return key;
+    const auto* bytes = static_cast<const uint8_t*>(options.key);
+    for (size_t i = 0; i < options.keylength; ++i) key.appendunit(bytes[i]);
+    return key;
+}
+
+void describe(const zmd_loaded& loaded, gurdo::zmd_result& result) {
+    result.message = zmd_statusline(loaded);
+    if (!loaded.whole()) {
+        result.status = static_cast<gurdo::zmd_status>(loaded.status);
+    } else if (loaded.overbudget) {
+        result.status = gurdo::zmd_status::overbudget;
+        result.message = "not read: " + zmd_overbudgetline(loaded);
+    } else if (loaded.roottype != qxtypeof<qxxglscene_impexp>()) {
+        result.status = gurdo::zmd_status::notascene;
+        if (loaded.roottype) {
+            result.message = "whole, but its root is a " +
+                             std::string(loaded.roottype->name.text, loaded.roottype->name.length) +
+                             ", not a scene";
+        }
+    } else {
+        result.status = gurdo::zmd_status::ok;
+    }
+}
+
+}  // namespace
+
+namespace gurdo {
+
+const char* zmd_statusname(zmd_status status) {
+    const auto i = static_cast<uint32_t>(status);
+    return i < sizeof statusnames / sizeof statusnames[0] ? statusnames[i] : "unknown";
+}
+
+zmd_result zmd_read(const char* path, const zmd_options& options) {
+    qxassert(path != nullptr);
+    zmd_readerstartup();
+    zmd_result result;
+    zmd_loaded loaded;
+    zmd_load(path, keytext(options), zmd_depth::tree, options.maxmemory, loaded);
+    describe(loaded, result);
+    if (result.ok()) result.scene = zmd_plainscene(*static_cast<const qxxglscene_impexp*>(loaded.root));
+    return result;
+}
+
+const char* zmd_version() { return QX_VERSION; }
+
+}  // namespace gurdo

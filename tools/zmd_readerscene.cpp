@@ -1,0 +1,68 @@
+#include "tools/zmd_readerscene.h"
+
+namespace {
+
+// The attribute slots in the order of vertex_attrib_size.
+constexpr const char* attributenames[8] = {"position",  "normal",    "extra0",    "extra1",
+                                           "texcoord0", "texcoord1", "texcoord2", "texcoord3"};
+
+std::string utf8(const qxstring& text) {
+    qxslist<uint8_t> bytes;
+    text.toutf8(bytes, false);
+    return std::string(reinterpret_cast<const char*>(bytes.data), bytes.count);
+}
+
+gurdo::zmd_material plainmaterial(const qxxglmaterial_impexp* material) {
+    gurdo::zmd_material out;
+    if (!material) return out;
+    out.name = utf8(material->name);
+    for (const qx_qxtexture_index_pair_impexp& binding : material->texture_list) {
+        out.textures.push_back({utf8(binding.channel), utf8(binding.name)});
+    }
+    return out;
+}
+
+// Attributes whose floats do not lie inside the vertex are left out, so a
+// caller may index with every attribute it is given.
+gurdo::zmd_vertexformat plainformat(const qxxglpatch_impexp& patch) {
+    gurdo::zmd_vertexformat format;
+    if (patch.vertex_format_size <= 0) return format;
+    format.stride = static_cast<uint32_t>(patch.vertex_format_size);
+    for (int k = 0; k < 8; ++k) {
+        const int64_t size = patch.vertex_attrib_size[k];
+        const int64_t offset = patch.vertex_attrib_offset[k];
+        if (size <= 0 || offset < 0 || offset + size > patch.vertex_format_size) continue;
+        format.attributes.push_back({attributenames[k], static_cast<uint32_t>(offset), static_cast<uint32_t>(size)});
+    }
+    return format;
+}
+
+gurdo::zmd_patch plainpatch(const qxxglpatch_impexp& patch) {
+    gurdo::zmd_patch out;
+    out.material = patch.material_id;
+    out.format = plainformat(patch);
+    if (out.format.stride > 0) {
+        const uint64_t vertices = patch.vertex_list.count / out.format.stride;
+        out.vertexcount = static_cast<uint32_t>(vertices);
+        out.vertices.reserve(vertices * out.format.stride);
+        for (uint64_t i = 0; i < vertices * out.format.stride; ++i) {
+            out.vertices.push_back(static_cast<float>(patch.vertex_list.data[i]));
+        }
+    }
+    out.indices.assign(patch.index_list.data, patch.index_list.data + patch.index_list.count);
+    return out;
+}
+
+}  // namespace
+
+gurdo::zmd_scene zmd_plainscene(const qxxglscene_impexp& scene) {
+    gurdo::zmd_scene out;
+    for (const qxxglmaterial_impexp* material : scene.material_list) out.materials.push_back(plainmaterial(material));
+    for (const qxxglgeometry_impexp& geometry : scene.geometry_list) {
+        gurdo::zmd_geometry g;
+        g.name = utf8(geometry.name);
+        for (const qxxglpatch_impexp& patch : geometry.patch_list) g.patches.push_back(plainpatch(patch));
+        out.geometries.push_back(static_cast<gurdo::zmd_geometry&&>(g));
+    }
+    return out;
+}

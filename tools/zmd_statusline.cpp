@@ -1,0 +1,27 @@
+// The status line verify prints, which the other commands and the reader
+// library give too when a file is not whole.
+#include "tools/zmd_statusline.h"
+
+#include <cstdio>
+
+std::string zmd_statusline(const zmd_loaded& loaded) {
+    if (loaded.whole()) {
+        if (loaded.roottype) return "whole";
+        char id[64];
+        std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(loaded.info.roottypeid));
+        return std::string("whole as far as can be told: root type ") + id +
+               " is not known here, so its members' types were not checked";
+    }
+    if (loaded.status == qxreadstatus::unreadable) {
+        return std::string("unreadable: ") + qxreadstatustext(loaded.status) + ": " + zmd_filefaulttext(loaded.fault);
+    }
+    if (loaded.status == qxreadstatus::keyneeded) {
+        return std::string("not checked: ") + qxreadstatustext(loaded.status) + " (use --key-file)";
+    }
+    std::string line = std::string("damaged: ") + qxreadstatustext(loaded.status);
+    // Some encrypted payloads look like plain ones until their checksum fails.
+    if (loaded.status == qxreadstatus::badcompressedchecksum && !loaded.keygiven) {
+        line += "; if the file is encrypted, use --key-file";
+    }
+    return line;
+}

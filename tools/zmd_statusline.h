@@ -1,0 +1,12 @@
+// What is said about a loaded file: the status line of verify and the
+// reason a whole file's tree was not filled.
+#pragma once
+#include <string>
+
+#include "tools/zmd_load.h"
+
+// "whole", or what is wrong with the file, with a hint where one helps.
+std::string zmd_statusline(const zmd_loaded& loaded);
+
+// Why a whole file's tree was not filled (loaded.overbudget).
+std::string zmd_overbudgetline(const zmd_loaded& loaded);
