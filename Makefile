@@ -1,11 +1,13 @@
 # make run   builds the converter optimised and converts the bundled example
 # make test  builds and runs every test
+# make install PREFIX=DIR  builds optimised and installs into DIR (default /usr/local)
 # make windows       cross-builds both programs for Windows x64 into build/windows
 # make test-windows  cross-builds the tests and runs them under wine
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: run test test-sanitize test-tsan test-windows windows bench fuzz deps clean
+.PHONY: run install test test-sanitize test-tsan test-windows windows bench fuzz deps clean
 
 deps:
 	@scripts/deps.sh run test bench fuzz windows
@@ -15,6 +17,12 @@ run:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQX_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build build/release -j $(JOBS)
 	@scripts/run_example.sh build/release
+
+install:
+	@scripts/deps.sh run
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQX_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build build/release -j $(JOBS)
+	cmake --install build/release --prefix $(PREFIX)
 
 test:
 	@scripts/deps.sh test
