@@ -29,6 +29,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/gurdo_mqo_to_zmdConfigVer
 install(FILES
     ${PROJECT_BINARY_DIR}/gurdo_mqo_to_zmdConfig.cmake
     ${PROJECT_BINARY_DIR}/gurdo_mqo_to_zmdConfigVersion.cmake
+    ${PROJECT_SOURCE_DIR}/cmake/gurdo_add_models.cmake
   DESTINATION ${QX_PACKAGE_DIR})
 
 # pkg-config: the prefix is found from the file's own place, so the same
