@@ -1,16 +1,17 @@
 # make run   builds the converter optimised and converts the bundled example
 # make test  builds and runs every test
 # make install PREFIX=DIR  builds optimised and installs into DIR (default /usr/local)
+# make package  builds optimised and makes the Debian package in build/package
 # make windows       cross-builds both programs for Windows x64 into build/windows
 # make test-windows  cross-builds the tests and runs them under wine
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: run install test test-sanitize test-tsan test-windows windows bench fuzz deps clean
+.PHONY: run install package test test-sanitize test-tsan test-windows windows bench fuzz deps clean
 
 deps:
-	@scripts/deps.sh run test bench fuzz windows
+	@scripts/deps.sh run test package bench fuzz windows
 
 run:
 	@scripts/deps.sh run
@@ -23,6 +24,13 @@ install:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQX_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build build/release -j $(JOBS)
 	cmake --install build/release --prefix $(PREFIX)
+
+package:
+	@scripts/deps.sh run package
+	cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DQX_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build build/package -j $(JOBS)
+	cd build/package && cpack -G DEB
+	@ls build/package/*.deb
 
 test:
 	@scripts/deps.sh test
