@@ -2,6 +2,8 @@
 // verify and info run it, with the result turned into plain data.
 #include "gurdo/zmd.h"
 
+#include <iterator>
+
 #include "foundation/qxassert.h"
 #include "scene/qxxglexport.h"
 #include "tools/zmd_load.h"
@@ -11,15 +13,36 @@
 
 namespace {
 
-// The reader's statuses keep their order in the public enumeration.
-static_assert(static_cast<uint32_t>(gurdo::zmd_status::toodeep) == static_cast<uint32_t>(qxreadstatus::toodeep));
+// The reader's statuses keep their values in the public enumeration.
+constexpr bool samestatus(gurdo::zmd_status ours, qxreadstatus reader) {
+    return static_cast<uint32_t>(ours) == static_cast<uint32_t>(reader);
+}
+static_assert(samestatus(gurdo::zmd_status::unreadable, qxreadstatus::unreadable));
+static_assert(samestatus(gurdo::zmd_status::keyneeded, qxreadstatus::keyneeded));
+static_assert(samestatus(gurdo::zmd_status::badcompressedchecksum, qxreadstatus::badcompressedchecksum));
+static_assert(samestatus(gurdo::zmd_status::badrootblock, qxreadstatus::badrootblock));
+static_assert(samestatus(gurdo::zmd_status::toodeep, qxreadstatus::toodeep));
 
 constexpr const char* statusnames[] = {
-    "ok",       "unreadable", "badfileblock", "badrecord", "badsizes",    "keyneeded",
-    "badcompressedchecksum",  "decompressionfailed",       "baduncompressedchecksum",
-    "badrootblock",           "wrongroottype",             "badblock",    "typemismatch",
-    "badvalue", "toodeep",    "notascene",    "overbudget",
+    "ok",
+    "unreadable",
+    "badfileblock",
+    "badrecord",
+    "badsizes",
+    "keyneeded",
+    "badcompressedchecksum",
+    "decompressionfailed",
+    "baduncompressedchecksum",
+    "badrootblock",
+    "wrongroottype",
+    "badblock",
+    "typemismatch",
+    "badvalue",
+    "toodeep",
+    "notascene",
+    "overbudget",
 };
+static_assert(std::size(statusnames) == static_cast<size_t>(gurdo::zmd_status::overbudget) + 1);
 
 qxstring keytext(const gurdo::zmd_options& options) {
     qxstring key;
@@ -40,8 +63,7 @@ void describe(const zmd_loaded& loaded, gurdo::zmd_result& result) {
         result.status = gurdo::zmd_status::notascene;
         if (loaded.roottype) {
             result.message = "whole, but its root is a " +
-                             std::string(loaded.roottype->name.text, loaded.roottype->name.length) +
-                             ", not a scene";
+                             std::string(loaded.roottype->name.text, loaded.roottype->name.length) + ", not a scene";
         }
     } else {
         result.status = gurdo::zmd_status::ok;

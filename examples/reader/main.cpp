@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
         std::printf("  %s\n", g.name.c_str());
         for (size_t k = 0; k < g.patches.size(); ++k) {
             const gurdo::zmd_patch& p = g.patches[k];
-            std::printf("    patch %zu  material %d, %u vertices, %zu triangles, %u floats per vertex\n", k,
-                        p.material, p.vertexcount, p.indices.size() / 3, p.format.stride);
+            std::printf("    patch %zu  material %d, %u vertices, %zu triangles, %u floats per vertex\n", k, p.material,
+                        p.vertexcount, p.indices.size() / 3, p.format.stride);
             vertices += p.vertexcount;
             triangles += p.indices.size() / 3;
             grow(bounds, p);

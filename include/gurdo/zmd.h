@@ -80,16 +80,16 @@ struct zmd_attribute {
 };
 
 struct zmd_vertexformat {
-    uint32_t stride = 0;                     // floats per vertex
+    uint32_t stride = 0;                    // floats per vertex
     std::vector<zmd_attribute> attributes;  // the attributes present, in the order of the names above
 };
 
 // The triangles of one geometry that share a material.
 struct zmd_patch {
-    int32_t material = 0;  // index into zmd_scene::materials, as stored (check before use)
+    int32_t material = 0;      // index into zmd_scene::materials, as stored (check before use)
     uint32_t vertexcount = 0;  // whole vertices in `vertices`: vertices.size() / format.stride
     zmd_vertexformat format;
-    std::vector<float> vertices;   // vertexcount * format.stride floats, vertex after vertex
+    std::vector<float> vertices;    // vertexcount * format.stride floats, vertex after vertex
     std::vector<uint32_t> indices;  // three per triangle, as stored (check against vertexcount before use)
 };
 

@@ -113,9 +113,9 @@ TEST_F(ZmdReader, StatusLinesAreVerifys) {
         std::string content;
         bool unreadable;
     } cases[] = {
-        {"head.zmd", "", flipped(3), false},   {"payload.zmd", "", flipped(260), false},
-        {"empty.zmd", "", "", false},          {"half.zmd", "", bytes.substr(0, bytes.size() / 2), false},
-        {"missing.zmd", nullptr, "", true},    {"folder.zmd", nullptr, "", true},
+        {"head.zmd", "", flipped(3), false}, {"payload.zmd", "", flipped(260), false},
+        {"empty.zmd", "", "", false},        {"half.zmd", "", bytes.substr(0, bytes.size() / 2), false},
+        {"missing.zmd", nullptr, "", true},  {"folder.zmd", nullptr, "", true},
     };
     for (const auto& c : cases) {
         const std::string path = dir + "/" + c.name;

@@ -40,7 +40,8 @@ TEST(ZmdReaderThreads, ConcurrentReadsOfWholeAndDamagedFiles) {
         const std::string alone = paths[p] + "\n" + describe(gurdo::zmd_read(paths[p].c_str()));
         for (int t = 0; t < threads; ++t) {
             for (size_t k = 0; k < seen[t].size(); ++k) {
-                if ((k + t) % paths.size() == p) ASSERT_EQ(seen[t][k], alone) << "thread " << t << " read " << k;
+                if ((k + t) % paths.size() != p) continue;
+                ASSERT_EQ(seen[t][k], alone) << "thread " << t << " read " << k;
             }
         }
     }
