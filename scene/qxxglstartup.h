@@ -1,6 +1,6 @@
 // The scene's part of the static start-up: each function is one step of the
-// programs' start-up table (scene/qxxglstartuporder.cpp) and brings the
-// scene's process-wide objects into being before main.
+// start-up table (scene/qxxglstartupsteps.cpp) and brings the scene's
+// process-wide objects into being.
 #pragma once
 
 namespace qxxglstartup {

@@ -1,28 +1,13 @@
-// The one place that fixes the order in which the programs' process-wide
-// objects come into being before main. Each step constructs its objects
-// (function-local statics), so they are destroyed at exit in the reverse
-// of this order.
+// The programs' start-up: the table of scene/qxxglstartupsteps.cpp, run while
+// static objects are constructed, before main.
 #include "scene/qxxglstartuporder.h"
 
-#include "foundation/qxlog.h"
-#include "foundation/qxrandom.h"
-#include "foundation/qxsystimer.h"
-#include "scene/qxxglstartup.h"
+#include "scene/qxxglstartupsteps.h"
 
 namespace {
 
-constexpr qxstartupstep steps[] = {
-    // The generator's seed is taken first, as early as anything runs.
-    {"qxrandom", qxrandom::startup},
-    {"qxtextureregistry", qxxglstartup::textureregistry},
-    {"qxxgl_runtime_types", qxxglstartup::runtimetypes},
-    {"qxxgl_animation_types", qxxglstartup::animationtypes},
-    {"qxlog", qxlog::startup},
-    {"qxsystimer", qxsystimer::startup},
-    {"qxxgl_export_types", qxxglstartup::exporttypes},
-};
-
-const qxstartup sequence(steps, sizeof steps / sizeof steps[0]);
+const qxstartuptable table = qxxglstartupsteps();
+const qxstartup sequence(table.steps, table.count);
 
 }  // namespace
 
