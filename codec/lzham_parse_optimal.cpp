@@ -226,6 +226,19 @@ private:
                ctx_.window[p - from.rep[0]] == ctx_.window[p];
     }
 
+    // Inside a long copy rep0 is the copy going on. The copy's own item
+    // already offered every end up to `dense_len` bytes past its start, and
+    // a cut followed by rep0 to the same end costs one more item, so rep0
+    // from here is tried only for the ends beyond those. (On every reference
+    // vector this leaves the chosen items as they were, at a fifth to a
+    // quarter fewer offers on the scene data.)
+    uint32_t first_uncovered_rep0_len(const optimal_arrival& from, uint32_t cur, uint32_t p) const {
+        if (from.rep0_after != 0 || !inside_long_copy(from, p) || from.prev + dense_ < cur) {
+            return min_match_len;
+        }
+        return std::max(min_match_len, from.prev + dense_ - cur + 1);
+    }
+
     // Lengths from `first` up to `dense_len` are all tried (`first` at least);
     // a longer match only at its full length. Returns the end of the run of
     // consecutive lengths to try; `len` itself is tried too when beyond it.
@@ -295,8 +308,11 @@ private:
             match_history_use(h, k);
             const item_end end{state, h.rep};
             const uint32_t head = from.price + heads_.rep[from.state][k];
+            const uint32_t first = k == 0 ? first_uncovered_rep0_len(from, cur, p) : min_match_len;
             const uint32_t last = dense_end(min_match_len, len);
-            relax_lengths(cur, a, min_match_len, last, head, lengths, lz_item::rep, k, end);
+            if (first <= last) {
+                relax_lengths(cur, a, first, last, head, lengths + (first - min_match_len), lz_item::rep, k, end);
+            }
             if (len > last) {
                 relax(cur + len, head + (uint32_t{lengths[len - min_match_len]} << price_shift), cur, a, lz_item::rep,
                       len, k, 0, end);
