@@ -60,6 +60,7 @@ public:
           dense_(std::max(settings.dense_len, min_match_len)),
           inside_(settings.inside_len),
           rep_first_(settings.rep_first),
+          long_end_(settings.long_end_len),
           k_(std::clamp<uint32_t>(settings.arrivals, 1, max_arrivals)),
           total_(ctx.block_end - pos),
           limit_(std::min(total_, settings.segment_len)) {
@@ -88,15 +89,23 @@ public:
         start.rep = lz.history.rep;
         reached_ = 0;
         far_ = 0;
+        skip_to_ = 0;
+        stop_ = limit_;
         for (uint32_t cur = 0;; ++cur) {
-            if (cur == limit_ || (cur > 0 && far_ <= cur)) {
+            if (cur == stop_ || (cur > 0 && far_ <= cur)) {
                 return cur;
+            }
+            if (cur < skip_to_) {
+                continue;
             }
             for (uint32_t a = 0; a < counts_[cur]; ++a) {
                 expand(cur, a, tail);
             }
             if (tail.len != 0) {
-                return cur;
+                if (!weigh_long_end(cur, tail)) {
+                    return cur;
+                }
+                tail = {};
             }
         }
     }
@@ -177,6 +186,50 @@ private:
         const uint32_t most = std::min(avail, max_huge_match_len);
         const uint8_t* w = ctx_.window;
         return len + match_length(w + p + len, w + p + len - dist, most - len);
+    }
+
+    // A long item found at `cur` is taken whole but for its last
+    // `long_end_len` ends: those are offered like any item's, the positions
+    // before them are passed over, and the run stops where the whole item
+    // would end. A record that a long copy only nearly repeats is coded
+    // better when the copy stops a few bytes early for a rep that sets up the
+    // next record's distances. Inside that stretch a further long item is
+    // left for the next run.
+    bool weigh_long_end(uint32_t cur, const long_match& tail) {
+        const uint32_t len = tail.len;
+        if (stop_ != limit_) {
+            skip_to_ = stop_;
+            return true;
+        }
+        if (long_end_ == 0 || len < long_end_ + min_match_len || cur + len > limit_) {
+            return false;
+        }
+        const optimal_arrival& from = arrival(cur, tail.arrival);
+        reach(cur + len);
+        if (tail.kind == lz_item::rep) {
+            match_history h{from.rep};
+            match_history_use(h, tail.dist);
+            const item_end end{state_after_rep(from.state), h.rep};
+            const uint32_t head = from.price + heads_.rep[from.state][tail.dist];
+            for (uint32_t l = len - long_end_; l <= len; ++l) {
+                relax(cur + l, head + rep_length_price(m_, from.state, l), cur, tail.arrival, lz_item::rep, l,
+                      tail.dist, 0, end);
+            }
+        } else {
+            const rep_set rep{tail.dist, from.rep[0], from.rep[1], from.rep[2]};
+            const item_end end{state_after_full_match(from.state), rep};
+            const uint32_t slot = distance_slot(tail.dist);
+            const uint32_t head =
+                from.price + heads_.full_match[from.state] + distance_extra_price(m_, slot, tail.dist);
+            for (uint32_t l = len - long_end_; l <= len; ++l) {
+                relax(cur + l, head + match_length_price(m_, from.state, slot, l), cur, tail.arrival,
+                      lz_item::match, l, tail.dist, 0, end);
+            }
+        }
+        skip_to_ = cur + len - long_end_;
+        stop_ = cur + len;
+        far_ = std::max(far_, stop_);
+        return true;
     }
 
     // With rep_first, a rep match this long beats any full match: it costs
@@ -415,6 +468,7 @@ private:
     uint32_t dense_;
     uint32_t inside_;
     bool rep_first_;
+    uint32_t long_end_;
     uint32_t k_;
     uint32_t total_;
     uint32_t limit_;
@@ -423,6 +477,8 @@ private:
     uint32_t* threshold_ = nullptr;
     uint32_t reached_ = 0;
     uint32_t far_ = 0;
+    uint32_t skip_to_ = 0;  // positions before this are inside a long item and not expanded
+    uint32_t stop_ = 0;     // where the run ends at the latest
 };
 
 }  // namespace
