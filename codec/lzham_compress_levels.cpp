@@ -20,8 +20,9 @@ struct level_row {
 
 // Fastest to uber: the optimal parse with growing effort (over short runs it
 // costs little more than a greedy choice and codes markedly smaller). At uber
-// every length of a match is weighed, not just the short ones, and a path
-// that cut a copy of 16+ bytes short goes on with reps only.
+// every length of a match is weighed, not just the short ones, a path that
+// cut a copy of 16+ bytes short goes on with reps only, and of a match taken
+// whole the last eight ends are weighed too.
 constexpr level_row level_rows[5] = {
     {4, 24, true, false, 512, 6, false, 1, 0, 0},    {16, 32, true, false, 512, 8, false, 1, 0, 0},
     {8, 32, true, false, 512, 8, false, 1, 0, 0},    {16, 48, true, false, 1024, 12, false, 1, 0, 0},
