@@ -15,22 +15,24 @@ struct level_row {
     bool rep_first;
     uint32_t arrivals;
     uint32_t inside_len;
+    uint32_t long_end_len;
 };
 
 // Fastest to uber: the optimal parse with growing effort (over short runs it
 // costs little more than a greedy choice and codes markedly smaller). At uber
-// every length of a match is weighed, not just the short ones, and a path
-// that cut a copy of 16+ bytes short goes on with reps only.
+// every length of a match is weighed, not just the short ones, a path that
+// cut a copy of 16+ bytes short goes on with reps only, and of a match taken
+// whole the last eight ends are weighed too.
 constexpr level_row level_rows[5] = {
-    {4, 24, true, false, 512, 6, false, 1, 0},    {16, 32, true, false, 512, 8, false, 1, 0},
-    {8, 32, true, false, 512, 8, false, 1, 0},    {16, 48, true, false, 1024, 12, false, 1, 0},
-    {24, 64, true, false, 2048, 64, true, 1, 16},
+    {4, 24, true, false, 512, 6, false, 1, 0, 0},    {16, 32, true, false, 512, 8, false, 1, 0, 0},
+    {8, 32, true, false, 512, 8, false, 1, 0, 0},    {16, 48, true, false, 1024, 12, false, 1, 0, 0},
+    {24, 64, true, false, 2048, 64, true, 1, 16, 8},
 };
 
 // Uber with extreme parsing: a deeper search, long matches up to 128 bytes
 // weighed against the alternatives instead of taken at once, and two paths
 // kept per position.
-constexpr level_row extreme_row = {48, 128, true, false, 2048, 128, true, 2, 0};
+constexpr level_row extreme_row = {48, 128, true, false, 2048, 128, true, 2, 0, 0};
 
 }  // namespace
 
@@ -49,6 +51,7 @@ level_settings level_settings_for(uint32_t level, uint32_t dict_log2, bool extre
     s.parse.rep_first = row.rep_first;
     s.parse.arrivals = row.arrivals;
     s.parse.inside_len = row.inside_len;
+    s.parse.long_end_len = row.long_end_len;
     s.optimal = row.optimal;
     return s;
 }

@@ -39,6 +39,7 @@ struct parse_settings {
     bool rep_first = false;       // optimal parse: of the matches of nice_len, a rep match before a longer full one
     uint32_t arrivals = 1;        // optimal parse: paths kept per position (1 .. max_arrivals)
     uint32_t inside_len = 0;      // optimal parse: no full matches inside a copy cut this long (0: off)
+    uint32_t long_end_len = 0;    // optimal parse: the last ends of a match of nice_len weighed like any other (0: off)
     bool lazy = false;            // greedy parser: look one byte ahead
 };
 

@@ -60,6 +60,7 @@ public:
           dense_(std::max(settings.dense_len, min_match_len)),
           inside_(settings.inside_len),
           rep_first_(settings.rep_first),
+          long_end_(settings.long_end_len),
           k_(std::clamp<uint32_t>(settings.arrivals, 1, max_arrivals)),
           total_(ctx.block_end - pos),
           limit_(std::min(total_, settings.segment_len)) {
@@ -88,15 +89,23 @@ public:
         start.rep = lz.history.rep;
         reached_ = 0;
         far_ = 0;
+        skip_to_ = 0;
+        stop_ = limit_;
         for (uint32_t cur = 0;; ++cur) {
-            if (cur == limit_ || (cur > 0 && far_ <= cur)) {
+            if (cur == stop_ || (cur > 0 && far_ <= cur)) {
                 return cur;
+            }
+            if (cur < skip_to_) {
+                continue;
             }
             for (uint32_t a = 0; a < counts_[cur]; ++a) {
                 expand(cur, a, tail);
             }
             if (tail.len != 0) {
-                return cur;
+                if (!weigh_long_end(cur, tail)) {
+                    return cur;
+                }
+                tail = {};
             }
         }
     }
@@ -179,6 +188,50 @@ private:
         return len + match_length(w + p + len, w + p + len - dist, most - len);
     }
 
+    // A long item found at `cur` is taken whole but for its last
+    // `long_end_len` ends: those are offered like any item's, the positions
+    // before them are passed over, and the run stops where the whole item
+    // would end. A record that a long copy only nearly repeats is coded
+    // better when the copy stops a few bytes early for a rep that sets up the
+    // next record's distances. Inside that stretch a further long item is
+    // left for the next run.
+    bool weigh_long_end(uint32_t cur, const long_match& tail) {
+        const uint32_t len = tail.len;
+        if (stop_ != limit_) {
+            skip_to_ = stop_;
+            return true;
+        }
+        if (long_end_ == 0 || len < long_end_ + min_match_len || cur + len > limit_) {
+            return false;
+        }
+        const optimal_arrival& from = arrival(cur, tail.arrival);
+        reach(cur + len);
+        if (tail.kind == lz_item::rep) {
+            match_history h{from.rep};
+            match_history_use(h, tail.dist);
+            const item_end end{state_after_rep(from.state), h.rep};
+            const uint32_t head = from.price + heads_.rep[from.state][tail.dist];
+            for (uint32_t l = len - long_end_; l <= len; ++l) {
+                relax(cur + l, head + rep_length_price(m_, from.state, l), cur, tail.arrival, lz_item::rep, l,
+                      tail.dist, 0, end);
+            }
+        } else {
+            const rep_set rep{tail.dist, from.rep[0], from.rep[1], from.rep[2]};
+            const item_end end{state_after_full_match(from.state), rep};
+            const uint32_t slot = distance_slot(tail.dist);
+            const uint32_t head =
+                from.price + heads_.full_match[from.state] + distance_extra_price(m_, slot, tail.dist);
+            for (uint32_t l = len - long_end_; l <= len; ++l) {
+                relax(cur + l, head + match_length_price(m_, from.state, slot, l), cur, tail.arrival,
+                      lz_item::match, l, tail.dist, 0, end);
+            }
+        }
+        skip_to_ = cur + len - long_end_;
+        stop_ = cur + len;
+        far_ = std::max(far_, stop_);
+        return true;
+    }
+
     // With rep_first, a rep match this long beats any full match: it costs
     // no distance.
     void offer_long(long_match& tail, lz_item kind, uint32_t len, uint32_t dist, uint32_t a) {
@@ -224,6 +277,19 @@ private:
         const bool copy = from.kind == lz_item::match || from.kind == lz_item::rep;
         return inside_ != 0 && copy && from.len >= inside_ && from.rep[0] <= p &&
                ctx_.window[p - from.rep[0]] == ctx_.window[p];
+    }
+
+    // Inside a long copy rep0 is the copy going on. The copy's own item
+    // already offered every end up to `dense_len` bytes past its start, and
+    // a cut followed by rep0 to the same end costs one more item, so rep0
+    // from here is tried only for the ends beyond those. (On every reference
+    // vector this leaves the chosen items as they were, at a fifth to a
+    // quarter fewer offers on the scene data.)
+    uint32_t first_uncovered_rep0_len(const optimal_arrival& from, uint32_t cur, uint32_t p) const {
+        if (from.rep0_after != 0 || !inside_long_copy(from, p) || from.prev + dense_ < cur) {
+            return min_match_len;
+        }
+        return std::max(min_match_len, from.prev + dense_ - cur + 1);
     }
 
     // Lengths from `first` up to `dense_len` are all tried (`first` at least);
@@ -295,8 +361,11 @@ private:
             match_history_use(h, k);
             const item_end end{state, h.rep};
             const uint32_t head = from.price + heads_.rep[from.state][k];
+            const uint32_t first = k == 0 ? first_uncovered_rep0_len(from, cur, p) : min_match_len;
             const uint32_t last = dense_end(min_match_len, len);
-            relax_lengths(cur, a, min_match_len, last, head, lengths, lz_item::rep, k, end);
+            if (first <= last) {
+                relax_lengths(cur, a, first, last, head, lengths + (first - min_match_len), lz_item::rep, k, end);
+            }
             if (len > last) {
                 relax(cur + len, head + (uint32_t{lengths[len - min_match_len]} << price_shift), cur, a, lz_item::rep,
                       len, k, 0, end);
@@ -399,6 +468,7 @@ private:
     uint32_t dense_;
     uint32_t inside_;
     bool rep_first_;
+    uint32_t long_end_;
     uint32_t k_;
     uint32_t total_;
     uint32_t limit_;
@@ -407,6 +477,8 @@ private:
     uint32_t* threshold_ = nullptr;
     uint32_t reached_ = 0;
     uint32_t far_ = 0;
+    uint32_t skip_to_ = 0;  // positions before this are inside a long item and not expanded
+    uint32_t stop_ = 0;     // where the run ends at the latest
 };
 
 }  // namespace

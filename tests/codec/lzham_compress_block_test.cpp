@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -177,8 +178,33 @@ void expect_items_fit(const bytes& data, bool optimal, uint32_t level, bool extr
     }
 }
 
+// Patches of fixed-size vertex records, each patch a copy of the one before
+// with a float changed here and there: long copies that end a few bytes
+// before a record the copy only nearly repeats.
+bytes vertex_patches(uint32_t patches, uint32_t seed) {
+    std::mt19937 rng(seed);
+    constexpr uint32_t record_floats = 8;
+    std::vector<float> patch(16 * record_floats);
+    for (float& f : patch) {
+        f = static_cast<float>(rng() % 1000) / 8.0f;
+    }
+    bytes out;
+    for (uint32_t k = 0; k < patches; ++k) {
+        for (size_t r = 0; r < patch.size(); r += record_floats) {
+            if (rng() % 4 == 0) {
+                patch[r + rng() % record_floats] += 1.0f;
+            }
+        }
+        const auto* p = reinterpret_cast<const uint8_t*>(patch.data());
+        out.insert(out.end(), p, p + patch.size() * sizeof(float));
+    }
+    return out;
+}
+
 TEST(LzhamCompressParse, ItemsFitTheData) {
     bytes data = lzham_test::structured_bytes(60000, 3);
+    const bytes records = vertex_patches(100, 5);
+    data.insert(data.end(), records.begin(), records.end());
     data.insert(data.end(), 70000, 'z');  // one match longer than the huge-length limit
     for (uint32_t level = 0; level <= 4; ++level) {
         const bool optimal = lzham::level_settings_for(level, 16).optimal;
