@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/qxfloatparse.h"
 #include "foundation/qxfloattext.h"
 
 namespace {
@@ -352,8 +353,8 @@ double qxstring::parsefloat64(uint64_t& pos) const {
     if (pos >= length_) return 0.0;
     char buf[maxnumberunits + 1];
     narrowforparse(*this, pos, maxnumberunits, buf);
-    char* end = buf;
-    double v = std::strtod(buf, &end);
+    const char* end = buf;
+    double v = qxparsefloat64(buf, &end);
     pos += static_cast<uint64_t>(end - buf);
     return v;
 }
@@ -362,8 +363,8 @@ float qxstring::parsefloat32(uint64_t& pos) const {
     if (pos >= length_) return 0.0f;
     char buf[maxnumberunits + 1];
     narrowforparse(*this, pos, maxnumberunits, buf);
-    char* end = buf;
-    float v = std::strtof(buf, &end);
+    const char* end = buf;
+    float v = qxparsefloat32(buf, &end);
     pos += static_cast<uint64_t>(end - buf);
     return v;
 }
