@@ -51,3 +51,4 @@ BENCHMARK(BM_qxasin);
 BENCHMARK(BM_libraryasin);
 BENCHMARK(BM_qxcos);
 BENCHMARK(BM_librarycos);
+BENCHMARK_MAIN();
