@@ -12,6 +12,7 @@
 #include "converter/mqocommandline.h"
 #include "converter/mqoconverter.h"
 #include "foundation/qxfile.h"
+#include "foundation/qxfloatparse.h"
 #include "foundation/qxplatform.h"
 #include "scene/qxxglstartuporder.h"
 
@@ -40,7 +41,7 @@ int run(int argc, const char* const* bytes, const qxstring* text) {
     if (argc <= 1) {
         mqoconverter::logusage();
         status = exitusage;
-    } else if (const double scale = argc > 2 ? std::strtod(bytes[2], nullptr) : 1.0; !std::isfinite(scale)) {
+    } else if (const double scale = argc > 2 ? qxparsefloat64(bytes[2], nullptr) : 1.0; !std::isfinite(scale)) {
         mqoconverter::logbadscale(text[2]);
         status = exitfailed;
     } else {

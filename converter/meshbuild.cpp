@@ -8,6 +8,7 @@
 #include "converter/bitqueue.h"
 #include "converter/normalindex.h"
 #include "foundation/qxassert.h"
+#include "foundation/qxmath.h"
 #include "foundation/qxphasetimer.h"
 
 namespace {
@@ -454,7 +455,7 @@ void smoothnormals(qxslist<exportvertex>& corners, double angle) {
     qxassert(corners.size() % 3 == 0);  // the corner weights are taken within whole triangles
     qxassert(corners.size() <= UINT32_MAX);
     qxphasescope phase(qxphase_smoothing);
-    const double c = std::cos(angle);
+    const double c = qxcos(angle);
     qxslist<uint32_t> order;
     qxslist<uint64_t> start;
     groupbyposition(corners, order, start);

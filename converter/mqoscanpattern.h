@@ -1,16 +1,18 @@
 // The reader's scan patterns ("%d V %d%d%d M %d UV %f..." and the like)
-// run without the C library's formatted scan while the numbers of a line
-// are plainly spelt, and by that scan for anything else, so a line reads
-// exactly as the scan alone reads it.
+// run in two ways that give the same values: a quick one while the
+// numbers of a line are plainly spelt, and the full one of mqoscanfull.h
+// for anything else, so a line reads exactly as glibc's sscanf reads it,
+// on every build and without the C library.
 //
 // Plain numbers are parsed with std::from_chars, which gives the value the
-// scan gives for them (the same correctly rounded float, the same int); the
-// scan's own treatment of everything else (hex floats, inf and nan, ints
-// that overflow, "1e" with no exponent digits, numbers glued to letters,
-// values that round to zero or infinity) is left to the scan itself.
+// scan gives for them (the same correctly rounded float, the same int);
+// everything else (hex floats, inf and nan, ints that overflow, "1e" with
+// no exponent digits, numbers glued to letters, values that round to zero
+// or infinity) is left to the full scan.
 #pragma once
 #include <cstdint>
-#include <cstdio>
+
+#include "converter/mqoscanfull.h"
 
 // Where a plain number ends: its value, or why the scan has to take over.
 enum class mqoplainscan : uint8_t {
@@ -43,13 +45,14 @@ inline mqoscantarget mqoscaninto(char* p) { return {'s', p}; }
 // would have written, the others are untouched.
 bool mqoscanplain(const char* text, const char* pattern, const mqoscantarget* targets, uint32_t count);
 
-// The scan of text by pattern into outputs, exactly as std::sscanf does it.
-// Where the plain run stops at an unusual number, the scan runs again from
-// the start: it writes the same values up to that number and goes on from
-// there as it always would. Targets of %s must hold the whole text.
+// The scan of text by pattern into outputs, exactly as glibc's sscanf
+// does it. Where the plain run stops at an unusual number, the full scan
+// runs again from the start: it writes the same values up to that number
+// and goes on from there as the C library's would. Targets of %s must hold
+// the whole text.
 template <typename... Outputs>
 void mqoscanline(const char* text, const char* pattern, Outputs*... outputs) {
     const mqoscantarget targets[] = {mqoscaninto(outputs)...};
     if (mqoscanplain(text, pattern, targets, sizeof...(Outputs))) return;
-    std::sscanf(text, pattern, outputs...);
+    mqoscanfull(text, pattern, targets, sizeof...(Outputs));
 }

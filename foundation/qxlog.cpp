@@ -1,11 +1,13 @@
 #include "foundation/qxlog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
 
 #include "foundation/qxfile.h"
+#include "foundation/qxfloattext.h"
 #include "foundation/qxplatform.h"
 #include "foundation/qxsystimer.h"
 
@@ -99,7 +101,7 @@ void appendunsigned(qxstring& out, const char* conversion, uint32_t n, uint64_t 
 void appendfixed(qxstring& out, const char* conversion, uint32_t n, double value) {
     char format[16], buffer[64];
     if (!buildformat(conversion, n, "f", format)) return;
-    appendbytes(out, buffer, std::snprintf(buffer, sizeof buffer, format, value));
+    appendbytes(out, buffer, static_cast<int>(std::min<uint64_t>(qxprintfloat(buffer, sizeof buffer, format, value), 64)));
 }
 #pragma GCC diagnostic pop
 

@@ -1,11 +1,13 @@
 #include "foundation/qxstring.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "foundation/qxfloatparse.h"
+#include "foundation/qxfloattext.h"
 
 namespace {
 
@@ -22,14 +24,11 @@ uint64_t narrowforparse(const qxstring& s, uint64_t pos, uint64_t limit, char* b
     return n;
 }
 
-// "%.15g" of a finite value; the shortest-round-trip machinery of to_chars
-// gives the same digits as printf at a fraction of the cost.
-int formatgeneral(double value, char* out /* >= 24 bytes */) {
-    if (!std::isfinite(value)) return std::snprintf(out, 24, "%.15g", value);
-    auto r = std::to_chars(out, out + 23, value, std::chars_format::general, 15);
-    if (r.ec != std::errc()) return -1;
-    *r.ptr = 0;
-    return static_cast<int>(r.ptr - out);
+// "%.15g", the same text on every build (qxfloattext.h).
+int formatgeneral(double value, char* out /* >= qxgeneral15room + 1 bytes */) {
+    char* end = qxgeneral15text(out, value);
+    *end = 0;
+    return static_cast<int>(end - out);
 }
 
 }  // namespace
@@ -189,9 +188,9 @@ qxstring qxstring::fromfixed(double value, uint32_t width, uint32_t precision, b
     }
     format[k] = 0;
     char buf[23];
-    int n = std::snprintf(buf, sizeof buf, format, value);
-    if (n < 0 || n > 22) return qxstring();
-    return qxstring(buf, static_cast<uint64_t>(n));
+    const uint64_t n = qxprintfloat(buf, sizeof buf, format, value);
+    if (n > 22) return qxstring();
+    return qxstring(buf, n);
 }
 
 bool qxstring::operator==(const qxstring& other) const {
@@ -354,8 +353,8 @@ double qxstring::parsefloat64(uint64_t& pos) const {
     if (pos >= length_) return 0.0;
     char buf[maxnumberunits + 1];
     narrowforparse(*this, pos, maxnumberunits, buf);
-    char* end = buf;
-    double v = std::strtod(buf, &end);
+    const char* end = buf;
+    double v = qxparsefloat64(buf, &end);
     pos += static_cast<uint64_t>(end - buf);
     return v;
 }
@@ -364,8 +363,8 @@ float qxstring::parsefloat32(uint64_t& pos) const {
     if (pos >= length_) return 0.0f;
     char buf[maxnumberunits + 1];
     narrowforparse(*this, pos, maxnumberunits, buf);
-    char* end = buf;
-    float v = std::strtof(buf, &end);
+    const char* end = buf;
+    float v = qxparsefloat32(buf, &end);
     pos += static_cast<uint64_t>(end - buf);
     return v;
 }

@@ -4,29 +4,19 @@
 // copy per few hundred values.
 #pragma once
 #include <charconv>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 
+#include "foundation/qxfloattext.h"
 #include "foundation/qxhash.h"
 #include "foundation/qxstring.h"
 
 // Longest "%.15g" text: sign, 15 digits, point, "e-308" is 22 characters.
-inline constexpr uint32_t qxfloattextmax = 22;
+inline constexpr uint32_t qxfloattextmax = qxgeneral15room;
 inline constexpr uint32_t qxinttextmax = 20;
 
-// "%.15g" of value at out (room for qxfloattextmax); returns the end.
-// to_chars with an explicit precision is specified as printf with that
-// precision, so only the non-finite values need the C library.
-inline char* qxformatfloat(char* out, double value) {
-    if (!std::isfinite(value)) {
-        char text[8];
-        const int n = std::snprintf(text, sizeof text, "%.15g", value);
-        for (int i = 0; i < n; ++i) out[i] = text[i];
-        return n > 0 ? out + n : out;
-    }
-    return std::to_chars(out, out + qxfloattextmax, value, std::chars_format::general, 15).ptr;
-}
+// "%.15g" of value at out (room for qxfloattextmax); returns the end. The
+// same bytes on every build, the non-finite values included.
+inline char* qxformatfloat(char* out, double value) { return qxgeneral15text(out, value); }
 
 // Decimal at out (room for qxinttextmax); returns the end.
 inline char* qxformatuint(char* out, uint64_t value) { return std::to_chars(out, out + qxinttextmax, value).ptr; }

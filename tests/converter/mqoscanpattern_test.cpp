@@ -455,7 +455,12 @@ void makeline(generator& g, linekind kind, std::string& line) {
     if (g.chance(3)) line.resize(g.below(static_cast<uint32_t>(line.size()) + 1));
 }
 
+// The reader reads as glibc's scan does; the Windows C library's reads
+// some unusual lines otherwise (see mqoscanfull_test).
 TEST(mqoscanpattern, ReaderLinesComeOutAsTheScanLeavesThem) {
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "the yardstick is glibc's sscanf";
+#endif
     generator g;
     std::string line;
     const uint64_t n = spellingcount() / 20;

@@ -1,0 +1,18 @@
+// Elementary functions that give the same double on every build.
+//
+// The C library's arcsine and cosine differ between systems in the last
+// bit (and neither glibc's nor the others' are correctly rounded
+// everywhere). These are computed from +, -, *, / and sqrt alone, which
+// IEEE 754 defines exactly, in double-double arithmetic
+// (qxdoubledouble.h) with an error near 2^-100 relative, and rounded once
+// at the end: they are the correctly rounded value unless the exact one
+// lies within about 2^-100 of a midpoint between two doubles, which none
+// of the arguments checked so far (bench/qxmath_sweep) has come near.
+#pragma once
+
+// Arcsine in radians; NaN outside [-1, 1] and for NaN.
+double qxasin(double x);
+
+// Cosine of x radians, for every finite x (the reduction by pi/2 is exact
+// enough even for the largest doubles); NaN for infinities and NaN.
+double qxcos(double x);
