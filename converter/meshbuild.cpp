@@ -429,7 +429,7 @@ double cornerangle(const double* a, const double* b, const double* c) {
     const vec3 e2 = sub(load(c), load(a));
     const double s = length(cross(e1, e2)) / ((length(e2) + 0.000001) * (length(e1) + 0.000001));
     if (s > 0.9999) return std::numbers::pi / 2;
-    return dot(e1, e2) >= 0 ? std::asin(s) : std::numbers::pi - std::asin(s);
+    return dot(e1, e2) >= 0 ? qxasin(s) : std::numbers::pi - qxasin(s);
 }
 
 void addface(const qxslist<meshposition>& vertices, int32_t n, const int32_t* vertex, int32_t material, const float* uv,
