@@ -1,5 +1,5 @@
-// The batch's system calls on Windows: CreateProcessW with a quoted UTF-16
-// command line, a wait with a time limit, a scratch folder under a random
+// The batch's system calls on Windows: CreateProcessW with the quoted
+// command line in UTF-16, a wait with a time limit, a scratch folder under a random
 // name. Our names are UTF-8 and become UTF-16 only at the system call.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 
+#include "tools/zmd_childcommandline.h"
 #include "tools/zmd_convertprocess.h"
 #include "tools/zmd_pathtext.h"
 
@@ -20,44 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::wstring wide(const std::string& utf8) { return zmd_path(utf8).wstring(); }
-
-bool needsquotes(const std::wstring& argument) {
-    return argument.empty() || argument.find_first_of(L" \t\n\v\"") != std::wstring::npos;
-}
-
-// Quoted so that the C runtime's splitting of the child's command line
-// gives the argument back unchanged: backslashes count only before a
-// quote, where each is doubled and the quote escaped.
-void appendquoted(std::wstring& line, const std::wstring& argument) {
-    if (!needsquotes(argument)) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(2 * backslashes, L'\\');
-    line += L'"';
-}
-
-// The program's own name is split without escapes: it is only ever quoted
-// whole, and a file name holds no quote.
-std::wstring commandline(const std::wstring& program, const std::vector<std::string>& arguments) {
-    std::wstring line = L"\"" + program + L"\"";
-    for (const std::string& a : arguments) {
-        line += L' ';
-        appendquoted(line, wide(a));
-    }
-    return line;
-}
 
 HANDLE opennull() {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -137,7 +100,7 @@ zmd_childexit zmd_runchild(const std::string& program, const std::vector<std::st
                            const std::string& folder, double timeout) {
     zmd_childexit exit;
     const std::wstring wprogram = wide(program), wfolder = wide(folder);
-    std::wstring line = commandline(wprogram, arguments);
+    std::wstring line = wide(zmd_childcommandline(program, arguments));
     HANDLE null = opennull();
     if (null == INVALID_HANDLE_VALUE) return exit;
     inheritlist inherit;
