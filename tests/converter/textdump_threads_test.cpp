@@ -84,7 +84,9 @@ TEST(textdump, SameFilesAndLogWithTheDumpThreadOnOrOff) {
             if (model.empty()) {
                 writefile(dir / "m.mqo", namedmodel);
             } else {
-                fs::copy_file(model, dir / "m.mqo");
+                // The bytes only: a copy of a read-only corpus file could
+                // not be removed for the next model on Windows.
+                writefile(dir / "m.mqo", readfile(model));
             }
             const outcome off = convertwith(converter, dir, false);
             const outcome on = convertwith(converter, dir, true);
