@@ -2,10 +2,11 @@
 # make test  builds and runs every test
 # make windows       cross-builds both programs for Windows x64 into build/windows
 # make test-windows  cross-builds the tests and runs them under wine
+# make ci-windows    both, as CI runs them
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test test-sanitize test-tsan test-windows windows bench fuzz deps clean
+.PHONY: run test test-sanitize test-tsan test-windows windows ci-windows bench fuzz deps clean
 
 deps:
 	@scripts/deps.sh run test bench fuzz windows
@@ -44,12 +45,17 @@ windows:
 	cp build/windows-cross/converter/gurdo_mqo_to_zmd.exe build/windows-cross/tools/gurdo_zmd.exe build/windows/
 
 # The tests find GoogleTest built from Debian's sources with the same toolchain.
+# wine's own services start before the tests: started by a test they would
+# hold its output open, and CTest would wait for them until the run ends.
 test-windows:
 	@scripts/deps.sh windows test
 	cmake -S . -B build/test-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TEST_JOBS=$(JOBS) $(CMAKE_FLAGS) >/dev/null
 	cmake --build build/test-windows -j $(JOBS)
+	WINEDEBUG=-all wineboot >/dev/null 2>&1
 	WINEDEBUG=-all ctest --test-dir build/test-windows --output-on-failure -j $(JOBS)
+
+ci-windows: windows test-windows
 
 bench:
 	@scripts/deps.sh bench

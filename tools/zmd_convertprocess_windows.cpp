@@ -1,15 +1,15 @@
 // The batch's system calls on Windows: CreateProcessW with the quoted
-// command line in UTF-16, a wait with a time limit, a scratch folder under a random
-// name. Our names are UTF-8 and become UTF-16 only at the system call.
+// command line in UTF-16, a wait with a time limit, a scratch folder under
+// a random name. Our names are UTF-8 and become UTF-16 only at the call.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #define _CRT_RAND_S
 #include <windows.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <memory>
 
 #include "tools/zmd_childcommandline.h"
@@ -112,9 +112,9 @@ zmd_childexit zmd_runchild(const std::string& program, const std::vector<std::st
     if (inherit.make(null)) {
         start.lpAttributeList = inherit.list;
         // The child stays on our console, so Ctrl+C reaches it as on a terminal.
-        exit.started = CreateProcessW(wprogram.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                      EXTENDED_STARTUPINFO_PRESENT, nullptr, wfolder.c_str(), &start.StartupInfo,
-                                      &child) != 0;
+        exit.started =
+            CreateProcessW(wprogram.c_str(), line.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                           wfolder.c_str(), &start.StartupInfo, &child) != 0;
     }
     CloseHandle(null);
     if (!exit.started) return exit;
@@ -128,10 +128,14 @@ std::string zmd_signalname(int signal) {
     static const struct {
         DWORD code;
         const char* name;
-    } names[] = {{0xC0000005, "EXCEPTION_ACCESS_VIOLATION"},   {0xC00000FD, "EXCEPTION_STACK_OVERFLOW"},
-                 {0xC0000094, "EXCEPTION_INT_DIVIDE_BY_ZERO"}, {0xC000001D, "EXCEPTION_ILLEGAL_INSTRUCTION"},
-                 {0xC0000409, "STATUS_STACK_BUFFER_OVERRUN"},  {0xC0000374, "STATUS_HEAP_CORRUPTION"},
-                 {0xC0000017, "STATUS_NO_MEMORY"},              {0xC000013A, "STATUS_CONTROL_C_EXIT"}};
+    } names[] = {{0xC0000005, "EXCEPTION_ACCESS_VIOLATION"},
+                 {0xC00000FD, "EXCEPTION_STACK_OVERFLOW"},
+                 {0xC0000094, "EXCEPTION_INT_DIVIDE_BY_ZERO"},
+                 {0xC000001D, "EXCEPTION_ILLEGAL_INSTRUCTION"},
+                 {0xC0000409, "STATUS_STACK_BUFFER_OVERRUN"},
+                 {0xC0000374, "STATUS_HEAP_CORRUPTION"},
+                 {0xC0000017, "STATUS_NO_MEMORY"},
+                 {0xC000013A, "STATUS_CONTROL_C_EXIT"}};
     const DWORD code = static_cast<DWORD>(signal);
     for (const auto& n : names)
         if (n.code == code) return n.name;

@@ -12,8 +12,8 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #endif
 
 #include "gurdo_zmd_testing.h"
@@ -63,9 +63,9 @@ TEST(ConvertProcess, TheChildsCommandLineSplitsBackIntoItsArguments) {
         {"a b", "\"a b\""},
         {"tab\there", "\"tab\there\""},
         {"say \"hi\"", "\"say \\\"hi\\\"\""},
-        {"dir\\file", "dir\\file"},               // backslashes alone stay as they are
-        {"my dir\\", "\"my dir\\\\\""},           // ... but are doubled before the closing quote
-        {"a\\\\\"b", "\"a\\\\\\\\\\\"b\""},       // ... and before an escaped quote
+        {"dir\\file", "dir\\file"},                // backslashes alone stay as they are
+        {"my dir\\", "\"my dir\\\\\""},            // ... but are doubled before the closing quote
+        {"a\\\\\"b", "\"a\\\\\\\\\\\"b\""},        // ... and before an escaped quote
         {"\xe6\xa8\xa1 x", "\"\xe6\xa8\xa1 x\""},  // UTF-8 goes through as it is
     };
     for (const auto& c : cases) {
@@ -136,7 +136,8 @@ TEST(ConvertProcess, EachScratchFolderIsNewAndNamedAfterItsModel) {
 }
 
 TEST(ConvertProcess, ProgramFolderIsWhereThisProgramLies) {
-    EXPECT_EQ(fs::weakly_canonical(zmd_programfolder()), fs::weakly_canonical(fs::path(QX_BINARY_DIR) / "tests" / "tools"));
+    EXPECT_EQ(fs::weakly_canonical(zmd_programfolder()),
+              fs::weakly_canonical(fs::path(QX_BINARY_DIR) / "tests" / "tools"));
 }
 
 // The batch in this process: the model's name reaches the converter and
@@ -147,8 +148,8 @@ TEST(ConvertProcess, ABatchKeepsAModelsNameInAnyScript) {
     fs::create_directories(models);
     ASSERT_TRUE(writefile(models / zmd_path(japanese + ".mqo"), cubemqo(30)));
     const std::string modelstext = zmd_text(models), outtext = zmd_text(out);
-    const std::vector<const char*> argv{"gurdo_zmd", "convert", "--quiet", "--converter", converter.c_str(), "-o",
-                                        outtext.c_str(), modelstext.c_str()};
+    const std::vector<const char*> argv{"gurdo_zmd",       "convert", "--quiet",       "--converter",
+                                        converter.c_str(), "-o",      outtext.c_str(), modelstext.c_str()};
     zmd_args args;
     std::string error;
     ASSERT_TRUE(zmd_parseargs(static_cast<int>(argv.size()), argv.data(), args, error)) << error;
