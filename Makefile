@@ -45,12 +45,15 @@ windows:
 	cp build/windows-cross/converter/gurdo_mqo_to_zmd.exe build/windows-cross/tools/gurdo_zmd.exe build/windows/
 
 # The tests find GoogleTest built from Debian's sources with the same toolchain.
-# wine's own services start before the tests: started by a test they would
-# hold its output open, and CTest would wait for them until the run ends.
+# wine's prefix, server and services are up before the build lists the tests
+# and before they run: made by test programs started in parallel, the first
+# start can fail, and services started by a test hold its output open, so
+# CTest would wait for them until the run ends.
 test-windows:
 	@scripts/deps.sh windows test
 	cmake -S . -B build/test-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TEST_JOBS=$(JOBS) $(CMAKE_FLAGS) >/dev/null
+	WINEDEBUG=-all wineboot >/dev/null 2>&1
 	cmake --build build/test-windows -j $(JOBS)
 	WINEDEBUG=-all wineboot >/dev/null 2>&1
 	WINEDEBUG=-all ctest --test-dir build/test-windows --output-on-failure -j $(JOBS)
