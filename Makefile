@@ -4,11 +4,12 @@
 # make package  builds optimised and makes the Debian package in build/package
 # make windows       cross-builds both programs for Windows x64 into build/windows
 # make test-windows  cross-builds the tests and runs them under wine
+# make ci-windows    both, as CI runs them
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: run install package test test-sanitize test-tsan test-windows windows bench fuzz deps clean
+.PHONY: run install package test test-sanitize test-tsan test-windows windows ci-windows bench fuzz deps clean
 
 deps:
 	@scripts/deps.sh run test package bench fuzz windows
@@ -60,12 +61,20 @@ windows:
 	cp build/windows-cross/converter/gurdo_mqo_to_zmd.exe build/windows-cross/tools/gurdo_zmd.exe build/windows/
 
 # The tests find GoogleTest built from Debian's sources with the same toolchain.
+# wine's prefix, server and services are up before the build lists the tests
+# and before they run: made by test programs started in parallel, the first
+# start can fail, and services started by a test hold its output open, so
+# CTest would wait for them until the run ends.
 test-windows:
 	@scripts/deps.sh windows test
 	cmake -S . -B build/test-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TEST_JOBS=$(JOBS) $(CMAKE_FLAGS) >/dev/null
+	WINEDEBUG=-all wineboot >/dev/null 2>&1
 	cmake --build build/test-windows -j $(JOBS)
+	WINEDEBUG=-all wineboot >/dev/null 2>&1
 	WINEDEBUG=-all ctest --test-dir build/test-windows --output-on-failure -j $(JOBS)
+
+ci-windows: windows test-windows
 
 bench:
 	@scripts/deps.sh bench

@@ -193,8 +193,11 @@ private:
         c.first.back() = static_cast<uint32_t>(c.items.size());
         ++published_;
         chunk_end_ = std::min(chunk_end_ + match_chunk_positions, t_.size);
-        t_.ready.store(published_, std::memory_order_release);
-        t_.ready.notify_all();
+        {
+            std::lock_guard<std::mutex> g(t_.lock);
+            t_.ready.store(published_, std::memory_order_release);
+        }
+        t_.published.notify_all();
     }
 
     match_table& t_;
@@ -334,13 +337,8 @@ void match_table_prepare(match_table& t, uint32_t size) {
 }
 
 void match_table_wait_for_chunk(const match_table& t, uint32_t chunk) {
-    for (;;) {
-        const uint32_t ready = t.ready.load(std::memory_order_acquire);
-        if (ready > chunk) {
-            return;
-        }
-        t.ready.wait(ready, std::memory_order_acquire);
-    }
+    std::unique_lock<std::mutex> g(t.lock);
+    t.published.wait(g, [&t, chunk] { return t.ready.load(std::memory_order_acquire) > chunk; });
 }
 
 void match_finder_slide(match_finder& mf, uint32_t shift) {

@@ -13,9 +13,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace lzham {
@@ -37,11 +39,16 @@ struct match_chunk {
 };
 
 // Matches of every position of one block, by position relative to the block
-// start. A chunk may be read once `ready` exceeds its index.
+// start. A chunk may be read once `ready` exceeds its index. A reader that
+// has to wait sleeps on `published` rather than on `ready` itself: where
+// the C++ library has no futex (mingw-w64's GCC 12) its atomic wait can
+// miss a notify that comes between its check and its sleep.
 struct match_table {
     uint32_t size = 0;
     std::vector<match_chunk> chunks;
     std::atomic<uint32_t> ready{0};
+    mutable std::mutex lock;
+    mutable std::condition_variable published;
 };
 
 struct match_span {

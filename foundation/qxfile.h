@@ -28,6 +28,7 @@ public:
     // Opens a regular file of exactly this name for appending (created when
     // missing, emptied when truncate is set), never through a symbolic link
     // and never a folder, device, FIFO or socket: what the log writes to.
+    // Text: its lines end in the system's line end (CR LF on Windows).
     bool openappend(const qxstring& name, bool truncate);
     void close();
     bool eof() const;  // also true once a read has failed

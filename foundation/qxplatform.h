@@ -44,6 +44,7 @@ std::FILE* openfile(const char* nativename, const char* mode);
 // less the umask) when missing and emptied when truncate is set. A symbolic
 // link is not followed, and a folder, device, FIFO or socket is not opened:
 // null for each, so a planted name can neither redirect nor block the writer.
+// The stream is text: on Windows each LF written becomes CR LF.
 std::FILE* openappendregular(const char* nativename, bool truncate);
 
 // Size in bytes of a readable regular file (a link followed); -1 for

@@ -90,7 +90,8 @@ std::FILE* openfile(const char* nativename, const char* mode) {
     return _wfopen(name.c_str(), wide(mode).c_str());
 }
 
-// A reparse point (a link) is neither followed nor replaced.
+// A reparse point (a link) is neither followed nor replaced. The stream is
+// in text mode, so each line of the log ends in CR LF, as text files do here.
 std::FILE* openappendregular(const char* nativename, bool truncate) {
     const std::wstring name = wide(nativename);
     const DWORD attributes = attributesof(name);
@@ -115,7 +116,7 @@ std::FILE* openappendregular(const char* nativename, bool truncate) {
         }
         CloseHandle(sizer);
     }
-    return streamof(handle, _O_APPEND, "a");
+    return streamof(handle, _O_APPEND | _O_TEXT, "at");
 }
 
 int64_t regularfilesize(const char* nativename) {

@@ -7,6 +7,14 @@
 // a model failed), 2 usage.
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
 
 #include "foundation/qxlog.h"
 #include "scene/qxxglstartuporder.h"
@@ -45,9 +53,9 @@ int run(const zmd_args& args, const qxstring& key) {
     return zmd_exitusage;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Everything of the program after its arguments; they are UTF-8 on
+// Windows and the bytes of the command line elsewhere.
+int start(int argc, const char* const* argv) {
     zmd_args args;
     std::string error;
     if (!zmd_parseargs(argc, argv, args, error)) {
@@ -70,3 +78,43 @@ int main(int argc, char** argv) {
     startup();
     return run(args, key);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+namespace {
+
+std::string utf8(const wchar_t* text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return std::string();
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+    out.resize(static_cast<size_t>(n - 1));
+    return out;
+}
+
+// The progress line of convert redraws itself with terminal escapes,
+// which a Windows console takes only when asked to.
+void allowescapes() {
+    HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(console, &mode)) SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+}  // namespace
+
+// The arguments as UTF-16, so a file named in any script is found whatever
+// the console's code page; the program keeps them as UTF-8, which its
+// manifest makes the code page of the C library's narrow calls too.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> text;
+    for (int i = 0; i < argc; ++i) text.push_back(utf8(argv[i]));
+    std::vector<const char*> pointers;
+    for (const std::string& t : text) pointers.push_back(t.c_str());
+    pointers.push_back(nullptr);
+    allowescapes();
+    return start(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) { return start(argc, argv); }
+#endif

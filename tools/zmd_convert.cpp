@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,8 +7,11 @@
 #include <mutex>
 #include <thread>
 
+#include "foundation/qxplatform.h"
 #include "tools/zmd_commands.h"
 #include "tools/zmd_convert.h"
+#include "tools/zmd_convertprocess.h"
+#include "tools/zmd_pathtext.h"
 
 namespace fs = std::filesystem;
 
@@ -21,12 +22,12 @@ using clock_type = std::chrono::steady_clock;
 // Beside gurdo_zmd where both are installed; the build tree keeps the
 // converter in its own folder next to this one.
 std::string defaultconverter() {
+    const fs::path here = zmd_programfolder();
+    const std::string file = zmd_programfile("gurdo_mqo_to_zmd");
     std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    const fs::path here = ec ? fs::path(".") : self.parent_path();
-    for (const fs::path& p : {here / "gurdo_mqo_to_zmd", here.parent_path() / "converter" / "gurdo_mqo_to_zmd"})
-        if (fs::exists(p, ec)) return p.string();
-    return (here / "gurdo_mqo_to_zmd").string();
+    for (const fs::path& p : {here / file, here.parent_path() / "converter" / file})
+        if (fs::exists(p, ec)) return zmd_text(p);
+    return zmd_text(here / file);
 }
 
 unsigned jobcount(unsigned asked, size_t models) {
@@ -105,7 +106,7 @@ void runall(batch& b, unsigned jobs, bool progress) {
 }
 
 bool writejson(const char* path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(zmd_path(path), std::ios::binary);
     out << text;
     return static_cast<bool>(out.flush());
 }
@@ -122,15 +123,15 @@ int zmd_convert(const zmd_args& args) {
     }
     const std::string outdir = args.output ? args.output : ".";
     std::error_code ec;
-    fs::create_directories(outdir, ec);
-    if (!fs::is_directory(outdir, ec)) {
+    fs::create_directories(zmd_path(outdir), ec);
+    if (!fs::is_directory(zmd_path(outdir), ec)) {
         std::fprintf(stderr, "gurdo_zmd: cannot make the folder %s\n", outdir.c_str());
         return zmd_exitdamaged;
     }
     const zmd_convertsettings& settings = args.convert;
     std::vector<zmd_modelresult> results(models.size());
     batch b(models, results, outdir, settings.converter ? settings.converter : defaultconverter(), settings);
-    runall(b, jobcount(settings.jobs, models.size()), !settings.quiet && isatty(2));
+    runall(b, jobcount(settings.jobs, models.size()), !settings.quiet && qxplatform::erroristerminal());
 
     unsigned counts[3] = {0, 0, 0};
     for (size_t i = 0; i < models.size(); ++i) {

@@ -32,19 +32,6 @@ struct zmd_modelresult {
     std::vector<std::string> depends;   // what the outputs depend on besides the model
 };
 
-// The converter's exit, as the batch sees it.
-struct zmd_childexit {
-    bool started = false;
-    int exitcode = -1;
-    int signal = 0;
-    bool timedout = false;
-};
-
-// Runs program with arguments in folder, its standard streams on the null
-// device, killed after timeout seconds (0: no limit).
-zmd_childexit zmd_runchild(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& folder, double timeout);
-
 // The models the paths name, in command-line order; false with a reason
 // when two models of one name come from different folders.
 bool zmd_gathermodels(const std::vector<const char*>& paths, std::vector<zmd_model>& models, std::string& error);
@@ -68,8 +55,5 @@ std::string zmd_depfiletext(const std::string& zmd, const std::string& txt, cons
 // The --json report.
 std::string zmd_jsonreport(const std::vector<zmd_model>& models, const std::vector<zmd_modelresult>& results,
                            double seconds);
-
-// The text of a signal ("SIGSEGV"), or its number.
-std::string zmd_signalname(int signal);
 
 int zmd_convert(const zmd_args& args);

@@ -1,5 +1,3 @@
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +8,8 @@
 #include "converter/materialchannels.h"
 #include "foundation/qxfile.h"
 #include "tools/zmd_convert.h"
+#include "tools/zmd_convertprocess.h"
+#include "tools/zmd_pathtext.h"
 
 namespace fs = std::filesystem;
 
@@ -62,20 +62,19 @@ bool bringin(const fs::path& from, const fs::path& to) {
     return fs::copy_file(from, to, ec);
 }
 
-bool fillscratch(const zmd_model& model, const fs::path& scratch) {
-    if (!bringin(model.source, scratch / (model.name + ".mqo"))) return false;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(model.folder, ec)) {
-        const std::string name = e.path().filename().string();
-        if (conventionfile(name) && !e.is_directory(ec)) bringin(e.path(), scratch / name);
-    }
-    return true;
+// The file NAME + ending in folder.
+fs::path namedin(const fs::path& folder, const std::string& name, const char* ending) {
+    return folder / zmd_path(name + ending);
 }
 
-std::string makescratch(const fs::path& outdir, const std::string& name) {
-    std::string pattern = (outdir / ("." + name + ".convert-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) return std::string();
-    return pattern;
+bool fillscratch(const zmd_model& model, const fs::path& scratch) {
+    if (!bringin(zmd_path(model.source), namedin(scratch, model.name, ".mqo"))) return false;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(zmd_path(model.folder), ec)) {
+        const std::string name = zmd_text(e.path().filename());
+        if (conventionfile(name) && !e.is_directory(ec)) bringin(e.path(), scratch / e.path().filename());
+    }
+    return true;
 }
 
 // Puts bytes at target unless they are already there; false when it failed.
@@ -83,7 +82,7 @@ bool placeifchanged(const fs::path& target, const std::string& bytes, bool& chan
     changed = !samebytes(target, bytes);
     if (!changed) return true;
     std::lock_guard<std::mutex> turn(placing);
-    return qxfile::writeall(qxstring(target.string().c_str()), bytesof(bytes));
+    return qxfile::writeall(zmd_qxname(target), bytesof(bytes));
 }
 
 void failwith(zmd_modelresult& r, const std::string& reason) {
@@ -106,9 +105,9 @@ std::string exitreason(const zmd_modelresult& r, double timeout) {
 void findtextures(const zmd_model& model, const std::string& log, zmd_modelresult& r) {
     bool convention = false;
     for (const std::string& name : zmd_probedtextures(log, convention)) {
-        const fs::path p = fs::path(model.folder) / name;
+        const fs::path p = zmd_path(model.folder) / zmd_path(name);
         std::error_code ec;
-        if (fs::exists(p, ec)) r.textures.push_back(p.string());
+        if (fs::exists(p, ec)) r.textures.push_back(zmd_text(p));
     }
     r.depends = r.textures;
     if (convention) r.depends.push_back(model.folder);
@@ -117,24 +116,24 @@ void findtextures(const zmd_model& model, const std::string& log, zmd_modelresul
 // The pair goes in together at the very end: .zmd.txt first, then .zmd.
 bool placeoutputs(const fs::path& scratch, const fs::path& outdir, const zmd_model& model, zmd_modelresult& r) {
     bool foundzmd = false, foundtxt = false;
-    const std::string zmd = readwhole(scratch / (model.name + ".zmd"), foundzmd);
-    const std::string txt = readwhole(scratch / (model.name + ".zmd.txt"), foundtxt);
+    const std::string zmd = readwhole(namedin(scratch, model.name, ".zmd"), foundzmd);
+    const std::string txt = readwhole(namedin(scratch, model.name, ".zmd.txt"), foundtxt);
     if (!foundzmd || !foundtxt) {
         failwith(r, std::string("the converter wrote no ") + (foundtxt ? ".zmd" : ".zmd.txt"));
         return false;
     }
     r.zmdbytes = static_cast<int64_t>(zmd.size());
     r.txtbytes = static_cast<int64_t>(txt.size());
-    const fs::path zmdpath = outdir / (model.name + ".zmd");
-    const fs::path txtpath = outdir / (model.name + ".zmd.txt");
+    const fs::path zmdpath = namedin(outdir, model.name, ".zmd");
+    const fs::path txtpath = namedin(outdir, model.name, ".zmd.txt");
     r.txtchanged = !samebytes(txtpath, txt);
     r.zmdchanged = !samebytes(zmdpath, zmd);
     std::lock_guard<std::mutex> turn(placing);
     qxstagedfiles staged;
-    if (r.txtchanged && !staged.stage(qxstring(txtpath.string().c_str()), bytesof(txt))) return false;
-    if (r.zmdchanged && !staged.stage(qxstring(zmdpath.string().c_str()), bytesof(zmd))) return false;
+    if (r.txtchanged && !staged.stage(zmd_qxname(txtpath), bytesof(txt))) return false;
+    if (r.zmdchanged && !staged.stage(zmd_qxname(zmdpath), bytesof(zmd))) return false;
     if (!staged.commit()) {
-        failwith(r, "could not place " + zmdpath.string());
+        failwith(r, "could not place " + zmd_text(zmdpath));
         return false;
     }
     r.status = r.txtchanged || r.zmdchanged ? zmd_modelstatus::converted : zmd_modelstatus::unchanged;
@@ -143,7 +142,7 @@ bool placeoutputs(const fs::path& scratch, const fs::path& outdir, const zmd_mod
 
 // An output as the build names it: "NAME.zmd" rather than "./NAME.zmd".
 std::string depfilename(const fs::path& outdir, const std::string& file) {
-    return outdir == "." ? file : (outdir / file).string();
+    return outdir == "." ? file : zmd_text(outdir / zmd_path(file));
 }
 
 void convertin(const fs::path& scratch, const zmd_model& model, const fs::path& outdir, const std::string& converter,
@@ -151,7 +150,7 @@ void convertin(const fs::path& scratch, const zmd_model& model, const fs::path& 
     if (!fillscratch(model, scratch)) return failwith(r, "could not read " + model.source);
     std::vector<std::string> arguments{model.name + ".mqo"};
     if (settings.scale) arguments.push_back(settings.scale);
-    const zmd_childexit exit = zmd_runchild(converter, arguments, scratch.string(), settings.timeout);
+    const zmd_childexit exit = zmd_runchild(converter, arguments, zmd_text(scratch), settings.timeout);
     if (!exit.started) return failwith(r, "could not start " + converter);
     r.exitcode = exit.exitcode;
     r.signal = exit.signal;
@@ -160,7 +159,7 @@ void convertin(const fs::path& scratch, const zmd_model& model, const fs::path& 
     bool foundlog = false;
     const std::string log = readwhole(scratch / "qx_mqo.log", foundlog);
     bool logchanged = false;
-    if (foundlog) placeifchanged(outdir / (model.name + ".log"), log, logchanged);
+    if (foundlog) placeifchanged(namedin(outdir, model.name, ".log"), log, logchanged);
     r.errors = zmd_errorlines(log);
     findtextures(model, log, r);
 
@@ -171,7 +170,7 @@ void convertin(const fs::path& scratch, const zmd_model& model, const fs::path& 
         const std::string d = zmd_depfiletext(depfilename(outdir, model.name + ".zmd"),
                                               depfilename(outdir, model.name + ".zmd.txt"), model, r.depends);
         bool changed = false;
-        if (!placeifchanged(outdir / (model.name + ".zmd.d"), d, changed))
+        if (!placeifchanged(namedin(outdir, model.name, ".zmd.d"), d, changed))
             failwith(r, "could not write " + model.name + ".zmd.d");
     }
 }
@@ -186,14 +185,15 @@ zmd_modelresult zmd_convertmodel(const zmd_model& model, const std::string& outd
         failwith(r, "no such file " + model.source);
         return r;
     }
-    const std::string scratch = makescratch(outdir, model.name);
+    const fs::path out = zmd_path(outdir);
+    const std::string scratch = zmd_makescratch(out, model.name);
     if (scratch.empty()) {
         failwith(r, "could not make a scratch folder in " + outdir);
         return r;
     }
-    convertin(scratch, model, outdir, converter, settings, r);
+    convertin(zmd_path(scratch), model, out, converter, settings, r);
     std::error_code ec;
-    fs::remove_all(scratch, ec);
+    fs::remove_all(zmd_path(scratch), ec);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return r;
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "tools/zmd_convert.h"
+#include "tools/zmd_pathtext.h"
 
 namespace fs = std::filesystem;
 
@@ -13,13 +14,13 @@ bool ismodelfile(const fs::path& p) { return p.extension() == ".mqo"; }
 
 std::string folderof(const fs::path& p) {
     const fs::path parent = p.parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
+    return parent.empty() ? std::string(".") : zmd_text(parent);
 }
 
 zmd_model modelat(const fs::path& p, bool missing) {
     zmd_model m;
-    m.name = ismodelfile(p) ? p.stem().string() : p.filename().string();
-    m.source = p.string();
+    m.name = zmd_text(ismodelfile(p) ? p.stem() : p.filename());
+    m.source = zmd_text(p);
     m.folder = folderof(p);
     m.missing = missing;
     return m;
@@ -43,7 +44,7 @@ bool checknames(std::vector<zmd_model>& models, std::string& error) {
     std::vector<zmd_model> unique;
     for (zmd_model& m : models) {
         std::error_code ec;
-        const std::string where = fs::weakly_canonical(m.source, ec).string();
+        const std::string where = zmd_text(fs::weakly_canonical(zmd_path(m.source), ec));
         const auto found = seen.find(m.name);
         if (found == seen.end()) {
             seen.emplace(m.name, where);
@@ -62,7 +63,7 @@ bool checknames(std::vector<zmd_model>& models, std::string& error) {
 bool zmd_gathermodels(const std::vector<const char*>& paths, std::vector<zmd_model>& models, std::string& error) {
     models.clear();
     for (const char* text : paths) {
-        const fs::path p(text);
+        const fs::path p = zmd_path(text);
         std::error_code ec;
         if (fs::is_directory(p, ec)) {
             addfolder(p, models);

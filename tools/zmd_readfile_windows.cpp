@@ -1,5 +1,5 @@
-// Reading a whole file with Windows calls. The names come from the
-// command line in the console's code page, as the program takes them.
+// Reading a whole file with Windows calls. The names are UTF-8, as the
+// program keeps its arguments; its manifest makes that its code page.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif

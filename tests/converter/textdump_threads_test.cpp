@@ -2,7 +2,6 @@
 // writes the same files and logs the same lines as the dump on the
 // converter's own thread, for every model of the shared corpus and for a
 // model whose names are text of many byte lengths.
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -63,7 +62,9 @@ TEST(textdump, SameFilesAndLogWithTheDumpThreadOnOrOff) {
     qxstartuporder();
     const fs::path dir = scratch("textdump_threads");
     const fs::path before = fs::current_path();
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    std::error_code moved;
+    fs::current_path(dir, moved);
+    ASSERT_FALSE(moved) << moved.message();
     {
         mqoconverter converter(qxstring("m"));
         qxlog::setfilename(qxstring());
@@ -83,7 +84,9 @@ TEST(textdump, SameFilesAndLogWithTheDumpThreadOnOrOff) {
             if (model.empty()) {
                 writefile(dir / "m.mqo", namedmodel);
             } else {
-                fs::copy_file(model, dir / "m.mqo");
+                // The bytes only: a copy of a read-only corpus file could
+                // not be removed for the next model on Windows.
+                writefile(dir / "m.mqo", readfile(model));
             }
             const outcome off = convertwith(converter, dir, false);
             const outcome on = convertwith(converter, dir, true);
@@ -95,7 +98,8 @@ TEST(textdump, SameFilesAndLogWithTheDumpThreadOnOrOff) {
         }
         qxcompress::setfastestfortesting(false);
     }
-    ASSERT_EQ(chdir(before.c_str()), 0);
+    fs::current_path(before, moved);
+    ASSERT_FALSE(moved) << moved.message();
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ protected:
         if (!h.empty() && h.last() != '\n') qxlogf(src, qxht("\n"));
     }
     std::string file() const { return tmp / "test.log"; }
-    std::string logged() const { return readfile(file()); }
+    std::string logged() const { return qxtest::readlogfile(file()); }
 
     // What one message prints after its prefix.
     template <typename... A>
@@ -61,6 +61,14 @@ protected:
 TEST_F(qxlogtest, PrefixIs38ColumnsWithTimeAndSource) {
     qxlogf(qxht("qxmodule"), qxht("done\n"));
     EXPECT_EQ(logged(), "        0.00-qxmodule:" + std::string(16, ' ') + "done\n");
+}
+
+// The file is text: on Windows every line ends in CR LF, never in LF alone.
+TEST_F(qxlogtest, FileLinesEndInTheSystemsLineEnd) {
+    qxlogf(src, qxht("one\ntwo "));
+    qxlogf(src, qxht("and more\n"));
+    const std::string end = qxtest::loglineend;
+    EXPECT_EQ(readfile(file()), prefix() + "one" + end + prefix() + "two and more" + end);
 }
 
 TEST_F(qxlogtest, LongSourcesMakeTheLinePrefixLongerNotCut) {

@@ -103,7 +103,7 @@ TEST_F(qxlogthreads, MoreCallersThanSlotsDropOnlyWholeMessages) {
     together(threads, [](int t) {
         for (int m = 0; m < messages; ++m) qxlogf(qxht("crowd"), qxht("%d.%d\n"), t, m);
     });
-    const std::vector<std::string> lines = linesof(qxtest::readfile(file()));
+    const std::vector<std::string> lines = linesof(qxtest::readlogfile(file()));
     ASSERT_FALSE(lines.empty());
     EXPECT_LE(lines.size(), size_t{threads * messages});
     checklines(lines, prefix("crowd"));
@@ -134,7 +134,7 @@ TEST_F(qxlogthreads, HistoryCopiesDuringWritesHoldWholeLines) {
         finished.fetch_add(1);
     });
     EXPECT_GT(copies, 0);
-    const std::map<int, int> counts = checklines(linesof(qxtest::readfile(file())), prefix("copy"));
+    const std::map<int, int> counts = checklines(linesof(qxtest::readlogfile(file())), prefix("copy"));
     ASSERT_EQ(counts.size(), size_t{writers});
     for (const auto& [thread, count] : counts) EXPECT_EQ(count, messages) << "thread " << thread;
 }
@@ -162,7 +162,7 @@ TEST_F(qxlogthreads, LateSettingsChangesKeepEveryLineWhole) {
 
     std::map<std::pair<int, int>, int> seen;
     for (const std::string& path : {file(), other}) {
-        for (const std::string& line : linesof(qxtest::readfile(path))) {
+        for (const std::string& line : linesof(qxtest::readlogfile(path))) {
             const std::string head = line.substr(0, 38);
             EXPECT_TRUE(head == prefix("late") || head == bareprefix) << line;
             messageid id;

@@ -3,6 +3,7 @@
 #include "foundation/qxlog.h"
 #include "foundation/qxslist.h"
 #include "foundation/qxstring.h"
+#include "tests/support/wholefile.h"
 
 namespace qxtest {
 
@@ -15,6 +16,21 @@ std::string narrowed(const qxstring& s) {
     qxslist<char> out;
     s.narrow(out);
     return std::string(out.begin(), out.end());
+}
+
+std::string readlogfile(const std::filesystem::path& path) {
+    const std::string file = readfile(path);
+    const std::string end = loglineend;
+    std::string text;
+    for (size_t at = 0; at < file.size();) {
+        const size_t found = file.find(end, at);
+        const size_t stop = found == std::string::npos ? file.size() : found;
+        text.append(file, at, stop - at);
+        if (found == std::string::npos) break;
+        text += '\n';
+        at = found + end.size();
+    }
+    return text;
 }
 
 std::string masklogtimes(const std::string& log) {

@@ -2,11 +2,23 @@
 // with what differs from run to run masked or cut away.
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 class qxstring;
 
 namespace qxtest {
+
+// A log file's lines end in the system's text line end.
+#ifdef _WIN32
+inline constexpr const char* loglineend = "\r\n";
+#else
+inline constexpr const char* loglineend = "\n";
+#endif
+
+// A log file read back with LF line ends, as the history holds it; empty
+// when it cannot be read.
+std::string readlogfile(const std::filesystem::path& path);
 
 // Through qxstring::narrow: every unit of 128 or more becomes '?'.
 std::string narrowed(const qxstring& s);

@@ -74,10 +74,6 @@ void takestatus(int status, const rusage& usage, processresult& r) {
 
 }  // namespace
 
-std::filesystem::path builtprogram(const std::string& relative) {
-    return std::filesystem::path(QX_BINARY_DIR) / relative;
-}
-
 processresult runprogram(const processrun& run) {
     processresult r;
     std::string name = run.name.empty() ? run.program.filename().string() : run.name;

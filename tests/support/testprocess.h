@@ -24,7 +24,7 @@ inline constexpr bool sanitizedbuild = false;
 #endif
 
 // A program of this build tree, by its path below the build folder
-// ("converter/gurdo_mqo_to_zmd").
+// ("converter/gurdo_mqo_to_zmd"; on Windows the file gets ".exe").
 std::filesystem::path builtprogram(const std::string& relative);
 
 struct processlimits {

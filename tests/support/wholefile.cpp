@@ -6,10 +6,19 @@ namespace qxtest {
 
 namespace {
 
+// By the path's own units, so a name in any script opens on Windows too.
+std::FILE* openpath(const std::filesystem::path& path, bool write) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), write ? L"wb" : L"rb");
+#else
+    return std::fopen(path.c_str(), write ? "wb" : "rb");
+#endif
+}
+
 template <typename container>
 bool readinto(const std::filesystem::path& path, container& out) {
     out.clear();
-    std::FILE* f = std::fopen(path.string().c_str(), "rb");
+    std::FILE* f = openpath(path, false);
     if (!f) return false;
     char chunk[65536];
     size_t n;
@@ -31,7 +40,7 @@ std::string readfile(const std::filesystem::path& path) {
 bool readbytes(const std::filesystem::path& path, std::vector<uint8_t>& out) { return readinto(path, out); }
 
 bool writefile(const std::filesystem::path& path, const void* bytes, size_t size) {
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    std::FILE* f = openpath(path, true);
     if (!f) return false;
     const bool whole = size == 0 || std::fwrite(bytes, 1, size, f) == size;
     return std::fclose(f) == 0 && whole;

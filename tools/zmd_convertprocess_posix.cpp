@@ -1,6 +1,9 @@
+// The batch's system calls on POSIX: fork and exec, a pidfd to wait on,
+// mkdtemp.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +12,9 @@
 #include <chrono>
 #include <thread>
 
-#include "tools/zmd_convert.h"
+#include "tools/zmd_convertprocess.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -104,3 +109,17 @@ std::string zmd_signalname(int signal) {
         if (n.number == signal) return n.name;
     return "signal " + std::to_string(signal);
 }
+
+std::string zmd_makescratch(const fs::path& outdir, const std::string& name) {
+    std::string pattern = (outdir / ("." + name + ".convert-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) return std::string();
+    return pattern;
+}
+
+fs::path zmd_programfolder() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path(".") : self.parent_path();
+}
+
+std::string zmd_programfile(const std::string& stem) { return stem; }
