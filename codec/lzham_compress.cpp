@@ -13,12 +13,30 @@ namespace lzham {
 namespace {
 
 constexpr uint32_t max_block_log2 = 19;
+constexpr uint32_t min_segment_log2 = 24;
+// Segments searched at once at most: the current one, and the next one
+// starting from its history meanwhile. Each has a finder of its own (ten
+// times the dictionary) and a copy of its bytes, so past 4 MiB dictionaries
+// only one.
+constexpr uint32_t max_segment_jobs = 2;
+constexpr uint32_t max_parallel_dict_log2 = 22;
 
 uint32_t dict_size(const compress_settings& s) { return 1u << s.dict_log2; }
 
+uint32_t segment_jobs(const compress_settings& s) {
+    return std::min(s.helper_threads, s.dict_log2 > max_parallel_dict_log2 ? 1 : max_segment_jobs);
+}
+
+size_t segment_bytes(const compress_settings& s) { return size_t{s.segment_blocks} * s.block_size; }
+
 // Input beyond the block being compressed that the window takes in ahead of
-// time: one more block.
-size_t input_lookahead(const compress_settings& s) { return 2 * static_cast<size_t>(s.block_size); }
+// time: one more block, and with helpers the next segment, in whole a
+// dictionary before the current one ends, so that its finder has taken in
+// its history by then.
+size_t input_lookahead(const compress_settings& s) {
+    const size_t ahead = s.helper_threads == 0 ? 0 : segment_bytes(s) + dict_size(s);
+    return ahead + 2 * static_cast<size_t>(s.block_size);
+}
 
 // Largest the window buffer gets: two dictionaries of history (see
 // slide_window) and the look-ahead.
@@ -29,14 +47,12 @@ size_t window_capacity(const compress_settings& s) {
 size_t pending_input(const compressor& c) { return c.window.size() - c.block_start; }
 
 // Drops history older than the dictionary, so the buffer stays within about
-// two dictionaries plus the look-ahead. The helper thread must be idle: it
-// reads the window.
+// two dictionaries plus the look-ahead. The helpers work on copies.
 void slide_window(compressor& c) {
     const uint32_t keep = dict_size(c.settings);
     if (c.block_start <= 2 * static_cast<size_t>(keep)) {
         return;
     }
-    worker_wait(c.worker);
     const uint32_t shift = c.block_start - keep;
     c.window.erase(c.window.begin(), c.window.begin() + shift);
     c.block_start -= shift;
@@ -63,57 +79,224 @@ uint32_t block_flush_type(const compressor& c) {
     return flush_none;
 }
 
-void find_matches(compressor& c, match_table& table, uint32_t begin, uint32_t end) {
-    match_table_prepare(table, end - begin);
-    if (c.settings.helper_threads == 0) {
-        match_finder_find_block(c.finder, c.window.data(), begin, end, table);
-        return;
-    }
-    match_finder* finder = &c.finder;
-    const uint8_t* window = c.window.data();
-    worker_post(c.worker, [=, &table] { match_finder_find_block(*finder, window, begin, end, table); });
+// A segment starts from the dictionary before it: the seed, or the bytes
+// coded before.
+uint32_t history_start(const compressor& c, uint32_t segment_start) {
+    const uint32_t dict = dict_size(c.settings);
+    return segment_start > dict ? segment_start - dict : 0;
 }
 
-// The matches of the block at block_start: being found on the helper thread
-// since the previous block started (the parser follows the finder chunk by
-// chunk), or found from now on.
+// Only the first segment of an input that was all in before its first
+// block, and small, gets a smaller hash table; with a seed the tables are
+// already made.
+size_t hash_limit(const compressor& c, uint64_t segment) {
+    const bool small = c.finishing && c.seed.empty() && pending_input(c) < 2 * static_cast<size_t>(c.settings.block_size);
+    return segment == 0 && c.blocks_done == 0 && small ? c.window.size() : 0;
+}
+
+// Adds the history before a segment to its finder block by block, as the
+// blocks were coded (a match never runs past a block's end, so the finder
+// skips the same positions), or the seed in one piece as it came.
+void prime_history(match_finder& finder, const uint8_t* window, uint32_t from, uint32_t start, uint32_t block_size,
+                   bool seed) {
+    if (seed) {
+        match_finder_prime(finder, window, from, start);
+        return;
+    }
+    for (uint32_t begin = from; begin < start;) {
+        const uint32_t end = start - ((start - begin - 1) / block_size) * block_size;
+        match_finder_prime(finder, window, begin, end);
+        begin = end;
+    }
+}
+
+void release_block(compressor& c, uint64_t block) {
+    c.blocks_released.store(block + 1, std::memory_order_release);
+    c.blocks_released.notify_all();
+}
+
+// Waits until the parse is through with the block that used the ring slot
+// before; false when the compressor is being reset.
+bool wait_for_slot(compressor& c, uint64_t block) {
+    for (;;) {
+        const uint64_t released = c.blocks_released.load(std::memory_order_acquire);
+        if (c.cancel.load(std::memory_order_acquire)) {
+            return false;
+        }
+        if (block < released + match_ring_size) {
+            return true;
+        }
+        c.blocks_released.wait(released, std::memory_order_acquire);
+    }
+}
+
+void run_segment_job(compressor& c, segment_job& job) {
+    if (job.limit_hash_to != 0) {
+        match_finder_limit_hash(job.finder, job.limit_hash_to);
+    }
+    prime_history(job.finder, job.bytes.data(), 0, job.history, job.block_size, job.from_start);
+    uint32_t begin = job.history;
+    for (size_t i = 0; i < job.block_sizes.size(); ++i) {
+        const uint64_t block = job.first_block + i;
+        if (!wait_for_slot(c, block)) {
+            break;
+        }
+        match_slot& slot = c.ring[block % match_ring_size];
+        const uint32_t end = begin + job.block_sizes[i];
+        match_table_prepare(slot.table, end - begin);
+        slot.block.store(block, std::memory_order_release);
+        slot.block.notify_all();
+        match_finder_find_block(job.finder, job.bytes.data(), begin, end, slot.table);
+        begin = end;
+    }
+    // The parse may free the job once it sees it done.
+    job.done.store(true, std::memory_order_release);
+    c.jobs_finished.fetch_add(1, std::memory_order_release);
+    c.jobs_finished.notify_all();
+}
+
+// The sizes of a segment's blocks from `start` on (the first one `first`
+// bytes), when they are all certain: the window holds them all, or all input
+// is in. Empty when not (or when the input ends before the segment).
+std::vector<uint32_t> certain_blocks(const compressor& c, size_t start, uint32_t first) {
+    const size_t bs = c.settings.block_size;
+    const size_t whole = first + (c.settings.segment_blocks - 1) * bs;
+    std::vector<uint32_t> sizes;
+    if (start + whole <= c.window.size()) {
+        sizes.assign(c.settings.segment_blocks, static_cast<uint32_t>(bs));
+        sizes[0] = first;
+    } else if (c.finishing) {
+        for (size_t at = start; at < c.window.size(); at += sizes.back()) {
+            sizes.push_back(static_cast<uint32_t>(std::min(bs, c.window.size() - at)));
+        }
+    }
+    return sizes;
+}
+
+void post_segment(compressor& c, uint64_t segment, size_t start, std::vector<uint32_t> sizes) {
+    auto job = std::make_unique<segment_job>();
+    job->segment = segment;
+    job->first_block = segment * c.settings.segment_blocks;
+    size_t end = start;
+    for (uint32_t size : sizes) {
+        end += size;
+    }
+    const uint32_t from = history_start(c, static_cast<uint32_t>(start));
+    job->history = static_cast<uint32_t>(start - from);
+    job->from_start = from == 0;
+    job->block_size = c.settings.block_size;
+    job->bytes.assign(c.window.begin() + from, c.window.begin() + static_cast<std::ptrdiff_t>(end));
+    job->block_sizes = std::move(sizes);
+    job->limit_hash_to = hash_limit(c, segment);
+    match_finder_init(job->finder, c.finder.settings);
+    segment_job* raw = job.get();
+    c.jobs.push_back(std::move(job));
+    worker_post(c.worker, [&c, raw] { run_segment_job(c, *raw); });
+}
+
+// Hands the helpers the segments from the current block's on whose blocks
+// are all certain, as many as may be searched at once. A segment not handed
+// out by its first block is searched here.
+void post_segments(compressor& c, uint32_t size) {
+    const uint64_t block = c.blocks_done;
+    const uint64_t k = block / c.settings.segment_blocks;
+    if (c.next_job_segment <= k && block % c.settings.segment_blocks != 0) {
+        c.next_job_segment = k + 1;
+    }
+    while (c.next_job_segment < k + segment_jobs(c.settings)) {
+        const uint64_t m = c.next_job_segment;
+        const uint64_t first_block = m * c.settings.segment_blocks;
+        const size_t start =
+            m == k ? c.block_start : c.block_start + size + (first_block - block - 1) * size_t{c.settings.block_size};
+        std::vector<uint32_t> sizes = certain_blocks(c, start, m == k ? size : c.settings.block_size);
+        if (sizes.empty()) {
+            if (m == k) {
+                c.next_job_segment = k + 1;
+            }
+            return;
+        }
+        post_segment(c, m, start, std::move(sizes));
+        ++c.next_job_segment;
+    }
+}
+
+// The matches of a block of a segment searched on this thread.
+const match_table& find_here(compressor& c, uint64_t segment, uint32_t size) {
+    if (c.finder_segment != segment) {
+        c.finder_segment = segment;
+        const size_t limit = hash_limit(c, segment);
+        if (limit != 0) {
+            match_finder_limit_hash(c.finder, limit);
+        }
+        match_finder_restart(c.finder, history_start(c, c.block_start));
+        const uint32_t from = history_start(c, c.block_start);
+        prime_history(c.finder, c.window.data(), from, c.block_start, c.settings.block_size, from == 0);
+    }
+    match_table_prepare(c.matches, size);
+    match_finder_find_block(c.finder, c.window.data(), c.block_start, c.block_start + size, c.matches);
+    return c.matches;
+}
+
 const match_table& block_matches(compressor& c, uint32_t size) {
-    if (c.finishing) {
-        match_finder_limit_hash(c.finder, c.window.size());  // all input is in
+    const uint64_t segment = c.blocks_done / c.settings.segment_blocks;
+    if (c.settings.helper_threads > 0) {
+        post_segments(c, size);
     }
-    if (c.prefetched_size == size) {
-        c.current_matches ^= 1;
-    } else {
-        find_matches(c, c.matches[c.current_matches], c.block_start, c.block_start + size);
+    if (c.jobs.empty() || c.jobs.front()->segment != segment) {
+        return find_here(c, segment, size);
     }
-    c.prefetched_size = 0;
-    return c.matches[c.current_matches];
+    const match_slot& slot = c.ring[c.blocks_done % match_ring_size];
+    for (;;) {
+        const uint64_t owner = slot.block.load(std::memory_order_acquire);
+        if (owner == c.blocks_done) {
+            return slot.table;
+        }
+        slot.block.wait(owner, std::memory_order_acquire);
+    }
 }
 
-// Queues the next block's matches, when its extent is already certain: a
-// whole block is waiting, or the input is complete.
-void prefetch_next_matches(compressor& c, uint32_t next_begin, bool input_complete) {
-    if (c.settings.helper_threads == 0) {
+// After a block: frees its ring slot, and the segment's job after its last
+// block.
+void block_done(compressor& c) {
+    const uint64_t block = c.blocks_done++;
+    release_block(c, block);
+    if (c.jobs.empty() || c.jobs.front()->segment != block / c.settings.segment_blocks) {
         return;
     }
-    const size_t waiting = c.window.size() - next_begin;
-    const uint32_t size = waiting >= c.settings.block_size ? c.settings.block_size
-                          : input_complete                 ? static_cast<uint32_t>(waiting)
-                                                           : 0;
-    if (size == 0) {
+    segment_job& job = *c.jobs.front();
+    if (block + 1 != job.first_block + job.block_sizes.size()) {
         return;
     }
-    find_matches(c, c.matches[c.current_matches ^ 1], next_begin, next_begin + size);
-    c.prefetched_size = size;
+    for (;;) {
+        const uint64_t finished = c.jobs_finished.load(std::memory_order_acquire);
+        if (job.done.load(std::memory_order_acquire)) {
+            break;
+        }
+        c.jobs_finished.wait(finished, std::memory_order_acquire);
+    }
+    c.jobs.pop_front();
+}
+
+// Stops the helpers' work and forgets it (before a restart or the end).
+void cancel_jobs(compressor& c) {
+    c.cancel.store(true, std::memory_order_release);
+    c.blocks_released.fetch_add(1, std::memory_order_release);
+    c.blocks_released.notify_all();
+    worker_wait(c.worker);
+    c.jobs.clear();
+    c.cancel.store(false, std::memory_order_relaxed);
+    c.blocks_released.store(0, std::memory_order_relaxed);
+    for (match_slot& slot : c.ring) {
+        slot.block.store(UINT64_MAX, std::memory_order_relaxed);
+    }
 }
 
 // Codes the block, and stores it instead when that is not smaller; a stored
 // block must leave the models as they were, as the decoder does not see them.
-void compress_block(compressor& c, uint32_t size, bool input_complete) {
+void compress_block(compressor& c, uint32_t size) {
     const uint32_t begin = c.block_start;
     const uint32_t end = begin + size;
     const match_table& matches = block_matches(c, size);
-    prefetch_next_matches(c, end, input_complete);
 
     const parse_context ctx{c.window.data(), begin, end, &matches, &c.models};
     const uint32_t flush = block_flush_type(c);
@@ -131,14 +314,15 @@ void compress_block(compressor& c, uint32_t size, bool input_complete) {
     recent_blocks_add(c.recent, {ratio, !store && flush == flush_reset_update_rate, store});
     c.block_start = end;
     // The parse may have jumped past the last chunks; the table is reused
-    // for the block after next only once the finder is through with it.
+    // only once the finder is through with it.
     match_table_wait_all(matches);
+    block_done(c);
 }
 
 // Compresses all input taken so far (before a flush or the end).
 void compress_rest(compressor& c) {
     while (pending_input(c) > 0) {
-        compress_block(c, static_cast<uint32_t>(std::min<size_t>(pending_input(c), c.settings.block_size)), true);
+        compress_block(c, static_cast<uint32_t>(std::min<size_t>(pending_input(c), c.settings.block_size)));
     }
 }
 
@@ -147,8 +331,6 @@ size_t take_input(compressor& c, const uint8_t* in, size_t size) {
     const size_t room = c.block_start + input_lookahead(c.settings) - c.window.size();
     const size_t take = std::min(room, size);
     if (c.window.size() + take > c.window.capacity()) {
-        // The buffer moves, and the helper thread reads it.
-        worker_wait(c.worker);
         const size_t wanted = std::max(2 * c.window.capacity(), c.window.size() + take);
         c.window.reserve(std::min(window_capacity(c.settings), wanted));
     }
@@ -243,10 +425,10 @@ lzham_compress_status_t compress_step(compressor& c, const uint8_t* in, size_t* 
         consumed += taken;
         flushed = flushed && taken == 0;
         const bool input_used_up = consumed == in_avail;
-        // A block waits until the next one is in too, so that the helper
-        // thread can find the next one's matches meanwhile.
+        // A block waits until the look-ahead is in, so that the segments
+        // ahead can be handed to the helpers.
         if (pending_input(c) >= input_lookahead(c.settings)) {
-            compress_block(c, c.settings.block_size, false);
+            compress_block(c, c.settings.block_size);
             continue;
         }
         if (!input_used_up) {
@@ -275,25 +457,25 @@ void start_compressor(compressor& c, const compress_settings& settings, const ui
         level_settings_for(settings.level, settings.dict_log2, (settings.flags & LZHAM_COMP_FLAG_EXTREME_PARSING) != 0);
     lz_models_init(c.models, settings.dict_log2, settings.tables);
     match_finder_init(c.finder, level.finder);
+    c.finder_segment = UINT64_MAX;
+    c.worker.size = std::max<uint32_t>(segment_jobs(settings), 1);
     c.encoder.settings = level.parse;
     c.encoder.optimal = level.optimal;
     if (seed_size > 0) {
         c.seed.assign(seed, seed + seed_size);
         c.window = c.seed;
         c.block_start = seed_size;
-        match_table_prepare(c.matches[0], seed_size);
-        match_finder_find_block(c.finder, c.window.data(), 0, seed_size, c.matches[0]);
     }
 }
 
 // Back to the start of a new stream with the same settings and seed; the
 // buffers keep their memory.
 void restart_compressor(compressor& c) {
-    worker_wait(c.worker);
+    cancel_jobs(c);
     c.window.clear();
     c.block_start = 0;
-    c.current_matches = 0;
-    c.prefetched_size = 0;
+    c.blocks_done = 0;
+    c.next_job_segment = 0;
     c.recent = {};
     c.adler = adler32_initial;
     c.out.clear();
@@ -347,6 +529,8 @@ bool compress_settings_from_params(const lzham_compress_params& params, compress
     out.flags = params.m_compress_flags;
     out.helper_threads = helper_thread_count(params.m_max_helper_threads);
     out.block_size = 1u << std::min(max_block_log2, params.m_dict_size_log2 - 3);
+    const uint32_t segment_log2 = std::max(min_segment_log2, params.m_dict_size_log2 + 1);
+    out.segment_blocks = static_cast<uint32_t>((uint64_t{1} << segment_log2) / out.block_size);
     out.tables = table_update_settings_from_params(params.m_table_update_rate, params.m_table_max_update_interval,
                                                    params.m_table_update_interval_slow_rate);
     return true;
@@ -409,6 +593,7 @@ lzham_uint32 lzham_compress_deinit(lzham_compress_state_ptr pState) {
         return 0;
     }
     const uint32_t adler = c->adler;
+    lzham::cancel_jobs(*c);
     lzham::worker_stop(c->worker);
     lzham::codec_delete(c);
     return adler;

@@ -2,16 +2,26 @@
 // lzham_compress_deinit (declared in lzham.h).
 //
 // Input is gathered into a window buffer that also holds the history the
-// matches may reach back into. A block is compressed (and its bytes queued
-// for the caller) once the block after it is in too, so that the helper
-// thread can find that one's matches meanwhile. Blocks have a fixed size
-// (1/8 of the dictionary, at most 512 KiB) except the last one before a
-// flush or the end, so how the caller slices its input does not change the
-// stream.
+// matches may reach back into. Blocks have a fixed size (1/8 of the
+// dictionary, at most 512 KiB) except the last one before a flush or the
+// end, so how the caller slices its input does not change the stream.
+//
+// The blocks are counted in segments of a fixed number of blocks (at least
+// 4 MiB, two dictionaries for large ones). Each segment's matches come from
+// a match finder of its own that starts from the dictionary before the
+// segment, so that the segments can be searched at the same time on the
+// helper threads, and the stream is the same for any number of them. With
+// helpers the window takes in the next segments ahead of time; a segment
+// whose blocks are not all certain when it starts (a flush cuts it) is
+// searched on the caller's thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
 
 #include "codec/lzham.h"
 #include "codec/lzham_alloc.h"
@@ -29,7 +39,32 @@ struct compress_settings {
     uint32_t flags = 0;
     uint32_t helper_threads = 0;
     uint32_t block_size = 0;
+    uint32_t segment_blocks = 0;
     table_update_settings tables;
+};
+
+// The matches of one segment, found on a helper thread from a copy of the
+// segment and the dictionary before it.
+struct segment_job {
+    uint64_t segment = 0;
+    uint64_t first_block = 0;
+    std::vector<uint32_t> block_sizes;
+    codec_vector<uint8_t> bytes;  // the history before the segment, then the segment
+    uint32_t history = 0;
+    bool from_start = false;  // the history is the seed, or nothing
+    uint32_t block_size = 0;
+    size_t limit_hash_to = 0;  // nonzero: the whole input, known to be this small
+    match_finder finder;
+    std::atomic<bool> done{false};
+};
+
+// The helpers record the blocks' matches into a ring of tables, a block
+// once the parse is through with the block as many places before it.
+inline constexpr uint32_t match_ring_size = 6;
+
+struct match_slot {
+    match_table table;
+    std::atomic<uint64_t> block{UINT64_MAX};  // whose matches the table holds
 };
 
 struct compressor {
@@ -41,10 +76,18 @@ struct compressor {
     uint32_t block_start = 0;
 
     lz_models models;
+    uint64_t blocks_done = 0;  // blocks coded since the start
+    // The finder of a segment searched on this thread, and its table.
     match_finder finder;
-    match_table matches[2];  // the current block's, and the next one's
-    uint32_t current_matches = 0;
-    uint32_t prefetched_size = 0;  // the next block's matches are queued (size of that block)
+    uint64_t finder_segment = UINT64_MAX;
+    match_table matches;
+    // Segments handed to the helpers, in order, and the next one to hand out.
+    std::deque<std::unique_ptr<segment_job>> jobs;
+    uint64_t next_job_segment = 0;
+    match_slot ring[match_ring_size];
+    std::atomic<uint64_t> blocks_released{0};  // the parse is through with these
+    std::atomic<uint64_t> jobs_finished{0};
+    std::atomic<bool> cancel{false};
     compress_worker worker;
     block_encoder encoder;
     recent_blocks recent;
