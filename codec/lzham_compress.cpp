@@ -15,27 +15,21 @@ namespace {
 constexpr uint32_t max_block_log2 = 19;
 constexpr uint32_t min_segment_log2 = 24;
 // Segments searched at once at most: the current one, and the next one
-// starting from its history meanwhile. Each has a finder of its own (ten
-// times the dictionary) and a copy of its bytes, so past 4 MiB dictionaries
-// only one.
+// taking in its history meanwhile.
 constexpr uint32_t max_segment_jobs = 2;
-constexpr uint32_t max_parallel_dict_log2 = 22;
 
 uint32_t dict_size(const compress_settings& s) { return 1u << s.dict_log2; }
 
-uint32_t segment_jobs(const compress_settings& s) {
-    return std::min(s.helper_threads, s.dict_log2 > max_parallel_dict_log2 ? 1 : max_segment_jobs);
-}
-
-size_t segment_bytes(const compress_settings& s) { return size_t{s.segment_blocks} * s.block_size; }
+uint32_t segment_jobs(const compress_settings& s) { return std::min(s.helper_threads, max_segment_jobs); }
 
 // Input beyond the block being compressed that the window takes in ahead of
-// time: one more block, and with helpers the next segment, in whole a
-// dictionary before the current one ends, so that its finder has taken in
-// its history by then.
+// time: one more block, and with helpers as many as the helpers may search
+// ahead of the parse, and a dictionary more, so that the next segment's
+// finder has taken in its history by the time the parse gets there.
 size_t input_lookahead(const compress_settings& s) {
-    const size_t ahead = s.helper_threads == 0 ? 0 : segment_bytes(s) + dict_size(s);
-    return ahead + 2 * static_cast<size_t>(s.block_size);
+    const size_t bs = s.block_size;
+    const size_t ahead = s.helper_threads == 0 ? 0 : match_ring_size * bs + dict_size(s);
+    return ahead + 2 * bs;
 }
 
 // Largest the window buffer gets: two dictionaries of history (see
@@ -47,14 +41,19 @@ size_t window_capacity(const compress_settings& s) {
 size_t pending_input(const compressor& c) { return c.window.size() - c.block_start; }
 
 // Drops history older than the dictionary, so the buffer stays within about
-// two dictionaries plus the look-ahead. The helpers work on copies.
+// two dictionaries plus the look-ahead. The helpers copy from the window
+// under the lock.
 void slide_window(compressor& c) {
     const uint32_t keep = dict_size(c.settings);
     if (c.block_start <= 2 * static_cast<size_t>(keep)) {
         return;
     }
     const uint32_t shift = c.block_start - keep;
-    c.window.erase(c.window.begin(), c.window.begin() + shift);
+    {
+        std::lock_guard<std::mutex> lock(c.window_mutex);
+        c.window.erase(c.window.begin(), c.window.begin() + shift);
+        c.window_offset += shift;
+    }
     c.block_start -= shift;
     match_finder_slide(c.finder, shift);
 }
@@ -130,24 +129,59 @@ bool wait_for_slot(compressor& c, uint64_t block) {
     }
 }
 
+// Waits until the block's extent is known; false when the compressor is
+// being reset.
+bool wait_for_plan(compressor& c, segment_job& job, uint32_t index) {
+    for (;;) {
+        const uint32_t planned = job.planned.load(std::memory_order_acquire);
+        if (c.cancel.load(std::memory_order_acquire)) {
+            return false;
+        }
+        if (index < planned) {
+            return true;
+        }
+        job.planned.wait(planned, std::memory_order_acquire);
+    }
+}
+
+// Appends the block's bytes to the job's copy, dropping history the finder
+// no longer reaches when the copy has grown to several dictionaries.
+void copy_block(compressor& c, segment_job& job, uint32_t size) {
+    const size_t dict = dict_size(c.settings);
+    if (job.bytes.size() + size > 4 * dict) {
+        const uint32_t shift = static_cast<uint32_t>(job.bytes.size() - dict);
+        job.bytes.erase(job.bytes.begin(), job.bytes.begin() + shift);
+        job.bytes_offset += shift;
+        match_finder_slide(job.finder, shift);
+    }
+    const uint64_t at = job.bytes_offset + job.bytes.size();
+    std::lock_guard<std::mutex> lock(c.window_mutex);
+    const uint8_t* from = c.window.data() + (at - c.window_offset);
+    job.bytes.insert(job.bytes.end(), from, from + size);
+}
+
 void run_segment_job(compressor& c, segment_job& job) {
     if (job.limit_hash_to != 0) {
         match_finder_limit_hash(job.finder, job.limit_hash_to);
     }
-    prime_history(job.finder, job.bytes.data(), 0, job.history, job.block_size, job.from_start);
-    uint32_t begin = job.history;
-    for (size_t i = 0; i < job.block_sizes.size(); ++i) {
+    prime_history(job.finder, job.bytes.data(), 0, static_cast<uint32_t>(job.bytes.size()), c.settings.block_size,
+                  job.from_start);
+    for (uint32_t i = 0; i < c.settings.segment_blocks; ++i) {
         const uint64_t block = job.first_block + i;
-        if (!wait_for_slot(c, block)) {
+        if (!wait_for_plan(c, job, i) || !wait_for_slot(c, block)) {
             break;
         }
+        const uint32_t size = job.sizes[i];
+        if (size == 0) {
+            break;  // the input ended within the segment
+        }
+        copy_block(c, job, size);
         match_slot& slot = c.ring[block % match_ring_size];
-        const uint32_t end = begin + job.block_sizes[i];
-        match_table_prepare(slot.table, end - begin);
+        match_table_prepare(slot.table, size);
         slot.block.store(block, std::memory_order_release);
         slot.block.notify_all();
-        match_finder_find_block(job.finder, job.bytes.data(), begin, end, slot.table);
-        begin = end;
+        const uint32_t end = static_cast<uint32_t>(job.bytes.size());
+        match_finder_find_block(job.finder, job.bytes.data(), end - size, end, slot.table);
     }
     // The parse may free the job once it sees it done.
     job.done.store(true, std::memory_order_release);
@@ -155,38 +189,18 @@ void run_segment_job(compressor& c, segment_job& job) {
     c.jobs_finished.notify_all();
 }
 
-// The sizes of a segment's blocks from `start` on (the first one `first`
-// bytes), when they are all certain: the window holds them all, or all input
-// is in. Empty when not (or when the input ends before the segment).
-std::vector<uint32_t> certain_blocks(const compressor& c, size_t start, uint32_t first) {
-    const size_t bs = c.settings.block_size;
-    const size_t whole = first + (c.settings.segment_blocks - 1) * bs;
-    std::vector<uint32_t> sizes;
-    if (start + whole <= c.window.size()) {
-        sizes.assign(c.settings.segment_blocks, static_cast<uint32_t>(bs));
-        sizes[0] = first;
-    } else if (c.finishing) {
-        for (size_t at = start; at < c.window.size(); at += sizes.back()) {
-            sizes.push_back(static_cast<uint32_t>(std::min(bs, c.window.size() - at)));
-        }
-    }
-    return sizes;
-}
-
-void post_segment(compressor& c, uint64_t segment, size_t start, std::vector<uint32_t> sizes) {
+// Hands the segment that starts at window position `start` to the helpers,
+// with a copy of its history.
+void post_segment(compressor& c, uint64_t segment, uint32_t start) {
     auto job = std::make_unique<segment_job>();
     job->segment = segment;
     job->first_block = segment * c.settings.segment_blocks;
-    size_t end = start;
-    for (uint32_t size : sizes) {
-        end += size;
-    }
-    const uint32_t from = history_start(c, static_cast<uint32_t>(start));
-    job->history = static_cast<uint32_t>(start - from);
+    const uint32_t from = history_start(c, start);
     job->from_start = from == 0;
-    job->block_size = c.settings.block_size;
-    job->bytes.assign(c.window.begin() + from, c.window.begin() + static_cast<std::ptrdiff_t>(end));
-    job->block_sizes = std::move(sizes);
+    job->bytes.reserve(4 * static_cast<size_t>(dict_size(c.settings)));
+    job->bytes.assign(c.window.begin() + from, c.window.begin() + start);
+    job->bytes_offset = c.window_offset + from;
+    job->sizes.assign(c.settings.segment_blocks, 0);
     job->limit_hash_to = hash_limit(c, segment);
     match_finder_init(job->finder, c.finder.settings);
     segment_job* raw = job.get();
@@ -194,33 +208,67 @@ void post_segment(compressor& c, uint64_t segment, size_t start, std::vector<uin
     worker_post(c.worker, [&c, raw] { run_segment_job(c, *raw); });
 }
 
-// Hands the helpers the segments from the current block's on whose blocks
-// are all certain, as many as may be searched at once. A segment not handed
-// out by its first block is searched here.
-void post_segments(compressor& c, uint32_t size) {
-    const uint64_t block = c.blocks_done;
-    const uint64_t k = block / c.settings.segment_blocks;
-    if (c.next_job_segment <= k && block % c.settings.segment_blocks != 0) {
-        c.next_job_segment = k + 1;
+// The blocks the stream will be cut into are known as soon as their bytes
+// are in (a whole block), or at a flush or the end (the rest): tells the
+// segments' jobs, starting each job with its segment's first block. The
+// first segment waits for its first block to be coded, as whether its hash
+// table is smaller is only known then.
+void plan_block(compressor& c, uint32_t size) {
+    const uint64_t index = c.blocks_planned++;
+    const uint64_t segment = index / c.settings.segment_blocks;
+    const uint32_t start = static_cast<uint32_t>(c.planned_end - c.window_offset);
+    c.planned_end += size;
+    if (segment == 0 && c.jobs.empty() && c.blocks_done == 0) {
+        c.first_sizes.push_back(size);
+        return;
     }
-    while (c.next_job_segment < k + segment_jobs(c.settings)) {
-        const uint64_t m = c.next_job_segment;
-        const uint64_t first_block = m * c.settings.segment_blocks;
-        const size_t start =
-            m == k ? c.block_start : c.block_start + size + (first_block - block - 1) * size_t{c.settings.block_size};
-        std::vector<uint32_t> sizes = certain_blocks(c, start, m == k ? size : c.settings.block_size);
-        if (sizes.empty()) {
-            if (m == k) {
-                c.next_job_segment = k + 1;
-            }
-            return;
-        }
-        post_segment(c, m, start, std::move(sizes));
-        ++c.next_job_segment;
+    if (index % c.settings.segment_blocks == 0) {
+        post_segment(c, segment, start);
+    }
+    segment_job& job = *c.jobs.back();
+    const uint32_t i = static_cast<uint32_t>(index - job.first_block);
+    job.sizes[i] = size;
+    job.planned.store(i + 1, std::memory_order_release);
+    job.planned.notify_all();
+}
+
+void plan_whole_blocks(compressor& c) {
+    if (c.settings.helper_threads == 0) {
+        return;
+    }
+    const uint64_t window_end = c.window_offset + c.window.size();
+    while (window_end - c.planned_end >= c.settings.block_size) {
+        plan_block(c, c.settings.block_size);
     }
 }
 
-// The matches of a block of a segment searched on this thread.
+// At a flush or the end: the rest of the input is one more block.
+void plan_rest(compressor& c) {
+    plan_whole_blocks(c);
+    const uint64_t window_end = c.window_offset + c.window.size();
+    if (c.settings.helper_threads != 0 && window_end > c.planned_end) {
+        plan_block(c, static_cast<uint32_t>(window_end - c.planned_end));
+    }
+}
+
+// The first segment's job, with the blocks planned so far.
+void post_first_segment(compressor& c) {
+    const uint32_t start = static_cast<uint32_t>(c.planned_end - c.window_offset);
+    uint32_t first_start = start;
+    for (uint32_t size : c.first_sizes) {
+        first_start -= size;
+    }
+    post_segment(c, 0, first_start);
+    segment_job& job = *c.jobs.back();
+    for (size_t i = 0; i < c.first_sizes.size(); ++i) {
+        job.sizes[i] = c.first_sizes[i];
+    }
+    job.planned.store(static_cast<uint32_t>(c.first_sizes.size()), std::memory_order_release);
+    c.first_sizes.clear();
+}
+
+// The matches of a block on this thread, from a finder restarted at each
+// segment.
 const match_table& find_here(compressor& c, uint64_t segment, uint32_t size) {
     if (c.finder_segment != segment) {
         c.finder_segment = segment;
@@ -228,8 +276,8 @@ const match_table& find_here(compressor& c, uint64_t segment, uint32_t size) {
         if (limit != 0) {
             match_finder_limit_hash(c.finder, limit);
         }
-        match_finder_restart(c.finder, history_start(c, c.block_start));
         const uint32_t from = history_start(c, c.block_start);
+        match_finder_restart(c.finder, from);
         prime_history(c.finder, c.window.data(), from, c.block_start, c.settings.block_size, from == 0);
     }
     match_table_prepare(c.matches, size);
@@ -239,11 +287,11 @@ const match_table& find_here(compressor& c, uint64_t segment, uint32_t size) {
 
 const match_table& block_matches(compressor& c, uint32_t size) {
     const uint64_t segment = c.blocks_done / c.settings.segment_blocks;
-    if (c.settings.helper_threads > 0) {
-        post_segments(c, size);
-    }
-    if (c.jobs.empty() || c.jobs.front()->segment != segment) {
+    if (c.settings.helper_threads == 0) {
         return find_here(c, segment, size);
+    }
+    if (c.blocks_done == 0) {
+        post_first_segment(c);
     }
     const match_slot& slot = c.ring[c.blocks_done % match_ring_size];
     for (;;) {
@@ -255,25 +303,36 @@ const match_table& block_matches(compressor& c, uint32_t size) {
     }
 }
 
+void wait_for_job(compressor& c, const segment_job& job) {
+    for (;;) {
+        const uint64_t finished = c.jobs_finished.load(std::memory_order_acquire);
+        if (job.done.load(std::memory_order_acquire)) {
+            return;
+        }
+        c.jobs_finished.wait(finished, std::memory_order_acquire);
+    }
+}
+
 // After a block: frees its ring slot, and the segment's job after its last
 // block.
 void block_done(compressor& c) {
     const uint64_t block = c.blocks_done++;
     release_block(c, block);
-    if (c.jobs.empty() || c.jobs.front()->segment != block / c.settings.segment_blocks) {
+    if (c.jobs.empty()) {
         return;
     }
     segment_job& job = *c.jobs.front();
-    if (block + 1 != job.first_block + job.block_sizes.size()) {
+    const bool last_of_segment = block + 1 == job.first_block + c.settings.segment_blocks;
+    const bool last_of_input = c.finishing && c.block_start == c.window.size();
+    if (!last_of_segment && !last_of_input) {
         return;
     }
-    for (;;) {
-        const uint64_t finished = c.jobs_finished.load(std::memory_order_acquire);
-        if (job.done.load(std::memory_order_acquire)) {
-            break;
-        }
-        c.jobs_finished.wait(finished, std::memory_order_acquire);
+    if (last_of_input) {
+        // The job waits for blocks that will not come.
+        job.planned.store(c.settings.segment_blocks, std::memory_order_release);
+        job.planned.notify_all();
     }
+    wait_for_job(c, job);
     c.jobs.pop_front();
 }
 
@@ -282,8 +341,13 @@ void cancel_jobs(compressor& c) {
     c.cancel.store(true, std::memory_order_release);
     c.blocks_released.fetch_add(1, std::memory_order_release);
     c.blocks_released.notify_all();
+    for (const auto& job : c.jobs) {
+        job->planned.fetch_add(1, std::memory_order_release);
+        job->planned.notify_all();
+    }
     worker_wait(c.worker);
     c.jobs.clear();
+    c.first_sizes.clear();
     c.cancel.store(false, std::memory_order_relaxed);
     c.blocks_released.store(0, std::memory_order_relaxed);
     for (match_slot& slot : c.ring) {
@@ -321,6 +385,7 @@ void compress_block(compressor& c, uint32_t size) {
 
 // Compresses all input taken so far (before a flush or the end).
 void compress_rest(compressor& c) {
+    plan_rest(c);
     while (pending_input(c) > 0) {
         compress_block(c, static_cast<uint32_t>(std::min<size_t>(pending_input(c), c.settings.block_size)));
     }
@@ -330,14 +395,18 @@ size_t take_input(compressor& c, const uint8_t* in, size_t size) {
     slide_window(c);
     const size_t room = c.block_start + input_lookahead(c.settings) - c.window.size();
     const size_t take = std::min(room, size);
-    if (c.window.size() + take > c.window.capacity()) {
-        const size_t wanted = std::max(2 * c.window.capacity(), c.window.size() + take);
-        c.window.reserve(std::min(window_capacity(c.settings), wanted));
+    if (take > 0) {
+        std::lock_guard<std::mutex> lock(c.window_mutex);
+        if (c.window.size() + take > c.window.capacity()) {
+            const size_t wanted = std::max(2 * c.window.capacity(), c.window.size() + take);
+            c.window.reserve(std::min(window_capacity(c.settings), wanted));
+        }
+        c.window.insert(c.window.end(), in, in + take);
     }
     if (take > 0) {
-        c.window.insert(c.window.end(), in, in + take);
         c.adler = adler32_update(c.adler, in, take);
         c.queued_flush = LZHAM_NO_FLUSH;
+        plan_whole_blocks(c);
     }
     return take;
 }
@@ -466,6 +535,8 @@ void start_compressor(compressor& c, const compress_settings& settings, const ui
         c.window = c.seed;
         c.block_start = seed_size;
     }
+    c.window_offset = 0;
+    c.planned_end = seed_size;
 }
 
 // Back to the start of a new stream with the same settings and seed; the
@@ -475,7 +546,7 @@ void restart_compressor(compressor& c) {
     c.window.clear();
     c.block_start = 0;
     c.blocks_done = 0;
-    c.next_job_segment = 0;
+    c.blocks_planned = 0;
     c.recent = {};
     c.adler = adler32_initial;
     c.out.clear();

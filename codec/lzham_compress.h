@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "codec/lzham.h"
@@ -44,16 +45,17 @@ struct compress_settings {
 };
 
 // The matches of one segment, found on a helper thread from a copy of the
-// segment and the dictionary before it.
+// dictionary before the segment and of the segment's blocks as they come.
 struct segment_job {
     uint64_t segment = 0;
     uint64_t first_block = 0;
-    std::vector<uint32_t> block_sizes;
-    codec_vector<uint8_t> bytes;  // the history before the segment, then the segment
-    uint32_t history = 0;
-    bool from_start = false;  // the history is the seed, or nothing
-    uint32_t block_size = 0;
-    size_t limit_hash_to = 0;  // nonzero: the whole input, known to be this small
+    // Block sizes, known as the input comes; 0 past the end of the input.
+    std::vector<uint32_t> sizes;
+    std::atomic<uint32_t> planned{0};
+    codec_vector<uint8_t> bytes;  // the history before the segment, then its blocks
+    uint64_t bytes_offset = 0;    // stream position of bytes[0]
+    bool from_start = false;      // the history is the seed, or nothing
+    size_t limit_hash_to = 0;     // nonzero: the whole input, known to be this small
     match_finder finder;
     std::atomic<bool> done{false};
 };
@@ -74,6 +76,8 @@ struct compressor {
     // [0, block_start) is history, [block_start, size) input not yet compressed.
     codec_vector<uint8_t> window;
     uint32_t block_start = 0;
+    uint64_t window_offset = 0;  // stream position of window[0]
+    std::mutex window_mutex;     // the helpers copy from the window
 
     lz_models models;
     uint64_t blocks_done = 0;  // blocks coded since the start
@@ -81,9 +85,13 @@ struct compressor {
     match_finder finder;
     uint64_t finder_segment = UINT64_MAX;
     match_table matches;
-    // Segments handed to the helpers, in order, and the next one to hand out.
+    // Blocks whose extent is known, up to stream position planned_end; the
+    // first ones wait in first_sizes until the first block is coded.
+    uint64_t blocks_planned = 0;
+    uint64_t planned_end = 0;
+    std::vector<uint32_t> first_sizes;
+    // Segments handed to the helpers, in order.
     std::deque<std::unique_ptr<segment_job>> jobs;
-    uint64_t next_job_segment = 0;
     match_slot ring[match_ring_size];
     std::atomic<uint64_t> blocks_released{0};  // the parse is through with these
     std::atomic<uint64_t> jobs_finished{0};
