@@ -79,10 +79,12 @@ uint32_t block_flush_type(const compressor& c) {
 }
 
 // A segment starts from the dictionary before it: the seed, or the bytes
-// coded before.
-uint32_t history_start(const compressor& c, uint32_t segment_start) {
-    const uint32_t dict = dict_size(c.settings);
-    return segment_start > dict ? segment_start - dict : 0;
+// coded before. Stream position of the history of a segment that starts at
+// window position `segment_start` (the window keeps that much).
+uint64_t history_start(const compressor& c, uint32_t segment_start) {
+    const uint64_t dict = dict_size(c.settings);
+    const uint64_t start = c.window_offset + segment_start;
+    return start > dict ? start - dict : 0;
 }
 
 // Only the first segment of an input that was all in before its first
@@ -195,11 +197,12 @@ void post_segment(compressor& c, uint64_t segment, uint32_t start) {
     auto job = std::make_unique<segment_job>();
     job->segment = segment;
     job->first_block = segment * c.settings.segment_blocks;
-    const uint32_t from = history_start(c, start);
-    job->from_start = from == 0;
+    const uint64_t history = history_start(c, start);
+    const uint32_t from = static_cast<uint32_t>(history - c.window_offset);
+    job->from_start = history == 0;
     job->bytes.reserve(4 * static_cast<size_t>(dict_size(c.settings)));
     job->bytes.assign(c.window.begin() + from, c.window.begin() + start);
-    job->bytes_offset = c.window_offset + from;
+    job->bytes_offset = history;
     job->sizes.assign(c.settings.segment_blocks, 0);
     job->limit_hash_to = hash_limit(c, segment);
     match_finder_init(job->finder, c.finder.settings);
@@ -208,20 +211,13 @@ void post_segment(compressor& c, uint64_t segment, uint32_t start) {
     worker_post(c.worker, [&c, raw] { run_segment_job(c, *raw); });
 }
 
-// The blocks the stream will be cut into are known as soon as their bytes
-// are in (a whole block), or at a flush or the end (the rest): tells the
-// segments' jobs, starting each job with its segment's first block. The
-// first segment waits for its first block to be coded, as whether its hash
-// table is smaller is only known then.
-void plan_block(compressor& c, uint32_t size) {
+// Tells the segment's job the next block's size, starting the job with its
+// segment's first block.
+void dispatch_block(compressor& c, uint32_t size) {
     const uint64_t index = c.blocks_planned++;
     const uint64_t segment = index / c.settings.segment_blocks;
     const uint32_t start = static_cast<uint32_t>(c.planned_end - c.window_offset);
     c.planned_end += size;
-    if (segment == 0 && c.jobs.empty() && c.blocks_done == 0) {
-        c.first_sizes.push_back(size);
-        return;
-    }
     if (index % c.settings.segment_blocks == 0) {
         post_segment(c, segment, start);
     }
@@ -232,12 +228,27 @@ void plan_block(compressor& c, uint32_t size) {
     job.planned.notify_all();
 }
 
+// The blocks the stream will be cut into are known as soon as their bytes
+// are in (a whole block), or at a flush or the end (the rest). Until the
+// first block is coded they wait, as only then is it known whether the
+// first segment gets a smaller hash table.
+void plan_block(compressor& c, uint32_t size) {
+    if (c.blocks_done == 0 && c.jobs.empty()) {
+        c.first_sizes.push_back(size);
+        c.first_sizes_bytes += size;
+        return;
+    }
+    dispatch_block(c, size);
+}
+
+uint64_t planned_through(const compressor& c) { return c.planned_end + c.first_sizes_bytes; }
+
 void plan_whole_blocks(compressor& c) {
     if (c.settings.helper_threads == 0) {
         return;
     }
     const uint64_t window_end = c.window_offset + c.window.size();
-    while (window_end - c.planned_end >= c.settings.block_size) {
+    while (window_end - planned_through(c) >= c.settings.block_size) {
         plan_block(c, c.settings.block_size);
     }
 }
@@ -246,25 +257,19 @@ void plan_whole_blocks(compressor& c) {
 void plan_rest(compressor& c) {
     plan_whole_blocks(c);
     const uint64_t window_end = c.window_offset + c.window.size();
-    if (c.settings.helper_threads != 0 && window_end > c.planned_end) {
-        plan_block(c, static_cast<uint32_t>(window_end - c.planned_end));
+    if (c.settings.helper_threads != 0 && window_end > planned_through(c)) {
+        plan_block(c, static_cast<uint32_t>(window_end - planned_through(c)));
     }
 }
 
-// The first segment's job, with the blocks planned so far.
-void post_first_segment(compressor& c) {
-    const uint32_t start = static_cast<uint32_t>(c.planned_end - c.window_offset);
-    uint32_t first_start = start;
-    for (uint32_t size : c.first_sizes) {
-        first_start -= size;
-    }
-    post_segment(c, 0, first_start);
-    segment_job& job = *c.jobs.back();
-    for (size_t i = 0; i < c.first_sizes.size(); ++i) {
-        job.sizes[i] = c.first_sizes[i];
-    }
-    job.planned.store(static_cast<uint32_t>(c.first_sizes.size()), std::memory_order_release);
+// The blocks planned before the first one is coded.
+void post_first_segments(compressor& c) {
+    const std::vector<uint32_t> sizes = std::move(c.first_sizes);
     c.first_sizes.clear();
+    c.first_sizes_bytes = 0;
+    for (uint32_t size : sizes) {
+        dispatch_block(c, size);
+    }
 }
 
 // The matches of a block on this thread, from a finder restarted at each
@@ -276,9 +281,10 @@ const match_table& find_here(compressor& c, uint64_t segment, uint32_t size) {
         if (limit != 0) {
             match_finder_limit_hash(c.finder, limit);
         }
-        const uint32_t from = history_start(c, c.block_start);
+        const uint64_t history = history_start(c, c.block_start);
+        const uint32_t from = static_cast<uint32_t>(history - c.window_offset);
         match_finder_restart(c.finder, from);
-        prime_history(c.finder, c.window.data(), from, c.block_start, c.settings.block_size, from == 0);
+        prime_history(c.finder, c.window.data(), from, c.block_start, c.settings.block_size, history == 0);
     }
     match_table_prepare(c.matches, size);
     match_finder_find_block(c.finder, c.window.data(), c.block_start, c.block_start + size, c.matches);
@@ -291,7 +297,7 @@ const match_table& block_matches(compressor& c, uint32_t size) {
         return find_here(c, segment, size);
     }
     if (c.blocks_done == 0) {
-        post_first_segment(c);
+        post_first_segments(c);
     }
     const match_slot& slot = c.ring[c.blocks_done % match_ring_size];
     for (;;) {
@@ -348,6 +354,7 @@ void cancel_jobs(compressor& c) {
     worker_wait(c.worker);
     c.jobs.clear();
     c.first_sizes.clear();
+    c.first_sizes_bytes = 0;
     c.cancel.store(false, std::memory_order_relaxed);
     c.blocks_released.store(0, std::memory_order_relaxed);
     for (match_slot& slot : c.ring) {
@@ -605,6 +612,19 @@ bool compress_settings_from_params(const lzham_compress_params& params, compress
     out.tables = table_update_settings_from_params(params.m_table_update_rate, params.m_table_max_update_interval,
                                                    params.m_table_update_interval_slow_rate);
     return true;
+}
+
+lzham_compress_state_ptr compress_init_with_segments(const lzham_compress_params& params, uint32_t segment_blocks) {
+    compress_settings settings;
+    if (segment_blocks == 0 || !compress_settings_from_params(params, settings)) {
+        return nullptr;
+    }
+    settings.segment_blocks = segment_blocks;
+    auto* c = codec_new<compressor>();
+    if (c != nullptr) {
+        start_compressor(*c, settings, static_cast<const uint8_t*>(params.m_pSeed_bytes), params.m_num_seed_bytes);
+    }
+    return c;
 }
 
 }  // namespace lzham

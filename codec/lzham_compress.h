@@ -90,6 +90,7 @@ struct compressor {
     uint64_t blocks_planned = 0;
     uint64_t planned_end = 0;
     std::vector<uint32_t> first_sizes;
+    uint64_t first_sizes_bytes = 0;
     // Segments handed to the helpers, in order.
     std::deque<std::unique_ptr<segment_job>> jobs;
     match_slot ring[match_ring_size];
@@ -113,5 +114,9 @@ struct compressor {
 
 // Checks the parameters as the public entry point does; false when invalid.
 bool compress_settings_from_params(const lzham_compress_params& params, compress_settings& out);
+
+// lzham_compress_init with segments of `segment_blocks` blocks instead of
+// the parameters' own, so that tests see small inputs span several.
+lzham_compress_state_ptr compress_init_with_segments(const lzham_compress_params& params, uint32_t segment_blocks);
 
 }  // namespace lzham
