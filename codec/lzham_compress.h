@@ -6,14 +6,16 @@
 // dictionary, at most 512 KiB) except the last one before a flush or the
 // end, so how the caller slices its input does not change the stream.
 //
-// The blocks are counted in segments of a fixed number of blocks (at least
-// 4 MiB, two dictionaries for large ones). Each segment's matches come from
-// a match finder of its own that starts from the dictionary before the
-// segment, so that the segments can be searched at the same time on the
-// helper threads, and the stream is the same for any number of them. With
-// helpers the window takes in the next segments ahead of time; a segment
-// whose blocks are not all certain when it starts (a flush cuts it) is
-// searched on the caller's thread.
+// The blocks are counted in segments of a fixed number of blocks (16 MiB,
+// or two dictionaries for larger ones). Each segment's matches come from a
+// match finder of its own that starts from the dictionary before the
+// segment, taken in block by block as those blocks were coded, so that one
+// segment can be searched while the next one's finder takes in its history,
+// and the stream is the same for any number of helper threads (none: all on
+// the caller's thread). The helpers learn each block's extent as soon as it
+// is certain (a whole block is in, or a flush or the end came) and copy its
+// bytes from the window; they record into a ring of tables a few blocks
+// ahead of the parse.
 #pragma once
 
 #include <atomic>
