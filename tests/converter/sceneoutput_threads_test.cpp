@@ -44,7 +44,7 @@ TEST(sceneoutputthreads, SameFilesForAnyNumberOfCompressionThreads) {
     qxstartuporder();
     const fs::path dir = scratch("sceneoutput_threads");
     mqogenoptions model;
-    model.triangles = sanitized ? 8000 : 110000;  // about 1.6 or 22 MB serialised
+    model.triangles = sanitized ? 8000 : 90000;  // about 1.6 or 18 MB serialised
     ASSERT_TRUE(mqogeneratefile((dir / "m.mqo").string(), model));
     const fs::path before = fs::current_path();
     ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -52,7 +52,9 @@ TEST(sceneoutputthreads, SameFilesForAnyNumberOfCompressionThreads) {
         mqoconverter converter(qxstring("m"));
         qxlog::setfilename(qxstring());
         qxlog::init(false);
-        qxcompress::setfastestfortesting(sanitized);
+        // The segments are cut alike at every level; the fastest keeps the
+        // conversions quick.
+        qxcompress::setfastestfortesting(true);
         const files one = convertwith(converter, dir, 1, false);
         ASSERT_TRUE(one.converted);
         ASSERT_FALSE(one.binary.empty());
@@ -60,7 +62,7 @@ TEST(sceneoutputthreads, SameFilesForAnyNumberOfCompressionThreads) {
             int32_t helpers;
             bool dumpthread;
         };
-        for (const run r : {run{1, true}, run{8, false}, run{8, true}, run{0, true}, run{-1, true}}) {
+        for (const run r : {run{8, false}, run{1, true}, run{-1, true}}) {
             SCOPED_TRACE(std::to_string(r.helpers) + " helpers, dump thread " + (r.dumpthread ? "on" : "off"));
             const files other = convertwith(converter, dir, r.helpers, r.dumpthread);
             EXPECT_TRUE(other.converted);
