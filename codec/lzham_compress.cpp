@@ -147,10 +147,10 @@ bool wait_for_plan(compressor& c, segment_job& job, uint32_t index) {
 }
 
 // Appends the block's bytes to the job's copy, dropping history the finder
-// no longer reaches when the copy has grown to several dictionaries.
+// no longer reaches when the copy has grown to three dictionaries.
 void copy_block(compressor& c, segment_job& job, uint32_t size) {
     const size_t dict = dict_size(c.settings);
-    if (job.bytes.size() + size > 4 * dict) {
+    if (job.bytes.size() + size > 3 * dict) {
         const uint32_t shift = static_cast<uint32_t>(job.bytes.size() - dict);
         job.bytes.erase(job.bytes.begin(), job.bytes.begin() + shift);
         job.bytes_offset += shift;
@@ -185,6 +185,9 @@ void run_segment_job(compressor& c, segment_job& job) {
         const uint32_t end = static_cast<uint32_t>(job.bytes.size());
         match_finder_find_block(job.finder, job.bytes.data(), end - size, end, slot.table);
     }
+    // The finder's tables go before the next segment's are made.
+    job.finder = match_finder{};
+    job.bytes = codec_vector<uint8_t>();
     // The parse may free the job once it sees it done.
     job.done.store(true, std::memory_order_release);
     c.jobs_finished.fetch_add(1, std::memory_order_release);
@@ -200,7 +203,7 @@ void post_segment(compressor& c, uint64_t segment, uint32_t start) {
     const uint64_t history = history_start(c, start);
     const uint32_t from = static_cast<uint32_t>(history - c.window_offset);
     job->from_start = history == 0;
-    job->bytes.reserve(4 * static_cast<size_t>(dict_size(c.settings)));
+    job->bytes.reserve(3 * static_cast<size_t>(dict_size(c.settings)));
     job->bytes.assign(c.window.begin() + from, c.window.begin() + start);
     job->bytes_offset = history;
     job->sizes.assign(c.settings.segment_blocks, 0);

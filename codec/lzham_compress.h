@@ -64,7 +64,7 @@ struct segment_job {
 
 // The helpers record the blocks' matches into a ring of tables, a block
 // once the parse is through with the block as many places before it.
-inline constexpr uint32_t match_ring_size = 6;
+inline constexpr uint32_t match_ring_size = 4;
 
 struct match_slot {
     match_table table;
