@@ -13,12 +13,24 @@ namespace lzham {
 namespace {
 
 constexpr uint32_t max_block_log2 = 19;
+constexpr uint32_t min_segment_log2 = 24;
+// Segments searched at once at most: the current one, and the next one
+// taking in its history meanwhile.
+constexpr uint32_t max_segment_jobs = 2;
 
 uint32_t dict_size(const compress_settings& s) { return 1u << s.dict_log2; }
 
+uint32_t segment_jobs(const compress_settings& s) { return std::min(s.helper_threads, max_segment_jobs); }
+
 // Input beyond the block being compressed that the window takes in ahead of
-// time: one more block.
-size_t input_lookahead(const compress_settings& s) { return 2 * static_cast<size_t>(s.block_size); }
+// time: one more block, and with helpers as many as the helpers may search
+// ahead of the parse, and a dictionary more, so that the next segment's
+// finder has taken in its history by the time the parse gets there.
+size_t input_lookahead(const compress_settings& s) {
+    const size_t bs = s.block_size;
+    const size_t ahead = s.helper_threads == 0 ? 0 : match_ring_size * bs + dict_size(s);
+    return ahead + 2 * bs;
+}
 
 // Largest the window buffer gets: two dictionaries of history (see
 // slide_window) and the look-ahead.
@@ -29,16 +41,19 @@ size_t window_capacity(const compress_settings& s) {
 size_t pending_input(const compressor& c) { return c.window.size() - c.block_start; }
 
 // Drops history older than the dictionary, so the buffer stays within about
-// two dictionaries plus the look-ahead. The helper thread must be idle: it
-// reads the window.
+// two dictionaries plus the look-ahead. The helpers copy from the window
+// under the lock.
 void slide_window(compressor& c) {
     const uint32_t keep = dict_size(c.settings);
     if (c.block_start <= 2 * static_cast<size_t>(keep)) {
         return;
     }
-    worker_wait(c.worker);
     const uint32_t shift = c.block_start - keep;
-    c.window.erase(c.window.begin(), c.window.begin() + shift);
+    {
+        std::lock_guard<std::mutex> lock(c.window_mutex);
+        c.window.erase(c.window.begin(), c.window.begin() + shift);
+        c.window_offset += shift;
+    }
     c.block_start -= shift;
     match_finder_slide(c.finder, shift);
 }
@@ -63,57 +78,299 @@ uint32_t block_flush_type(const compressor& c) {
     return flush_none;
 }
 
-void find_matches(compressor& c, match_table& table, uint32_t begin, uint32_t end) {
-    match_table_prepare(table, end - begin);
-    if (c.settings.helper_threads == 0) {
-        match_finder_find_block(c.finder, c.window.data(), begin, end, table);
-        return;
-    }
-    match_finder* finder = &c.finder;
-    const uint8_t* window = c.window.data();
-    worker_post(c.worker, [=, &table] { match_finder_find_block(*finder, window, begin, end, table); });
+// A segment starts from the dictionary before it: the seed, or the bytes
+// coded before. Stream position of the history of a segment that starts at
+// window position `segment_start` (the window keeps that much).
+uint64_t history_start(const compressor& c, uint32_t segment_start) {
+    const uint64_t dict = dict_size(c.settings);
+    const uint64_t start = c.window_offset + segment_start;
+    return start > dict ? start - dict : 0;
 }
 
-// The matches of the block at block_start: being found on the helper thread
-// since the previous block started (the parser follows the finder chunk by
-// chunk), or found from now on.
+// Only the first segment of an input that was all in before its first
+// block, and small, gets a smaller hash table; with a seed the tables are
+// already made.
+size_t hash_limit(const compressor& c, uint64_t segment) {
+    const bool small = c.finishing && c.seed.empty() && pending_input(c) < 2 * static_cast<size_t>(c.settings.block_size);
+    return segment == 0 && c.blocks_done == 0 && small ? c.window.size() : 0;
+}
+
+// Adds the history before a segment to its finder block by block, as the
+// blocks were coded (a match never runs past a block's end, so the finder
+// skips the same positions), or the seed in one piece as it came.
+void prime_history(match_finder& finder, const uint8_t* window, uint32_t from, uint32_t start, uint32_t block_size,
+                   bool seed) {
+    if (seed) {
+        match_finder_prime(finder, window, from, start);
+        return;
+    }
+    for (uint32_t begin = from; begin < start;) {
+        const uint32_t end = start - ((start - begin - 1) / block_size) * block_size;
+        match_finder_prime(finder, window, begin, end);
+        begin = end;
+    }
+}
+
+void release_block(compressor& c, uint64_t block) {
+    c.blocks_released.store(block + 1, std::memory_order_release);
+    c.blocks_released.notify_all();
+}
+
+// Waits until the parse is through with the block that used the ring slot
+// before; false when the compressor is being reset.
+bool wait_for_slot(compressor& c, uint64_t block) {
+    for (;;) {
+        const uint64_t released = c.blocks_released.load(std::memory_order_acquire);
+        if (c.cancel.load(std::memory_order_acquire)) {
+            return false;
+        }
+        if (block < released + match_ring_size) {
+            return true;
+        }
+        c.blocks_released.wait(released, std::memory_order_acquire);
+    }
+}
+
+// Waits until the block's extent is known; false when the compressor is
+// being reset.
+bool wait_for_plan(compressor& c, segment_job& job, uint32_t index) {
+    for (;;) {
+        const uint32_t planned = job.planned.load(std::memory_order_acquire);
+        if (c.cancel.load(std::memory_order_acquire)) {
+            return false;
+        }
+        if (index < planned) {
+            return true;
+        }
+        job.planned.wait(planned, std::memory_order_acquire);
+    }
+}
+
+// Appends the block's bytes to the job's copy, dropping history the finder
+// no longer reaches when the copy has grown to three dictionaries.
+void copy_block(compressor& c, segment_job& job, uint32_t size) {
+    const size_t dict = dict_size(c.settings);
+    if (job.bytes.size() + size > 3 * dict) {
+        const uint32_t shift = static_cast<uint32_t>(job.bytes.size() - dict);
+        job.bytes.erase(job.bytes.begin(), job.bytes.begin() + shift);
+        job.bytes_offset += shift;
+        match_finder_slide(job.finder, shift);
+    }
+    const uint64_t at = job.bytes_offset + job.bytes.size();
+    std::lock_guard<std::mutex> lock(c.window_mutex);
+    const uint8_t* from = c.window.data() + (at - c.window_offset);
+    job.bytes.insert(job.bytes.end(), from, from + size);
+}
+
+void run_segment_job(compressor& c, segment_job& job) {
+    if (job.limit_hash_to != 0) {
+        match_finder_limit_hash(job.finder, job.limit_hash_to);
+    }
+    prime_history(job.finder, job.bytes.data(), 0, static_cast<uint32_t>(job.bytes.size()), c.settings.block_size,
+                  job.from_start);
+    for (uint32_t i = 0; i < c.settings.segment_blocks; ++i) {
+        const uint64_t block = job.first_block + i;
+        if (!wait_for_plan(c, job, i) || !wait_for_slot(c, block)) {
+            break;
+        }
+        const uint32_t size = job.sizes[i];
+        if (size == 0) {
+            break;  // the input ended within the segment
+        }
+        copy_block(c, job, size);
+        match_slot& slot = c.ring[block % match_ring_size];
+        match_table_prepare(slot.table, size);
+        slot.block.store(block, std::memory_order_release);
+        slot.block.notify_all();
+        const uint32_t end = static_cast<uint32_t>(job.bytes.size());
+        match_finder_find_block(job.finder, job.bytes.data(), end - size, end, slot.table);
+    }
+    // The finder's tables go before the next segment's are made.
+    job.finder = match_finder{};
+    job.bytes = codec_vector<uint8_t>();
+    // The parse may free the job once it sees it done.
+    job.done.store(true, std::memory_order_release);
+    c.jobs_finished.fetch_add(1, std::memory_order_release);
+    c.jobs_finished.notify_all();
+}
+
+// Hands the segment that starts at window position `start` to the helpers,
+// with a copy of its history.
+void post_segment(compressor& c, uint64_t segment, uint32_t start) {
+    auto job = std::make_unique<segment_job>();
+    job->segment = segment;
+    job->first_block = segment * c.settings.segment_blocks;
+    const uint64_t history = history_start(c, start);
+    const uint32_t from = static_cast<uint32_t>(history - c.window_offset);
+    job->from_start = history == 0;
+    job->bytes.reserve(3 * static_cast<size_t>(dict_size(c.settings)));
+    job->bytes.assign(c.window.begin() + from, c.window.begin() + start);
+    job->bytes_offset = history;
+    job->sizes.assign(c.settings.segment_blocks, 0);
+    job->limit_hash_to = hash_limit(c, segment);
+    match_finder_init(job->finder, c.finder.settings);
+    segment_job* raw = job.get();
+    c.jobs.push_back(std::move(job));
+    worker_post(c.worker, [&c, raw] { run_segment_job(c, *raw); });
+}
+
+// Tells the segment's job the next block's size, starting the job with its
+// segment's first block.
+void dispatch_block(compressor& c, uint32_t size) {
+    const uint64_t index = c.blocks_planned++;
+    const uint64_t segment = index / c.settings.segment_blocks;
+    const uint32_t start = static_cast<uint32_t>(c.planned_end - c.window_offset);
+    c.planned_end += size;
+    if (index % c.settings.segment_blocks == 0) {
+        post_segment(c, segment, start);
+    }
+    segment_job& job = *c.jobs.back();
+    const uint32_t i = static_cast<uint32_t>(index - job.first_block);
+    job.sizes[i] = size;
+    job.planned.store(i + 1, std::memory_order_release);
+    job.planned.notify_all();
+}
+
+// The blocks the stream will be cut into are known as soon as their bytes
+// are in (a whole block), or at a flush or the end (the rest). Until the
+// first block is coded they wait, as only then is it known whether the
+// first segment gets a smaller hash table.
+void plan_block(compressor& c, uint32_t size) {
+    if (c.blocks_done == 0 && c.jobs.empty()) {
+        c.first_sizes.push_back(size);
+        c.first_sizes_bytes += size;
+        return;
+    }
+    dispatch_block(c, size);
+}
+
+uint64_t planned_through(const compressor& c) { return c.planned_end + c.first_sizes_bytes; }
+
+void plan_whole_blocks(compressor& c) {
+    if (c.settings.helper_threads == 0) {
+        return;
+    }
+    const uint64_t window_end = c.window_offset + c.window.size();
+    while (window_end - planned_through(c) >= c.settings.block_size) {
+        plan_block(c, c.settings.block_size);
+    }
+}
+
+// At a flush or the end: the rest of the input is one more block.
+void plan_rest(compressor& c) {
+    plan_whole_blocks(c);
+    const uint64_t window_end = c.window_offset + c.window.size();
+    if (c.settings.helper_threads != 0 && window_end > planned_through(c)) {
+        plan_block(c, static_cast<uint32_t>(window_end - planned_through(c)));
+    }
+}
+
+// The blocks planned before the first one is coded.
+void post_first_segments(compressor& c) {
+    const std::vector<uint32_t> sizes = std::move(c.first_sizes);
+    c.first_sizes.clear();
+    c.first_sizes_bytes = 0;
+    for (uint32_t size : sizes) {
+        dispatch_block(c, size);
+    }
+}
+
+// The matches of a block on this thread, from a finder restarted at each
+// segment.
+const match_table& find_here(compressor& c, uint64_t segment, uint32_t size) {
+    if (c.finder_segment != segment) {
+        c.finder_segment = segment;
+        const size_t limit = hash_limit(c, segment);
+        if (limit != 0) {
+            match_finder_limit_hash(c.finder, limit);
+        }
+        const uint64_t history = history_start(c, c.block_start);
+        const uint32_t from = static_cast<uint32_t>(history - c.window_offset);
+        match_finder_restart(c.finder, from);
+        prime_history(c.finder, c.window.data(), from, c.block_start, c.settings.block_size, history == 0);
+    }
+    match_table_prepare(c.matches, size);
+    match_finder_find_block(c.finder, c.window.data(), c.block_start, c.block_start + size, c.matches);
+    return c.matches;
+}
+
 const match_table& block_matches(compressor& c, uint32_t size) {
-    if (c.finishing) {
-        match_finder_limit_hash(c.finder, c.window.size());  // all input is in
+    const uint64_t segment = c.blocks_done / c.settings.segment_blocks;
+    if (c.settings.helper_threads == 0) {
+        return find_here(c, segment, size);
     }
-    if (c.prefetched_size == size) {
-        c.current_matches ^= 1;
-    } else {
-        find_matches(c, c.matches[c.current_matches], c.block_start, c.block_start + size);
+    if (c.blocks_done == 0) {
+        post_first_segments(c);
     }
-    c.prefetched_size = 0;
-    return c.matches[c.current_matches];
+    const match_slot& slot = c.ring[c.blocks_done % match_ring_size];
+    for (;;) {
+        const uint64_t owner = slot.block.load(std::memory_order_acquire);
+        if (owner == c.blocks_done) {
+            return slot.table;
+        }
+        slot.block.wait(owner, std::memory_order_acquire);
+    }
 }
 
-// Queues the next block's matches, when its extent is already certain: a
-// whole block is waiting, or the input is complete.
-void prefetch_next_matches(compressor& c, uint32_t next_begin, bool input_complete) {
-    if (c.settings.helper_threads == 0) {
+void wait_for_job(compressor& c, const segment_job& job) {
+    for (;;) {
+        const uint64_t finished = c.jobs_finished.load(std::memory_order_acquire);
+        if (job.done.load(std::memory_order_acquire)) {
+            return;
+        }
+        c.jobs_finished.wait(finished, std::memory_order_acquire);
+    }
+}
+
+// After a block: frees its ring slot, and the segment's job after its last
+// block.
+void block_done(compressor& c) {
+    const uint64_t block = c.blocks_done++;
+    release_block(c, block);
+    if (c.jobs.empty()) {
         return;
     }
-    const size_t waiting = c.window.size() - next_begin;
-    const uint32_t size = waiting >= c.settings.block_size ? c.settings.block_size
-                          : input_complete                 ? static_cast<uint32_t>(waiting)
-                                                           : 0;
-    if (size == 0) {
+    segment_job& job = *c.jobs.front();
+    const bool last_of_segment = block + 1 == job.first_block + c.settings.segment_blocks;
+    const bool last_of_input = c.finishing && c.block_start == c.window.size();
+    if (!last_of_segment && !last_of_input) {
         return;
     }
-    find_matches(c, c.matches[c.current_matches ^ 1], next_begin, next_begin + size);
-    c.prefetched_size = size;
+    if (last_of_input) {
+        // The job waits for blocks that will not come.
+        job.planned.store(c.settings.segment_blocks, std::memory_order_release);
+        job.planned.notify_all();
+    }
+    wait_for_job(c, job);
+    c.jobs.pop_front();
+}
+
+// Stops the helpers' work and forgets it (before a restart or the end).
+void cancel_jobs(compressor& c) {
+    c.cancel.store(true, std::memory_order_release);
+    c.blocks_released.fetch_add(1, std::memory_order_release);
+    c.blocks_released.notify_all();
+    for (const auto& job : c.jobs) {
+        job->planned.fetch_add(1, std::memory_order_release);
+        job->planned.notify_all();
+    }
+    worker_wait(c.worker);
+    c.jobs.clear();
+    c.first_sizes.clear();
+    c.first_sizes_bytes = 0;
+    c.cancel.store(false, std::memory_order_relaxed);
+    c.blocks_released.store(0, std::memory_order_relaxed);
+    for (match_slot& slot : c.ring) {
+        slot.block.store(UINT64_MAX, std::memory_order_relaxed);
+    }
 }
 
 // Codes the block, and stores it instead when that is not smaller; a stored
 // block must leave the models as they were, as the decoder does not see them.
-void compress_block(compressor& c, uint32_t size, bool input_complete) {
+void compress_block(compressor& c, uint32_t size) {
     const uint32_t begin = c.block_start;
     const uint32_t end = begin + size;
     const match_table& matches = block_matches(c, size);
-    prefetch_next_matches(c, end, input_complete);
 
     const parse_context ctx{c.window.data(), begin, end, &matches, &c.models};
     const uint32_t flush = block_flush_type(c);
@@ -131,14 +388,16 @@ void compress_block(compressor& c, uint32_t size, bool input_complete) {
     recent_blocks_add(c.recent, {ratio, !store && flush == flush_reset_update_rate, store});
     c.block_start = end;
     // The parse may have jumped past the last chunks; the table is reused
-    // for the block after next only once the finder is through with it.
+    // only once the finder is through with it.
     match_table_wait_all(matches);
+    block_done(c);
 }
 
 // Compresses all input taken so far (before a flush or the end).
 void compress_rest(compressor& c) {
+    plan_rest(c);
     while (pending_input(c) > 0) {
-        compress_block(c, static_cast<uint32_t>(std::min<size_t>(pending_input(c), c.settings.block_size)), true);
+        compress_block(c, static_cast<uint32_t>(std::min<size_t>(pending_input(c), c.settings.block_size)));
     }
 }
 
@@ -146,16 +405,18 @@ size_t take_input(compressor& c, const uint8_t* in, size_t size) {
     slide_window(c);
     const size_t room = c.block_start + input_lookahead(c.settings) - c.window.size();
     const size_t take = std::min(room, size);
-    if (c.window.size() + take > c.window.capacity()) {
-        // The buffer moves, and the helper thread reads it.
-        worker_wait(c.worker);
-        const size_t wanted = std::max(2 * c.window.capacity(), c.window.size() + take);
-        c.window.reserve(std::min(window_capacity(c.settings), wanted));
+    if (take > 0) {
+        std::lock_guard<std::mutex> lock(c.window_mutex);
+        if (c.window.size() + take > c.window.capacity()) {
+            const size_t wanted = std::max(2 * c.window.capacity(), c.window.size() + take);
+            c.window.reserve(std::min(window_capacity(c.settings), wanted));
+        }
+        c.window.insert(c.window.end(), in, in + take);
     }
     if (take > 0) {
-        c.window.insert(c.window.end(), in, in + take);
         c.adler = adler32_update(c.adler, in, take);
         c.queued_flush = LZHAM_NO_FLUSH;
+        plan_whole_blocks(c);
     }
     return take;
 }
@@ -243,10 +504,10 @@ lzham_compress_status_t compress_step(compressor& c, const uint8_t* in, size_t* 
         consumed += taken;
         flushed = flushed && taken == 0;
         const bool input_used_up = consumed == in_avail;
-        // A block waits until the next one is in too, so that the helper
-        // thread can find the next one's matches meanwhile.
+        // A block waits until the look-ahead is in, so that the segments
+        // ahead can be handed to the helpers.
         if (pending_input(c) >= input_lookahead(c.settings)) {
-            compress_block(c, c.settings.block_size, false);
+            compress_block(c, c.settings.block_size);
             continue;
         }
         if (!input_used_up) {
@@ -275,25 +536,27 @@ void start_compressor(compressor& c, const compress_settings& settings, const ui
         level_settings_for(settings.level, settings.dict_log2, (settings.flags & LZHAM_COMP_FLAG_EXTREME_PARSING) != 0);
     lz_models_init(c.models, settings.dict_log2, settings.tables);
     match_finder_init(c.finder, level.finder);
+    c.finder_segment = UINT64_MAX;
+    c.worker.size = std::max<uint32_t>(segment_jobs(settings), 1);
     c.encoder.settings = level.parse;
     c.encoder.optimal = level.optimal;
     if (seed_size > 0) {
         c.seed.assign(seed, seed + seed_size);
         c.window = c.seed;
         c.block_start = seed_size;
-        match_table_prepare(c.matches[0], seed_size);
-        match_finder_find_block(c.finder, c.window.data(), 0, seed_size, c.matches[0]);
     }
+    c.window_offset = 0;
+    c.planned_end = seed_size;
 }
 
 // Back to the start of a new stream with the same settings and seed; the
 // buffers keep their memory.
 void restart_compressor(compressor& c) {
-    worker_wait(c.worker);
+    cancel_jobs(c);
     c.window.clear();
     c.block_start = 0;
-    c.current_matches = 0;
-    c.prefetched_size = 0;
+    c.blocks_done = 0;
+    c.blocks_planned = 0;
     c.recent = {};
     c.adler = adler32_initial;
     c.out.clear();
@@ -347,9 +610,24 @@ bool compress_settings_from_params(const lzham_compress_params& params, compress
     out.flags = params.m_compress_flags;
     out.helper_threads = helper_thread_count(params.m_max_helper_threads);
     out.block_size = 1u << std::min(max_block_log2, params.m_dict_size_log2 - 3);
+    const uint32_t segment_log2 = std::max(min_segment_log2, params.m_dict_size_log2 + 1);
+    out.segment_blocks = static_cast<uint32_t>((uint64_t{1} << segment_log2) / out.block_size);
     out.tables = table_update_settings_from_params(params.m_table_update_rate, params.m_table_max_update_interval,
                                                    params.m_table_update_interval_slow_rate);
     return true;
+}
+
+lzham_compress_state_ptr compress_init_with_segments(const lzham_compress_params& params, uint32_t segment_blocks) {
+    compress_settings settings;
+    if (segment_blocks == 0 || !compress_settings_from_params(params, settings)) {
+        return nullptr;
+    }
+    settings.segment_blocks = segment_blocks;
+    auto* c = codec_new<compressor>();
+    if (c != nullptr) {
+        start_compressor(*c, settings, static_cast<const uint8_t*>(params.m_pSeed_bytes), params.m_num_seed_bytes);
+    }
+    return c;
 }
 
 }  // namespace lzham
@@ -409,6 +687,7 @@ lzham_uint32 lzham_compress_deinit(lzham_compress_state_ptr pState) {
         return 0;
     }
     const uint32_t adler = c->adler;
+    lzham::cancel_jobs(*c);
     lzham::worker_stop(c->worker);
     lzham::codec_delete(c);
     return adler;

@@ -94,8 +94,9 @@ void insert_into_tree(match_finder& mf, position_search& s, bool record) {
     head = s.pos;
 
     uint32_t* tree = mf.tree.data();
-    uint32_t* smaller_link = &tree[2 * static_cast<size_t>(s.pos)];
-    uint32_t* larger_link = &tree[2 * static_cast<size_t>(s.pos) + 1];
+    const uint32_t mask = mf.tree_mask;
+    uint32_t* smaller_link = &tree[2 * static_cast<size_t>(s.pos & mask)];
+    uint32_t* larger_link = smaller_link + 1;
     uint32_t smaller_len = 0;
     uint32_t larger_len = 0;
     const uint32_t max_distance = mf.settings.max_distance;
@@ -112,7 +113,7 @@ void insert_into_tree(match_finder& mf, position_search& s, bool record) {
         if (record) {
             s.offer(candidate, len);
         }
-        uint32_t* links = &tree[2 * static_cast<size_t>(candidate)];
+        uint32_t* links = &tree[2 * static_cast<size_t>(candidate & mask)];
         if (len >= s.limit) {
             // Equal as far as the tree orders: `pos` takes over the node's place.
             *smaller_link = links[0];
@@ -151,7 +152,7 @@ void search_tree(const match_finder& mf, position_search& s) {
         if (len >= s.limit) {
             return;
         }
-        const uint32_t* links = &tree[2 * static_cast<size_t>(candidate)];
+        const uint32_t* links = &tree[2 * static_cast<size_t>(candidate & mf.tree_mask)];
         if (other[len] < cur[len]) {
             candidate = links[1];
             smaller_len = len;
@@ -211,8 +212,9 @@ private:
 // of that match (for a parse that lands inside it), and none joins the tree,
 // where the earlier copy of the same bytes already stands. Returns the last
 // covered position.
+template <typename Writer>
 uint32_t skip_covered(match_finder& mf, const uint8_t* window, uint32_t pos, uint32_t begin, uint32_t end, match m,
-                      table_writer& writer) {
+                      Writer& writer) {
     const uint32_t most = std::min(end - pos, max_long_match_len);
     const uint32_t len = m.len + match_length(window + pos + m.len, window + pos + m.len - m.dist, most - m.len);
     const uint32_t last = pos + len - 1;
@@ -228,6 +230,20 @@ uint32_t skip_covered(match_finder& mf, const uint8_t* window, uint32_t pos, uin
     }
     return last;
 }
+
+// Takes the place of the table when positions only join the tree: each
+// position's matches are dropped as soon as the next one starts.
+class discard_writer {
+public:
+    std::vector<match>& open(uint32_t) {
+        scratch_.clear();
+        return scratch_;
+    }
+    void close() {}
+
+private:
+    std::vector<match> scratch_;
+};
 
 // Positions that wait to join the tree are compared one by one (there are
 // fewer than nice_len of them), nearest first.
@@ -258,6 +274,11 @@ void match_finder_init(match_finder& mf, const match_finder_settings& settings) 
     mf.head4.clear();
     mf.tree.clear();
     mf.tree_next = 0;
+    uint64_t cycle = 1;
+    while (cycle <= mf.settings.max_distance && cycle < (uint64_t{1} << 32)) {
+        cycle <<= 1;
+    }
+    mf.tree_mask = static_cast<uint32_t>(cycle - 1);
 }
 
 void match_finder_limit_hash(match_finder& mf, size_t data_size) {
@@ -284,17 +305,23 @@ void allocate_heads(match_finder& mf) {
     mf.head4.assign(size_t{1} << mf.settings.hash_bits, match_none);
 }
 
-}  // namespace
-
-void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end, match_table& out) {
-    allocate_heads(mf);
-    if (mf.tree.size() < 2 * static_cast<size_t>(end)) {
-        mf.tree.resize(2 * static_cast<size_t>(end), match_none);
+// The tree holds one node pair per position up to the cycle of the
+// farthest distance: a node is only overwritten by the position a whole
+// cycle later, and by then it is out of reach.
+void grow_tree(match_finder& mf, uint32_t end) {
+    const size_t wanted = 2 * std::min<size_t>(end, size_t{mf.tree_mask} + 1);
+    if (mf.tree.size() < wanted) {
+        mf.tree.resize(wanted, match_none);
     }
+}
+
+template <typename Writer>
+void find_positions(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end, Writer& writer) {
+    allocate_heads(mf);
+    grow_tree(mf, end);
     insert_waiting(mf, window, begin, end);
     const uint32_t nice = mf.settings.nice_len;
     const uint32_t skip_len = mf.settings.skip_len;
-    table_writer writer(out);
     position_search s{window, 0, 0, 0, 0, nullptr};
     for (uint32_t pos = begin; pos < end; ++pos) {
         std::vector<match>& items = writer.open(pos - begin);
@@ -324,6 +351,25 @@ void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t b
     writer.close();
 }
 
+}  // namespace
+
+void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end, match_table& out) {
+    table_writer writer(out);
+    find_positions(mf, window, begin, end, writer);
+}
+
+void match_finder_prime(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end) {
+    discard_writer writer;
+    find_positions(mf, window, begin, end, writer);
+}
+
+void match_finder_restart(match_finder& mf, uint32_t first) {
+    std::fill(mf.head2.begin(), mf.head2.end(), match_none);
+    std::fill(mf.head3.begin(), mf.head3.end(), match_none);
+    std::fill(mf.head4.begin(), mf.head4.end(), match_none);
+    mf.tree_next = first;
+}
+
 void match_table_prepare(match_table& t, uint32_t size) {
     t.size = size;
     const uint32_t chunks = (size + match_chunk_positions - 1) >> match_chunk_log2;
@@ -349,7 +395,12 @@ void match_finder_slide(match_finder& mf, uint32_t shift) {
     slide_links(mf.head3, shift);
     slide_links(mf.head4, shift);
     const size_t moved = 2 * static_cast<size_t>(shift);
-    if (mf.tree.size() > moved) {
+    if (mf.tree.size() == 2 * (size_t{mf.tree_mask} + 1)) {
+        // A full cycle: position p - shift takes the place p had.
+        const size_t turn = 2 * static_cast<size_t>(shift & mf.tree_mask);
+        std::rotate(mf.tree.begin(), mf.tree.begin() + static_cast<std::ptrdiff_t>(turn), mf.tree.end());
+        slide_links(mf.tree, shift);
+    } else if (mf.tree.size() > moved) {
         mf.tree.erase(mf.tree.begin(), mf.tree.begin() + static_cast<std::ptrdiff_t>(moved));
         slide_links(mf.tree, shift);
     } else {

@@ -93,7 +93,8 @@ struct match_finder {
     std::vector<uint32_t> head2;
     std::vector<uint32_t> head3;
     std::vector<uint32_t> head4;
-    std::vector<uint32_t> tree;  // two links (smaller, larger) per position
+    std::vector<uint32_t> tree;  // two links (smaller, larger) per position, by position & tree_mask
+    uint32_t tree_mask = 0;
     // Positions below this are in the tree. A position joins it only with
     // `nice_len` bytes after it in view, so that every node is ordered on the
     // same number of bytes; the last few of a block wait for the next block.
@@ -114,6 +115,14 @@ void match_finder_limit_hash(match_finder& mf, size_t data_size);
 // join the tree on a later call, so the result does not depend on what
 // follows the block.
 void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end, match_table& out);
+
+// Adds positions [begin, end) to the tree as match_finder_find_block does,
+// recording nothing: the history a finder of its own starts from.
+void match_finder_prime(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end);
+
+// Forgets every position: the finder starts over at `first` with the tables
+// it has.
+void match_finder_restart(match_finder& mf, uint32_t first);
 
 // The caller removed the first `shift` bytes of its window buffer.
 void match_finder_slide(match_finder& mf, uint32_t shift);

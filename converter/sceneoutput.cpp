@@ -13,6 +13,7 @@
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxprogress.h"
+#include "reflection/qxcompress.h"
 #include "reflection/qxproperties.h"
 #include "reflection/qxpropertiestext.h"
 #include "reflection/qxpropertywriter.h"
@@ -287,3 +288,5 @@ bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstr
 }
 
 void setdumpthread(bool on) { dumpthread.store(on, std::memory_order_relaxed); }
+
+void setcompressthreads(int32_t count) { qxcompress::sethelperthreads(count); }

@@ -55,3 +55,7 @@ bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstr
 // Whether savescene dumps the text on a thread of its own (the default) or
 // before the binary file on the calling thread; tests compare the two.
 void setdumpthread(bool on);
+
+// The helper threads of the scene file's compression (negative: one per
+// processor, the default); tests compare the files written with each.
+void setcompressthreads(int32_t count);

@@ -2,8 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "codec/lzham.h"
 #include "foundation/qxassert.h"
@@ -20,6 +22,8 @@ constexpr qxhashedtext source = qxht("qxcompress");
 constexpr size_t chunksize = 65536;
 
 std::atomic<bool> fastestfortesting{false};
+// Negative: one helper per processor. The stream is the same for any count.
+std::atomic<int32_t> forcedhelpers{-1};
 
 // The status numbers of the deflate path are those of the original
 // compressor interface: done 1, okay-but-unfinished 0 (what a full output
@@ -46,6 +50,13 @@ lzham_compress_level lzhamlevel(uint32_t level) {
     }
 }
 
+int32_t lzhamhelperthreads() {
+    const int32_t forced = forcedhelpers.load(std::memory_order_relaxed);
+    if (forced >= 0) return std::min<int32_t>(forced, LZHAM_MAX_HELPER_THREADS);
+    const uint32_t processors = std::thread::hardware_concurrency();
+    return int32_t(std::clamp<uint32_t>(processors, 1, LZHAM_MAX_HELPER_THREADS));
+}
+
 lzham_compress_params lzhamcompressparams(uint32_t level, uint32_t dictlog2) {
     lzham_compress_params params;
     std::memset(&params, 0, sizeof params);
@@ -53,7 +64,7 @@ lzham_compress_params lzhamcompressparams(uint32_t level, uint32_t dictlog2) {
     params.m_dict_size_log2 = dictlog2;
     params.m_level = fastestfortesting.load(std::memory_order_relaxed) ? LZHAM_COMP_LEVEL_FASTEST : lzhamlevel(level);
     params.m_table_update_rate = lzhamtableupdaterate;
-    params.m_max_helper_threads = 1;
+    params.m_max_helper_threads = lzhamhelperthreads();
     params.m_compress_flags = LZHAM_COMP_FLAG_DETERMINISTIC_PARSING |
                               LZHAM_COMP_FLAG_TRADEOFF_DECOMPRESSION_RATE_FOR_COMP_RATIO |
                               LZHAM_COMP_FLAG_WRITE_ZLIB_STREAM;
@@ -205,6 +216,8 @@ bool compressdeflate(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, ui
 }  // namespace
 
 void setfastestfortesting(bool on) { fastestfortesting.store(on, std::memory_order_relaxed); }
+
+void sethelperthreads(int32_t count) { forcedhelpers.store(count < 0 ? -1 : count, std::memory_order_relaxed); }
 
 bool compress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint32_t level,
               uint32_t dictlog2) {

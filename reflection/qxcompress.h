@@ -41,4 +41,9 @@ bool decompress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_
 // that each run stays quick; the programs never touch it.
 void setfastestfortesting(bool on);
 
+// The helper threads LZHAM compression asks the codec for: count (0 for
+// none), or with a negative count one per processor, the default. The
+// compressed bytes do not depend on it.
+void sethelperthreads(int32_t count);
+
 }  // namespace qxcompress

@@ -202,7 +202,9 @@ TEST(LzhamCompressStreaming, ReportsWhatItNeeds) {
     lzham_compress_params p = make_params(15);
     lzham_compress_state_ptr s = lzham_compress_init(&p);
     ASSERT_NE(s, nullptr);
-    const bytes input = random_bytes(10000, 3);
+    // More than the window takes in ahead with a helper thread (the blocks
+    // the helper may search ahead, and a dictionary).
+    const bytes input = random_bytes(100000, 3);
     uint8_t out[8];
 
     size_t in_size = input.size();

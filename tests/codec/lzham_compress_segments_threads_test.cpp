@@ -1,0 +1,143 @@
+// Streams of several segments, each searched by a match finder of its own
+// on the helper threads: the bytes may not depend on how many helpers there
+// are, nor on their timing, also when flushes, small input pieces and a seed
+// are in play, and the stream must decode. Short segments (a few blocks of a
+// small dictionary) keep the inputs small. Meant for the ThreadSanitizer
+// build too (ctest -L tsan).
+#include <gtest/gtest.h>
+
+#include "codec/lzham_compress.h"
+#include "lzham_compress_test_util.h"
+
+namespace {
+
+using namespace lzham_test;
+
+struct segmentcase {
+    const char* name;
+    uint32_t dict_log2;
+    uint32_t level;
+    uint32_t segment_blocks;
+    bytes input;
+    size_t in_piece;     // input handed over per call
+    size_t out_chunk;    // output room per call
+    size_t flush_every;  // a sync flush after this much input (0: none)
+    bytes seed;
+};
+
+std::vector<segmentcase> segmentcases() {
+    return {
+        {"many segments, whole input at once", 15, 4, 8, structured_bytes(400000, 3), SIZE_MAX, 65536, 0, {}},
+        {"a segment of one block", 15, 1, 1, structured_bytes(120000, 5), SIZE_MAX, 65536, 0, {}},
+        {"small pieces in and out", 16, 2, 3, structured_bytes(300000, 7), 1000, 300, 0, {}},
+        {"flushes inside segments", 15, 4, 8, structured_bytes(300000, 9), 5000, 1 << 20, 23000, {}},
+        {"incompressible blocks are stored", 15, 0, 4, random_bytes(150000, 11), 7000, 4096, 0, {}},
+        {"seeded", 15, 3, 5, structured_bytes(200000, 13), 65536, 65536, 0, structured_bytes(20000, 14)},
+        {"seeded, one segment", 15, 3, 1000, structured_bytes(200000, 13), 65536, 65536, 0, structured_bytes(20000, 14)},
+    };
+}
+
+lzham_compress_params paramsfor(const segmentcase& c, int helpers) {
+    lzham_compress_params p = make_params(c.dict_log2, c.level);
+    p.m_max_helper_threads = helpers;
+    p.m_num_seed_bytes = static_cast<uint32_t>(c.seed.size());
+    p.m_pSeed_bytes = c.seed.empty() ? nullptr : c.seed.data();
+    return p;
+}
+
+size_t input_left(const segmentcase& c, size_t pos) { return c.input.size() - pos; }
+
+// Feeds the case's input in its pieces (with its flushes, FINISH with the
+// last piece) and drains the output in its chunks.
+compress_result compresscase(const segmentcase& c, int helpers) {
+    compress_result r;
+    lzham_compress_state_ptr state = lzham::compress_init_with_segments(paramsfor(c, helpers), c.segment_blocks);
+    if (state == nullptr) {
+        return r;
+    }
+    size_t pos = 0;
+    size_t next_flush = c.flush_every ? c.flush_every : SIZE_MAX;
+    bytes chunk(c.out_chunk);
+    for (;;) {
+        const size_t piece = std::min({c.in_piece, input_left(c, pos), next_flush - pos});
+        const bool last = pos + piece == c.input.size();
+        const bool flush = !last && pos + piece == next_flush;
+        size_t in_size = piece;
+        size_t out_size = chunk.size();
+        r.status = lzham_compress2(state, c.input.data() + pos, &in_size, chunk.data(), &out_size,
+                                   last ? LZHAM_FINISH : flush ? LZHAM_SYNC_FLUSH : LZHAM_NO_FLUSH);
+        pos += in_size;
+        r.stream.insert(r.stream.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(out_size));
+        if (r.status >= LZHAM_COMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) {
+            break;
+        }
+        if (pos == next_flush) {
+            next_flush += c.flush_every;
+        }
+    }
+    r.adler = lzham_compress_deinit(state);
+    return r;
+}
+
+TEST(LzhamCompressSegmentThreads, TheStreamIsTheSameForAnyNumberOfHelpers) {
+    for (const segmentcase& c : segmentcases()) {
+        const compress_result alone = compresscase(c, 0);
+        ASSERT_EQ(alone.status, LZHAM_COMP_STATUS_SUCCESS) << c.name;
+        EXPECT_EQ(alone.adler, adler32_of(c.input)) << c.name;
+        for (int helpers : {1, 2, 8, 1, 8}) {
+            const compress_result helped = compresscase(c, helpers);
+            EXPECT_EQ(helped.status, LZHAM_COMP_STATUS_SUCCESS) << c.name << ", " << helpers;
+            EXPECT_TRUE(helped.stream == alone.stream) << c.name << ", " << helpers << " helpers";
+        }
+        const decode_result back = decode(paramsfor(c, 0), alone.stream, c.input.size());
+        EXPECT_EQ(back.status, LZHAM_DECOMP_STATUS_SUCCESS) << c.name;
+        EXPECT_TRUE(back.data == c.input) << c.name;
+    }
+}
+
+// A segment's finder starts from the history block by block as the blocks
+// were coded, so it finds about what one finder over the whole input would:
+// the stream is hardly larger than the one of a single segment.
+TEST(LzhamCompressSegmentThreads, SegmentsCostLittleRatio) {
+    const segmentcase many = segmentcases()[0];
+    segmentcase one = many;
+    one.segment_blocks = 1000;
+    const compress_result cut = compresscase(many, 2);
+    const compress_result whole = compresscase(one, 2);
+    ASSERT_EQ(cut.status, LZHAM_COMP_STATUS_SUCCESS);
+    ASSERT_EQ(whole.status, LZHAM_COMP_STATUS_SUCCESS);
+    EXPECT_LE(cut.stream.size(), whole.stream.size() + whole.stream.size() / 500);
+}
+
+// A reset or the end while the helpers are searching segments ahead stops
+// them; the next stream is as if the compressor were new.
+TEST(LzhamCompressSegmentThreads, ReinitAndDeinitWhileHelpersSearch) {
+    const segmentcase c = segmentcases()[0];
+    const compress_result fresh = compresscase(c, 2);
+    lzham_compress_state_ptr state = lzham::compress_init_with_segments(paramsfor(c, 2), c.segment_blocks);
+    ASSERT_NE(state, nullptr);
+    bytes out(16);
+    size_t in_size = c.input.size() / 2;
+    size_t out_size = out.size();
+    lzham_compress2(state, c.input.data(), &in_size, out.data(), &out_size, LZHAM_NO_FLUSH);
+    ASSERT_EQ(lzham_compress_reinit(state), state);
+    compress_result again;
+    bytes chunk(65536);
+    size_t pos = 0;
+    do {
+        in_size = c.input.size() - pos;
+        out_size = chunk.size();
+        again.status = lzham_compress2(state, c.input.data() + pos, &in_size, chunk.data(), &out_size, LZHAM_FINISH);
+        pos += in_size;
+        again.stream.insert(again.stream.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(out_size));
+    } while (again.status < LZHAM_COMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE);
+    EXPECT_EQ(again.status, LZHAM_COMP_STATUS_SUCCESS);
+    EXPECT_TRUE(again.stream == fresh.stream);
+    // And the end in the middle of a stream.
+    in_size = c.input.size() / 3;
+    out_size = out.size();
+    lzham_compress2(state, c.input.data(), &in_size, out.data(), &out_size, LZHAM_NO_FLUSH);
+    lzham_compress_deinit(state);
+}
+
+}  // namespace
