@@ -33,6 +33,7 @@
 #include "codec/lzham_compress_worker.h"
 #include "codec/lzham_match.h"
 #include "codec/lzham_model.h"
+#include "codec/lzham_waitable.h"
 
 namespace lzham {
 
@@ -53,7 +54,7 @@ struct segment_job {
     uint64_t first_block = 0;
     // Block sizes, known as the input comes; 0 past the end of the input.
     std::vector<uint32_t> sizes;
-    std::atomic<uint32_t> planned{0};
+    waitable<uint32_t> planned{0};
     codec_vector<uint8_t> bytes;  // the history before the segment, then its blocks
     uint64_t bytes_offset = 0;    // stream position of bytes[0]
     bool from_start = false;      // the history is the seed, or nothing
@@ -68,7 +69,7 @@ inline constexpr uint32_t match_ring_size = 4;
 
 struct match_slot {
     match_table table;
-    std::atomic<uint64_t> block{UINT64_MAX};  // whose matches the table holds
+    waitable<uint64_t> block{UINT64_MAX};  // whose matches the table holds
 };
 
 struct compressor {
@@ -96,8 +97,8 @@ struct compressor {
     // Segments handed to the helpers, in order.
     std::deque<std::unique_ptr<segment_job>> jobs;
     match_slot ring[match_ring_size];
-    std::atomic<uint64_t> blocks_released{0};  // the parse is through with these
-    std::atomic<uint64_t> jobs_finished{0};
+    waitable<uint64_t> blocks_released{0};  // the parse is through with these
+    waitable<uint64_t> jobs_finished{0};
     std::atomic<bool> cancel{false};
     compress_worker worker;
     block_encoder encoder;
