@@ -3,8 +3,6 @@
 // generated model's serialised scene spans two of the codec's segments
 // (each searched by a match finder of its own) outside the sanitizer
 // builds, where a smaller one keeps the test quick.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,7 +45,7 @@ TEST(sceneoutputthreads, SameFilesForAnyNumberOfCompressionThreads) {
     model.triangles = sanitized ? 8000 : 90000;  // about 1.6 or 18 MB serialised
     ASSERT_TRUE(mqogeneratefile((dir / "m.mqo").string(), model));
     const fs::path before = fs::current_path();
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    fs::current_path(dir);
     {
         mqoconverter converter(qxstring("m"));
         qxlog::setfilename(qxstring());
@@ -71,7 +69,7 @@ TEST(sceneoutputthreads, SameFilesForAnyNumberOfCompressionThreads) {
         }
         qxcompress::setfastestfortesting(false);
     }
-    ASSERT_EQ(chdir(before.c_str()), 0);
+    fs::current_path(before);
 }
 
 }  // namespace
