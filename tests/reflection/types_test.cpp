@@ -214,17 +214,32 @@ TEST(BasicTypes, VectorQuaternionAndMatrixText) {
     EXPECT_EQ(textof(qxmatrix4d{}), "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
 }
 
+// Other C libraries spell the not-a-numbers their own way; the text keeps
+// the one form, which its own tests check.
+bool printfspellslikeus(double value) {
+#if defined(__GLIBC__)
+    (void)value;
+    return true;
+#else
+    return !std::isnan(value);
+#endif
+}
+
 TEST(BasicTypes, FloatTextMatchesPrintfOnRandomBitPatterns) {
     std::mt19937_64 random(20240601);
     for (int i = 0; i < 200000; ++i) {
         const uint64_t bits = random();
         double value;
         std::memcpy(&value, &bits, 8);
-        ASSERT_EQ(textof(value), printf15g(value)) << std::hex << bits;
+        if (printfspellslikeus(value)) {
+            ASSERT_EQ(textof(value), printf15g(value)) << std::hex << bits;
+        }
         float single;
         const uint32_t bits32 = static_cast<uint32_t>(bits);
         std::memcpy(&single, &bits32, 4);
-        ASSERT_EQ(textof(single), printf15g(single)) << std::hex << bits32;
+        if (printfspellslikeus(single)) {
+            ASSERT_EQ(textof(single), printf15g(single)) << std::hex << bits32;
+        }
     }
     for (double v : {5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 123456789012345678.0, 1e15, 1e16, 0.0001,
                      0.00001, 999999999999999.9}) {
