@@ -13,6 +13,14 @@
 // Arcsine in radians; NaN outside [-1, 1] and for NaN.
 double qxasin(double x);
 
+// The two ways qxasin takes for 2^-26 <= s <= 1, for the tests and the
+// sweep that compare them. The quick one, plain doubles and a table with
+// a proven error bound, gives false where that bound leaves the rounding
+// open (about one argument in several thousand); the long one then
+// decides in double-double.
+bool qxasinquick(double s, double& result);
+double qxasinlong(double s);
+
 // Cosine of x radians, for every finite x (the reduction by pi/2 is exact
 // enough even for the largest doubles); NaN for infinities and NaN.
 double qxcos(double x);
