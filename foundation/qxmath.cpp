@@ -100,8 +100,7 @@ qxdd asinlarge(double s) {
 //   c2..c7 rounded to doubles and the twelve roundings of their Horner
 //   sum, and the five roundings of the low word, whose parts are that sum
 //   and words below 2^-52 of asin(t): (1 + 12 + 5) 2^-53 2^-17.78,
-//   below 2^-66.6 (taking the nearest point from t 256 + 0.5 may miss by
-//   2^-46 of a step, which changes nothing at that precision);
+//   below 2^-66.6;
 //   c0, c1 and the words below 2^-52 of the sum: below 2^-99;
 // in all below 2^-66.4: quickasinerror 2^-66 also covers the rounding
 // of lo +- e in the final test and of hi times the bound.
@@ -151,7 +150,11 @@ const quickasintable& quicktable() {
 // quickasinerror of it, relative. tl moves the sum by tl (c1 + 2 c2 u);
 // what that leaves out is below 2^-69 of asin(t).
 qxdd quickasinsmall(double th, double tl) {
-    const int j = static_cast<int>(th * quickpoints + 0.5);
+    // The nearest point exactly: th 256 + 0.5 may round up to the next
+    // integer from just below a halfway place, and u would not be exact.
+    const double scaled = th * quickpoints;
+    int j = static_cast<int>(scaled);
+    if (scaled - j >= 0.5) ++j;
     const quickasinpoint& p = quicktable().points[j];
     const double u = th - static_cast<double>(j) / quickpoints;
     double q = p.c[quickdegree - 2];
