@@ -93,16 +93,17 @@ qxdd asinlarge(double s) {
 // nearest of the points a = j / 256, in u = t - a, |u| <= 2^-9 (exact:
 // t and a are within a factor of 2, or a is 0). Only the first two terms
 // c0 + c1 u need more than a double: c0 and c1 are double-double, c1h u an
-// exact product; the rest, u^2 (c2 + c3 u + ... + c7 u^5), at most
-// 2^-17.78 of asin(t) for every j (worked out to 200 bits), goes in plain
-// doubles. The error, relative to asin(t):
+// exact product; the rest, u^2 (c2 + c3 u + ... + c7 u^5), whose terms
+// add up in absolute value to at most 2^-17.78 of the least asin(t) of the
+// interval, for every j (worked out to 200 bits), goes in plain doubles.
+// The error, relative to asin(t):
 //   the terms past u^7: below 2^-69.32 (likewise worked out);
-//   c2..c7 rounded to doubles and the twelve roundings of their Horner
-//   sum, and the five roundings of the low word, whose parts are that sum
-//   and words below 2^-52 of asin(t): (1 + 12 + 5) 2^-53 2^-17.78,
-//   below 2^-66.6;
+//   c2..c7 rounded to doubles, the twelve roundings of their Horner sum
+//   (with u^2 and the product), and the six of the low word, whose parts
+//   are that sum and words below 2^-52 of asin(t):
+//   (1 + 12 + 6) 2^-53 2^-17.78, below 2^-66.5;
 //   c0, c1 and the words below 2^-52 of the sum: below 2^-99;
-// in all below 2^-66.4: quickasinerror 2^-66 also covers the rounding
+// in all below 2^-66.3: quickasinerror 2^-66 also covers the rounding
 // of lo +- e in the final test and of hi times the bound.
 constexpr int quickpoints = 256;  // per unit; the table holds 0 to 1/2
 constexpr int quickdegree = 7;
@@ -285,8 +286,8 @@ bool qxasinquick(double s, double& result) {
     // pi/2 - 2 asin(t) with t = sqrt((1 - s) / 2) as th + tl to 2^-104
     // (one Newton step from the rounded root; 1 - s, the halving and
     // w - th^2 are exact). 2 asin(t) is at most twice the result, so the
-    // relative error at most doubles: 2^-66.4 2 plus the roundings of the
-    // low word, below 2^-65.3.
+    // relative error at most doubles: (2^-66.3 + 2^-69 for tl) 2, plus
+    // pi/2's last bits and the roundings of the low word, below 2^-65.2.
     const double w = (1.0 - s) * 0.5;
     const double th = std::sqrt(w);
     if (th == 0) return false;

@@ -8,6 +8,9 @@
 // at the end: they are the correctly rounded value unless the exact one
 // lies within about 2^-100 of a midpoint between two doubles, which none
 // of the arguments checked so far (bench/qxmath_sweep) has come near.
+// The arcsine first tries a quicker evaluation in plain doubles whose
+// error bound is proven, and takes it only where that bound settles the
+// rounding, so it gives the very same doubles.
 #pragma once
 
 // Arcsine in radians; NaN outside [-1, 1] and for NaN.
