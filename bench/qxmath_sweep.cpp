@@ -4,7 +4,9 @@
 // [0, 0.9999] (half uniform, half spread over the binades down to 2^-40)
 // through qxasin, each compared with the C library; where the two differ
 // the slow reference decides which one is correctly rounded, and ours must
-// be. Every 4096th agreeing arcsine is checked against the reference too.
+// be. Every 4096th agreeing arcsine is checked against the reference too,
+// and every arcsine's quick evaluation (where it gives one) against the
+// long one, with a count of the arguments that fall back.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -30,17 +32,21 @@ struct tally {
     uint64_t arguments = 0;
     uint64_t differences = 0;  // ours and the library's differ; ours is the rounded one
     uint64_t faults = 0;       // ours is not correctly rounded
+    uint64_t fallbacks = 0;    // the quick arcsine left the rounding open
+    uint64_t quickfaults = 0;  // the quick arcsine differs from the long one
     double firstfault = 0;
     void add(const tally& t) {
-        if (faults == 0 && t.faults) firstfault = t.firstfault;
+        if (faults + quickfaults == 0 && t.faults + t.quickfaults) firstfault = t.firstfault;
         arguments += t.arguments;
         differences += t.differences;
         faults += t.faults;
+        fallbacks += t.fallbacks;
+        quickfaults += t.quickfaults;
     }
 };
 
 void fault(tally& t, double x) {
-    if (t.faults++ == 0) t.firstfault = x;
+    if (t.faults++ == 0 && t.quickfaults == 0) t.firstfault = x;
 }
 
 void cosines(uint32_t first, uint32_t last, tally& t) {
@@ -66,6 +72,13 @@ void arcsines(uint64_t seed, uint64_t count, tally& t) {
         if (x <= 0 || x > 0.9999) continue;
         const double ours = qxasin(x);
         ++t.arguments;
+        double quick = 0;
+        if (x < 0x1p-26) {
+        } else if (!qxasinquick(x, quick)) {
+            ++t.fallbacks;
+        } else if (bitsof(quick) != bitsof(qxasinlong(x))) {
+            if (t.quickfaults++ == 0 && t.faults == 0) t.firstfault = x;
+        }
         const bool agree = bitsof(ours) == bitsof(std::asin(x));
         if (agree && i % 4096) continue;
         if (!qxtest::isroundedasin(x, ours)) fault(t, x);
@@ -77,7 +90,10 @@ void report(const char* what, const tally& t) {
     std::printf("%s: %llu arguments, %llu where the C library differs (ours correctly rounded), %llu faults", what,
                 static_cast<unsigned long long>(t.arguments), static_cast<unsigned long long>(t.differences),
                 static_cast<unsigned long long>(t.faults));
-    if (t.faults) std::printf(", the first at %a", t.firstfault);
+    if (t.fallbacks || t.quickfaults)
+        std::printf(", %llu falling back from the quick way, %llu where the quick way differs from the long one",
+                    static_cast<unsigned long long>(t.fallbacks), static_cast<unsigned long long>(t.quickfaults));
+    if (t.faults || t.quickfaults) std::printf(", the first at %a", t.firstfault);
     std::printf("\n");
 }
 
@@ -112,5 +128,5 @@ int main(int argc, char** argv) {
     report("cosine, every float in [0, pi]", c);
     const tally a = inthreads(threads, [&](unsigned i, tally& t) { arcsines(i, count / threads, t); });
     report("arcsine, ratios in [0, 0.9999]", a);
-    return c.faults || a.faults ? 1 : 0;
+    return c.faults || a.faults || a.quickfaults ? 1 : 0;
 }

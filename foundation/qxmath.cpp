@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/qxassert.h"
 #include "foundation/qxdoubledouble.h"
 
 namespace {
@@ -84,6 +85,95 @@ qxdd asinlarge(double s) {
     const qxdd t = ddsqrt(qxddfrom(w));
     const qxdd twice = qxddmuld(asinsmall(t), 2.0);
     return qxddsub(halfpi, twice);
+}
+
+// ---- arcsine, the quick way ----
+//
+// asin(t) for 0 <= t <= 1/2 as its Taylor polynomial of degree 7 at the
+// nearest of the points a = j / 256, in u = t - a, |u| <= 2^-9 (exact:
+// t and a are within a factor of 2, or a is 0). Only the first two terms
+// c0 + c1 u need more than a double: c0 and c1 are double-double, c1h u an
+// exact product; the rest, u^2 (c2 + c3 u + ... + c7 u^5), whose terms
+// add up in absolute value to at most 2^-17.78 of the least asin(t) of the
+// interval, for every j (worked out to 200 bits), goes in plain doubles.
+// The error, relative to asin(t):
+//   the terms past u^7: below 2^-69.32 (likewise worked out);
+//   c2..c7 rounded to doubles, the twelve roundings of their Horner sum
+//   (with u^2 and the product), and the six of the low word, whose parts
+//   are that sum and words below 2^-52 of asin(t):
+//   (1 + 12 + 6) 2^-53 2^-17.78, below 2^-66.5;
+//   c0, c1 and the words below 2^-52 of the sum: below 2^-99;
+// in all below 2^-66.3: quickasinerror 2^-66 also covers the rounding
+// of lo +- e in the final test and of hi times the bound.
+constexpr int quickpoints = 256;  // per unit; the table holds 0 to 1/2
+constexpr int quickdegree = 7;
+constexpr double quickasinerror = 0x1p-66;
+
+struct quickasinpoint {
+    qxdd c0, c1;                    // asin(a) and 1 / sqrt(1 - a^2)
+    double c[quickdegree - 1];      // c2 to c7
+};
+
+// The Taylor coefficients of asin at a from those of its derivative
+// g = (1 - x^2)^-1/2, which satisfies (1 - x^2) g' = x g: at a,
+// g_k+1 = ((2k + 1) a g_k + k g_k-1) / ((1 - a^2)(k + 1)), and c_k+1 = g_k / (k + 1).
+// 1 - a^2 is exact for a = j / 256; every step is in double-double, all
+// terms positive, so the coefficients keep about 2^-100.
+quickasinpoint quickpoint(int j) {
+    const double a = static_cast<double>(j) / quickpoints;
+    const double w = 1.0 - a * a;
+    quickasinpoint point{};
+    point.c0 = asinseries(qxddfrom(a), 60, 60);
+    qxdd previous = qxddfrom(0.0), g = qxdddivd(ddsqrt(qxddfrom(w)), w);
+    point.c1 = g;
+    for (int k = 0; k + 2 <= quickdegree; ++k) {
+        const qxdd sum = qxddadd(qxddmuld(g, (2 * k + 1) * a), qxddmuld(previous, k));
+        previous = g;
+        g = qxdddivd(sum, w * (k + 1));
+        point.c[k] = qxdddivd(g, k + 2).hi;
+    }
+    return point;
+}
+
+struct quickasintable {
+    quickasinpoint points[quickpoints / 2 + 1];
+    quickasintable() {
+        for (int j = 0; j <= quickpoints / 2; ++j) points[j] = quickpoint(j);
+    }
+};
+
+const quickasintable& quicktable() {
+    static const quickasintable t;
+    return t;
+}
+
+// asin(th + tl) for 0 <= th <= 1/2, |tl| <= 2^-53 th, as hi + lo within
+// quickasinerror of it, relative. tl moves the sum by tl (c1 + 2 c2 u);
+// what that leaves out is below 2^-69 of asin(t).
+qxdd quickasinsmall(double th, double tl) {
+    // The nearest point exactly: th 256 + 0.5 may round up to the next
+    // integer from just below a halfway place, and u would not be exact.
+    const double scaled = th * quickpoints;
+    int j = static_cast<int>(scaled);
+    if (scaled - j >= 0.5) ++j;
+    const quickasinpoint& p = quicktable().points[j];
+    const double u = th - static_cast<double>(j) / quickpoints;
+    double q = p.c[quickdegree - 2];
+    for (int k = quickdegree - 3; k >= 0; --k) q = p.c[k] + u * q;
+    const qxdd linear = qxddtwoproduct(p.c1.hi, u);
+    const qxdd sum = qxddquicksum(p.c0.hi, linear.hi);  // |c0| >= |c1 u| (or c0 is 0)
+    const double slope = tl * (p.c1.hi + 2 * p.c[0] * u);
+    return {sum.hi, sum.lo + (p.c0.lo + (linear.lo + (p.c1.lo * u + (u * u * q + slope))))};
+}
+
+// hi + lo rounded, when the value within error (relative) of it rounds to
+// the same double on both sides; otherwise false.
+bool roundsclearly(qxdd v, double error, double& result) {
+    const double e = v.hi * error;
+    const double up = v.hi + (v.lo + e), down = v.hi + (v.lo - e);
+    if (up != down) return false;
+    result = up;
+    return true;
 }
 
 // ---- cosine ----
@@ -190,13 +280,37 @@ qxdd reducehuge(double x, int& quadrant) {
 
 }  // namespace
 
+bool qxasinquick(double s, double& result) {
+    qxassert(s >= 0x1p-26 && s <= 1);
+    if (s <= 0.5) return roundsclearly(quickasinsmall(s, 0.0), quickasinerror, result);
+    // pi/2 - 2 asin(t) with t = sqrt((1 - s) / 2) as th + tl to 2^-104
+    // (one Newton step from the rounded root; 1 - s, the halving and
+    // w - th^2 are exact). 2 asin(t) is at most twice the result, so the
+    // relative error at most doubles: (2^-66.3 + 2^-69 for tl) 2, plus
+    // pi/2's last bits and the roundings of the low word, below 2^-65.2.
+    const double w = (1.0 - s) * 0.5;
+    const double th = std::sqrt(w);
+    if (th == 0) return false;
+    const qxdd square = qxddtwoproduct(th, th);
+    const double tl = ((w - square.hi) - square.lo) / (2 * th);
+    const qxdd a = quickasinsmall(th, tl);
+    const qxdd r = qxddquicksum(halfpi.hi, -2 * a.hi);
+    return roundsclearly({r.hi, r.lo + (halfpi.lo - 2 * a.lo)}, 0x1p-65, result);
+}
+
+double qxasinlong(double s) {
+    qxassert(s >= 0x1p-26 && s <= 1);
+    return s <= 0.5 ? asinsmall(qxddfrom(s)).hi : asinlarge(s).hi;
+}
+
 double qxasin(double x) {
     if (x != x) return x + x;  // NaN in, the same NaN (quieted) out
     const double s = std::fabs(x);
     if (s > 1) return (x - x) / (x - x);
     // Below 2^-26, x^3 / 6 is less than half an ulp of x.
     if (s < 0x1p-26) return x;
-    const double result = s <= 0.5 ? asinsmall(qxddfrom(s)).hi : asinlarge(s).hi;
+    double result = 0;
+    if (!qxasinquick(s, result)) result = qxasinlong(s);
     return x < 0 ? -result : result;
 }
 

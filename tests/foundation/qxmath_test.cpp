@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/support/mathreference.h"
@@ -123,6 +124,85 @@ TEST(qxmath, ArcsineIsCorrectlyRounded) {
             ASSERT_TRUE(qxtest::isroundedasin(x, qxasin(x))) << std::hexfloat << x;
         }
     }
+}
+
+// qxasin's quick way against its long one: wherever the quick one gives
+// an answer it must be the long one's double, and it must give one for
+// all but a few arguments in ten thousand (its error bound is 2^-66 to
+// 2^-65 relative, so about 2^-12 of them should fall back).
+struct quicktally {
+    uint64_t arguments = 0, fallbacks = 0, mismatches = 0;
+    double firstmismatch = 0;
+    void check(double s) {
+        if (!(s >= 0x1p-26 && s <= 1)) return;
+        ++arguments;
+        double quick = 0;
+        if (!qxasinquick(s, quick)) {
+            ++fallbacks;
+        } else if (bitsof(quick) != bitsof(qxasinlong(s)) && mismatches++ == 0) {
+            firstmismatch = s;
+        }
+    }
+    // s and count doubles on each side of it.
+    void around(double s, int count) {
+        double below = s, above = s;
+        check(s);
+        for (int k = 0; k < count; ++k) {
+            check(below = std::nextafter(below, 0.0));
+            check(above = std::nextafter(above, 2.0));
+        }
+    }
+};
+
+void expectquickagrees(const quicktally& t) {
+    EXPECT_EQ(t.mismatches, 0u) << std::hexfloat << t.firstmismatch;
+    EXPECT_LT(t.fallbacks * 1000, t.arguments) << t.fallbacks << " of " << t.arguments;
+    testing::Test::RecordProperty("arguments", std::to_string(t.arguments));
+    testing::Test::RecordProperty("fallbacks", std::to_string(t.fallbacks));
+}
+
+TEST(qxmath, QuickArcsineAgreesOverRandomArguments) {
+    quicktally t;
+    arguments a;
+    for (int i = 0; i < 2000000; ++i) t.check(a.unit());
+    for (int i = 0; i < 2000000; ++i) t.check(a.logunit(26));
+    expectquickagrees(t);
+}
+
+// s itself near the points j / 256 of the quick table and the halfway
+// places where the nearest point changes; near 2^-26, where the quick way
+// starts, and 1/2, where it turns to pi/2 - 2 asin(t).
+TEST(qxmath, QuickArcsineAgreesAtItsTablePoints) {
+    quicktally t;
+    arguments a;
+    for (int j = 0; j <= 128; ++j) {
+        for (double place : {j / 256.0, (j + 0.5) / 256.0}) {
+            t.around(place, 2000);
+            for (int i = 0; i < 4000; ++i) t.check(place + (a.unit() - 0.5) * 0x1p-16);
+        }
+    }
+    t.around(0x1p-26, 20000);
+    t.around(0.5, 20000);
+    expectquickagrees(t);
+}
+
+// Above 1/2: s whose t = sqrt((1 - s) / 2) lands near the table points and
+// the halfway places, and the doubles next to 1, where t runs to 0.
+TEST(qxmath, QuickArcsineAgreesNearOne) {
+    quicktally t;
+    arguments a;
+    for (int j = 0; j <= 128; ++j) {
+        for (double place : {j / 256.0, (j + 0.5) / 256.0}) {
+            const double s = 1 - 2 * place * place;
+            if (s <= 0.5) continue;
+            t.around(s, 2000);
+            for (int i = 0; i < 4000; ++i) t.check(s + (a.unit() - 0.5) * 0x1p-16);
+        }
+    }
+    double s = 1.0;
+    for (int k = 0; k < 200000; ++k) t.check(s = std::nextafter(s, 0.0));
+    for (int i = 0; i < 200000; ++i) t.check(1 - std::ldexp(1.0 + a.unit(), -1 - static_cast<int>(a.next() % 52)));
+    expectquickagrees(t);
 }
 
 TEST(qxmath, CosineIsCorrectlyRounded) {
