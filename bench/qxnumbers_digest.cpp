@@ -14,6 +14,7 @@
 #include "foundation/qxfloatparse.h"
 #include "foundation/qxfloattext.h"
 #include "foundation/qxmath.h"
+#include "tests/support/xorshift.h"
 
 namespace {
 
@@ -26,22 +27,6 @@ struct digest {
     void add(double d) { add(&d, sizeof d); }
 };
 
-struct arguments {
-    uint64_t state = 0x9e3779b97f4a7c15ull;
-    uint64_t next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }
-    double any() {
-        const uint64_t u = next();
-        double d = 0;
-        std::memcpy(&d, &u, sizeof d);
-        return d;
-    }
-};
 
 void line(const char* what, const digest& d) {
     std::printf("%-44s %016llx\n", what, static_cast<unsigned long long>(d.h));
@@ -52,7 +37,7 @@ void line(const char* what, const digest& d) {
 int main(int argc, char** argv) {
     const uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 4000000;
     digest ours[5], theirs[4];
-    arguments a;
+    qxtest::xorshift64 a{0x9e3779b97f4a7c15ull};
     for (uint64_t i = 0; i < count; ++i) {
         const double s = i % 2 ? a.unit() * 0.9999 : std::ldexp(1.0 + a.unit(), -1 - static_cast<int>(i % 40));
         ours[0].add(qxasin(s));
@@ -60,7 +45,7 @@ int main(int argc, char** argv) {
         const double angle = static_cast<float>(a.unit() * 3.14159265358979);
         ours[1].add(qxcos(angle));
         theirs[1].add(std::cos(angle));
-        const double x = i % 3 ? a.any() : std::ldexp(a.unit(), static_cast<int>(i % 50) - 25);
+        const double x = i % 3 ? a.anydouble() : std::ldexp(a.unit(), static_cast<int>(i % 50) - 25);
         char text[qxgeneral15room];
         const char* end = qxgeneral15text(text, x);
         ours[2].add(text, static_cast<size_t>(end - text));

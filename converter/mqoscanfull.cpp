@@ -60,7 +60,15 @@ const char* floatrunend(const char* p) {
     return end && lower(*end) == 'i' ? wordend(end, "inity") : end;
 }
 
-bool scanstring(const char*& p, char* out) {
+bool scanconversion(const char*& p, char conversion, void* address) {
+    if (conversion == 'd') return mqoscanint(p, *static_cast<int32_t*>(address));
+    if (conversion == 'f') return mqoscanfloat(p, *static_cast<float*>(address));
+    return mqoscanstring(p, static_cast<char*>(address));
+}
+
+}  // namespace
+
+bool mqoscanstring(const char*& p, char* out) {
     p = skipblanks(p);
     if (*p == 0) return false;
     const char* begin = p;
@@ -69,14 +77,6 @@ bool scanstring(const char*& p, char* out) {
     out[p - begin] = 0;
     return true;
 }
-
-bool scanconversion(const char*& p, char conversion, void* address) {
-    if (conversion == 'd') return mqoscanint(p, *static_cast<int32_t*>(address));
-    if (conversion == 'f') return mqoscanfloat(p, *static_cast<float*>(address));
-    return scanstring(p, static_cast<char*>(address));
-}
-
-}  // namespace
 
 bool mqoscanfloat(const char*& p, float& value) {
     const char* start = skipblanks(p);

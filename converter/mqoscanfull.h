@@ -20,6 +20,11 @@ bool mqoscanfloat(const char*& p, float& value);
 // then cut to its low 32 bits. False when no digit follows.
 bool mqoscanint(const char*& p, int32_t& value);
 
+// The "%s": blanks are skipped, then the run up to the next blank or the
+// end is copied to out and zero-terminated; out must have room for it.
+// False when only blanks are left; out then stays.
+bool mqoscanstring(const char*& p, char* out);
+
 // Runs pattern over text with the conversions above, stopping where the
 // scan stops; the targets after that point are untouched.
 void mqoscanfull(const char* text, const char* pattern, const mqoscantarget* targets, uint32_t count);

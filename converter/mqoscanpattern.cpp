@@ -1,7 +1,6 @@
 #include "converter/mqoscanpattern.h"
 
 #include <charconv>
-#include <cstring>
 
 #include "foundation/qxassert.h"
 
@@ -55,16 +54,6 @@ const char* plainfloatend(const char* p) {
     return q;
 }
 
-bool scanstring(const char*& p, char* out) {
-    p = skipblanks(p);
-    if (*p == 0) return false;
-    const char* begin = p;
-    while (*p && !isblank(*p)) ++p;
-    std::memcpy(out, begin, static_cast<size_t>(p - begin));
-    out[p - begin] = 0;
-    return true;
-}
-
 // A blank in the pattern takes any run of blanks, itself included none.
 // Other characters must stand in the text as they are.
 bool matchliteral(const char*& p, char c) {
@@ -79,7 +68,7 @@ step scanconversion(const char*& p, char conversion, void* address) {
     mqoplainscan result = mqoplainscan::end;
     if (conversion == 'd') result = mqoplainint(p, *static_cast<int*>(address));
     if (conversion == 'f') result = mqoplainfloat(p, *static_cast<float*>(address));
-    if (conversion == 's') return scanstring(p, static_cast<char*>(address)) ? step::next : step::stop;
+    if (conversion == 's') return mqoscanstring(p, static_cast<char*>(address)) ? step::next : step::stop;
     if (result == mqoplainscan::value) return step::next;
     return result == mqoplainscan::end ? step::stop : step::unusual;
 }

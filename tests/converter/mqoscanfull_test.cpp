@@ -12,6 +12,7 @@
 #include <string>
 
 #include "converter/mqoscanpattern.h"
+#include "tests/support/xorshift.h"
 
 namespace {
 
@@ -80,18 +81,9 @@ TEST(mqoscanfull, IntFormsOfTheLinuxScan) {
 // Lines of numbers and their look-alikes: long ints, decimals, hex floats,
 // words and random strings of the characters that numbers are made of.
 struct lines {
-    uint64_t state = 0x1234567;
-    uint64_t next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    std::string digits(uint64_t most) {
-        std::string s;
-        for (uint64_t n = next() % (most + 1); n > 0; --n) s += static_cast<char>('0' + next() % 10);
-        return s;
-    }
+    qxtest::xorshift64 random{0x1234567};
+    uint64_t next() { return random.next(); }
+    std::string digits(uint64_t most) { return qxtest::randomdigits(random, most); }
     std::string token() {
         const char alphabet[] = " \t+-.0123456789eEpPxXaAfFiInNtTyY()_";
         const char* hex = "0123456789abcdefABCDEF";

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/xorshift.h"
+
 namespace {
 
 uint64_t bitsof(double d) {
@@ -56,18 +58,9 @@ TEST(qxfloatparse, StrtodForms) {
 // plain decimals of every length and exponent, hexadecimal ones, words,
 // and random strings of the alphabet.
 struct texts {
-    uint64_t state = 0xd1b54a32d192ed03ull;
-    uint64_t next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    std::string digits(uint64_t most) {
-        std::string s;
-        for (uint64_t n = next() % (most + 1); n > 0; --n) s += static_cast<char>('0' + next() % 10);
-        return s;
-    }
+    qxtest::xorshift64 random{0xd1b54a32d192ed03ull};
+    uint64_t next() { return random.next(); }
+    std::string digits(uint64_t most) { return qxtest::randomdigits(random, most); }
     std::string decimal() {
         std::string s = next() % 4 ? "" : next() % 2 ? "-" : "+";
         s += digits(next() % 8 ? 8 : 40);

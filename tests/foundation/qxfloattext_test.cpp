@@ -9,9 +9,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "tests/support/xorshift.h"
 
 namespace {
 
@@ -73,26 +74,15 @@ std::string cprinted(const char* format, double value, uint64_t size = 64) {
     return std::string(text.data()) + "|" + std::to_string(n);
 }
 
-double frombits(uint64_t u) {
-    double d = 0;
-    std::memcpy(&d, &u, sizeof d);
-    return d;
-}
-
 // Deterministic doubles of every kind: any bit pattern, values of a
 // model's size and decimal fractions (positions, colours, scales), exact
 // ties at the last printed digit of "%.2f" and "%.0f", and whole numbers.
 struct values {
-    uint64_t state = 0x2545f4914f6cdd1dull;
-    uint64_t next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    double any() { return frombits(next()); }
+    qxtest::xorshift64 random{0x2545f4914f6cdd1dull};
+    uint64_t next() { return random.next(); }
+    double any() { return random.anydouble(); }
     double modelsized() {
-        const double unit = static_cast<double>(next() >> 11) * 0x1p-53;
+        const double unit = random.unit();
         return std::ldexp(unit, static_cast<int>(next() % 60) - 40) * (next() & 1 ? -1 : 1);
     }
     double decimal() {

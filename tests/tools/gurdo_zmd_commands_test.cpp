@@ -10,9 +10,9 @@
 
 #include "gurdo_zmd_testing.h"
 #include "reflection/qxproperties.h"
-#include "reflection/qxreadproperties.h"
 #include "reflection/qxtyperegistration.h"
 #include "scene/qxxglexport.h"
+#include "scenerewrite.h"
 
 using namespace gurdotest;
 namespace fs = std::filesystem;
@@ -62,15 +62,6 @@ std::string twomaterialcube() {
         mqo.replace(at, 4, "M(1)");
     }
     return mqo;
-}
-
-void rewrite(const std::string& from, const std::string& to, uint32_t mode, const char* key) {
-    qxxglscene_impexp scene;
-    ASSERT_EQ(qxreadproperties(qxstring(from.c_str()), {qxtypeof<qxxglscene_impexp>(), &scene}, qxstring()),
-              qxreadstatus::ok);
-    qxpropertywriter writer;
-    ASSERT_TRUE(
-        qxwriteproperties(writer, qxstring(to.c_str()), {qxtypeof<qxxglscene_impexp>(), &scene}, mode, qxstring(key)));
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -188,7 +179,7 @@ TEST_F(GurdoZmd, OtherModesAndKeysReadTheSame) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = dir + "/" + c.file;
-        rewrite(cube, path, c.mode, c.key);
+        rewritescene(cube, path, c.mode, c.key);
         const std::string key = c.keyfile ? " --key-file " + quote(dir + "/" + c.keyfile) : "";
         const runresult dumped = zmd("dump " + quote(path) + key);
         EXPECT_EQ(dumped.exitcode, 0) << dumped.output;

@@ -13,8 +13,8 @@
 #include "gurdo_zmd_testing.h"
 #include "reflection/qxblocklayout.h"
 #include "reflection/qxproperties.h"
-#include "reflection/qxreadproperties.h"
 #include "scene/qxxglexport.h"
+#include "scenerewrite.h"
 #include "tests/support/shareddata.h"
 #include "zmd_reader_testing.h"
 
@@ -39,15 +39,6 @@ std::string convertexample(const std::string& dir) {
     }
     run("cd " + quote(dir) + " && " + quote(converter) + " example 100");
     return dir + "/example.zmd";
-}
-
-void writeas(const std::string& from, const std::string& to, uint32_t mode, const char* key) {
-    qxxglscene_impexp scene;
-    ASSERT_EQ(qxreadproperties(qxstring(from.c_str()), {qxtypeof<qxxglscene_impexp>(), &scene}, qxstring()),
-              qxreadstatus::ok);
-    qxpropertywriter writer;
-    ASSERT_TRUE(
-        qxwriteproperties(writer, qxstring(to.c_str()), {qxtypeof<qxxglscene_impexp>(), &scene}, mode, qxstring(key)));
 }
 
 class ZmdReader : public ::testing::Test {
@@ -133,7 +124,7 @@ TEST_F(ZmdReader, KeyIsGivenAsBytes) {
     const std::string plain = convert(dir, "cube", cubemqo(30));
     ASSERT_FALSE(plain.empty());
     const std::string keyed = dir + "/keyed.zmd";
-    writeas(plain, keyed, qxpropertymode_lzham, "sesame");
+    rewritescene(plain, keyed, qxpropertymode_lzham, "sesame");
     const std::string expected = describe(gurdo::zmd_read(plain.c_str()));
 
     const gurdo::zmd_result nokey = gurdo::zmd_read(keyed.c_str());
