@@ -19,6 +19,7 @@
 
 #include "foundation/qxmath.h"
 #include "tests/support/mathreference.h"
+#include "tests/support/xorshift.h"
 
 namespace {
 
@@ -62,12 +63,10 @@ void cosines(uint32_t first, uint32_t last, tally& t) {
 }
 
 void arcsines(uint64_t seed, uint64_t count, tally& t) {
-    uint64_t state = seed * 0x9e3779b97f4a7c15ull + 1;
+    qxtest::xorshift64 random{seed * 0x9e3779b97f4a7c15ull + 1};
     for (uint64_t i = 0; i < count; ++i) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        const double unit = static_cast<double>(state >> 11) * 0x1p-53;
+        const double unit = random.unit();
+        const uint64_t state = random.state;
         const double x = i % 2 ? unit * 0.9999 : std::ldexp(1.0 + unit, -1 - static_cast<int>(state % 40));
         if (x <= 0 || x > 0.9999) continue;
         const double ours = qxasin(x);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/mathreference.h"
+#include "tests/support/xorshift.h"
 
 namespace {
 
@@ -23,15 +24,9 @@ uint64_t bitsof(double d) {
 
 // xorshift64: the same arguments on every run and every build.
 struct arguments {
-    uint64_t state = 0x9e3779b97f4a7c15ull;
-    uint64_t next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    // Uniform in [0, 1).
-    double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }
+    qxtest::xorshift64 random{0x9e3779b97f4a7c15ull};
+    uint64_t next() { return random.next(); }
+    double unit() { return random.unit(); }
     // Spread over the binades from 2^-lowest up to 1.
     double logunit(int lowest) {
         const int e = -1 - static_cast<int>(next() % static_cast<uint64_t>(lowest));
