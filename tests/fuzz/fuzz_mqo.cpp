@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "converter/mqoconverter.h"
+#include "converter/sceneoutput.h"
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxstring.h"
@@ -136,6 +137,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // under the sanitizers and finds nothing more here: the codec has fuzz
     // targets of its own, and the check below needs only a faithful stream.
     qxcompress::setfastestfortesting(true);
+    // One helper thread: starting one per processor for every run's small
+    // scene costs a sixth of the runs when jobs share the machine. The bytes
+    // are the same.
+    setcompressthreads(1);
     return 0;
 }
 
