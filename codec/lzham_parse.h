@@ -40,6 +40,9 @@ struct parse_settings {
     uint32_t arrivals = 1;        // optimal parse: paths kept per position (1 .. max_arrivals)
     uint32_t inside_len = 0;      // optimal parse: no full matches inside a copy cut this long (0: off)
     uint32_t long_end_len = 0;    // optimal parse: the last ends of a match of nice_len weighed like any other (0: off)
+    uint32_t found_len = 0;       // optimal parse: longest length the finder reports, when below nice_len (0: nice_len)
+    uint32_t tail_len = 0;        // optimal parse: inside a long copy only its last ends are weighed (0: off)
+    uint32_t long_copy_len = 0;   // optimal parse: with tail_len, a copy this long counts as long
     bool lazy = false;            // greedy parser: look one byte ahead
 };
 

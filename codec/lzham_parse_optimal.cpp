@@ -61,6 +61,9 @@ public:
           inside_(settings.inside_len),
           rep_first_(settings.rep_first),
           long_end_(settings.long_end_len),
+          found_(settings.found_len != 0 ? settings.found_len : settings.nice_len),
+          tail_(settings.tail_len),
+          long_copy_(settings.long_copy_len),
           k_(std::clamp<uint32_t>(settings.arrivals, 1, max_arrivals)),
           total_(ctx.block_end - pos),
           limit_(std::min(total_, settings.segment_len)) {
@@ -92,7 +95,10 @@ public:
         skip_to_ = 0;
         stop_ = limit_;
         for (uint32_t cur = 0;; ++cur) {
-            if (cur == stop_ || (cur > 0 && far_ <= cur)) {
+            if (cur == stop_) {
+                return last_reached(cur);
+            }
+            if (cur > 0 && far_ <= cur) {
                 return cur;
             }
             if (cur < skip_to_) {
@@ -112,6 +118,15 @@ public:
 
 private:
     optimal_arrival& arrival(uint32_t t, uint32_t a) { return arrivals_[static_cast<size_t>(t) * k_ + a]; }
+
+    // The run's end: `cur` or, when no path reaches it (a long copy's
+    // inside is passed over), the last position before it that one does.
+    uint32_t last_reached(uint32_t cur) const {
+        while (cur > reached_ || counts_[cur] == 0) {
+            --cur;
+        }
+        return cur;
+    }
 
     // Positions up to `target` have paths (none when not reached yet).
     void reach(uint32_t target) {
@@ -250,6 +265,9 @@ private:
         const uint8_t* w = ctx_.window;
         const uint8_t byte = w[p];
         const uint32_t price = from.price;
+        if (far_from_copy_end(from, p, avail)) {
+            return;
+        }
         reach(cur + std::min(avail, nice_));
 
         const uint8_t delta_base = is_match_state(state) ? w[p - from.rep[0]] : 0;
@@ -266,6 +284,28 @@ private:
         if (!inside_long_copy(from, p)) {
             expand_matches(cur, a, p, avail, tail);
         }
+    }
+
+    // The path reached `p` by a copy that goes on for more than `tail_len`
+    // bytes and is at least `long_copy_len` long as a whole. A switch from
+    // it to another distance that runs past the copy's end can be made as
+    // well in the copy's last bytes, where that distance matches too, and
+    // those positions are reached directly by the copy's own last ends; so
+    // the positions before them are passed over. This is what makes copies
+    // just below nice_len cheap to weigh instead of taking them whole.
+    bool far_from_copy_end(const optimal_arrival& from, uint32_t p, uint32_t avail) const {
+        const bool copy = from.kind == lz_item::match || from.kind == lz_item::rep;
+        if (tail_ == 0 || !copy || from.rep0_after != 0 || from.rep[0] > p) {
+            return false;
+        }
+        const uint32_t rest = std::max(tail_ + 1, long_copy_ > from.len ? long_copy_ - from.len : 0);
+        return rest < avail && match_length(ctx_.window + p, ctx_.window + p - from.rep[0], rest) == rest;
+    }
+
+    // The ends of an item of `len` bytes beyond the dense lengths that are
+    // offered: its full length, and with tail_len its last ends too.
+    uint32_t first_sparse_end(uint32_t last_dense, uint32_t len) const {
+        return std::max(last_dense + 1, len - std::min(len, tail_));
     }
 
     // The path cut a copy of at least `inside_len` bytes short here, and the
@@ -367,8 +407,8 @@ private:
                 relax_lengths(cur, a, first, last, head, lengths + (first - min_match_len), lz_item::rep, k, end);
             }
             if (len > last) {
-                relax(cur + len, head + (uint32_t{lengths[len - min_match_len]} << price_shift), cur, a, lz_item::rep,
-                      len, k, 0, end);
+                const uint32_t lo = first_sparse_end(last, len);
+                relax_lengths(cur, a, lo, len, head, lengths + (lo - min_match_len), lz_item::rep, k, end);
             }
             far_ = std::max(far_, cur + len);
             try_resume(cur, a, p, avail, lz_item::rep, len, k,
@@ -388,11 +428,17 @@ private:
         const uint8_t* large = m_.largelen[is_match_state(from.state)].len.data();
         const uint32_t state = state_after_full_match(from.state);
         uint32_t done = min_match_len - 1;
+        uint32_t longest_len = 0;
         for (; it != end; ++it) {
             const uint32_t dist = it->dist;
             uint32_t len = it->len;
+            // The finder stops comparing at found_len; the match may go on.
+            if (len >= found_) {
+                len = extend(p, dist, len, avail);
+            }
+            longest_len = len;
             if (len >= nice_) {
-                offer_long(tail, lz_item::match, extend(p, dist, len, avail), dist, a);
+                offer_long(tail, lz_item::match, len, dist, a);
                 len = nice_ - 1;
             }
             const rep_set rep{dist, from.rep[0], from.rep[1], from.rep[2]};
@@ -414,24 +460,25 @@ private:
                     relax_lengths(cur, a, large_first, last, large_base, large + (large_first - min_large_match_len),
                                   lz_item::match, dist, after);
                 }
-                if (len > last) {
-                    const uint32_t price =
-                        len <= max_small_match_len
-                            ? base + (uint32_t{row[len - min_match_len]} << price_shift)
-                            : large_base + (uint32_t{large[len - min_large_match_len]} << price_shift);
-                    relax(cur + len, price, cur, a, lz_item::match, len, dist, 0, after);
+                if (len > last && len <= max_small_match_len) {
+                    relax(cur + len, base + (uint32_t{row[len - min_match_len]} << price_shift), cur, a, lz_item::match,
+                          len, dist, 0, after);
+                } else if (len > last) {
+                    const uint32_t lo = std::max(first_sparse_end(last, len), max_small_match_len + 1);
+                    relax_lengths(cur, a, lo, len, large_base, large + (lo - min_large_match_len), lz_item::match, dist,
+                                  after);
                 }
             }
             done = std::max(done, len);
         }
         far_ = std::max(far_, cur + done);
         const match& longest = *(end - 1);
-        if (longest.len < nice_) {
+        if (longest_len < nice_) {
             const rep_set rep{longest.dist, from.rep[0], from.rep[1], from.rep[2]};
             const uint32_t slot = distance_slot(longest.dist);
-            try_resume(cur, a, p, avail, lz_item::match, longest.len, longest.dist,
+            try_resume(cur, a, p, avail, lz_item::match, longest_len, longest.dist,
                        head + distance_extra_price(m_, slot, longest.dist) +
-                           match_length_price(m_, from.state, slot, longest.len),
+                           match_length_price(m_, from.state, slot, longest_len),
                        {state, rep});
         }
     }
@@ -469,6 +516,9 @@ private:
     uint32_t inside_;
     bool rep_first_;
     uint32_t long_end_;
+    uint32_t found_;
+    uint32_t tail_;
+    uint32_t long_copy_;
     uint32_t k_;
     uint32_t total_;
     uint32_t limit_;

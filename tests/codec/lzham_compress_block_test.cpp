@@ -121,6 +121,28 @@ TEST(LzhamCompressMatchFinder, FindsTheLongestRealMatches) {
     EXPECT_GT(checked, 5000u);
 }
 
+// The state and rep distances after item `d`, as the decoder keeps them;
+// returns the distance it copies from (0 for a literal).
+uint32_t apply_item(lzham::lz_position_state& lz, const lzham::lz_decision& d) {
+    switch (d.kind) {
+        case lzham::lz_item::literal:
+            lz.state = lzham::state_after_literal(lz.state);
+            return 0;
+        case lzham::lz_item::rep0_single:
+            lz.state = lzham::state_after_rep0_single(lz.state);
+            return lz.history.rep[0];
+        case lzham::lz_item::rep:
+            lzham::match_history_use(lz.history, d.dist);
+            lz.state = lzham::state_after_rep(lz.state);
+            return lz.history.rep[0];
+        case lzham::lz_item::match:
+            lzham::match_history_push(lz.history, d.dist);
+            lz.state = lzham::state_after_full_match(lz.state);
+            return d.dist;
+    }
+    return 0;
+}
+
 // Walks the items a parser chose over a block and checks them against the
 // data, keeping the rep distances as the decoder does.
 void expect_items_fit(const bytes& data, bool optimal, uint32_t level, bool extreme = false) {
@@ -143,29 +165,13 @@ void expect_items_fit(const bytes& data, bool optimal, uint32_t level, bool extr
                                       : lzham::parse_greedy(ctx, pos, lz, ls.parse, items);
         ASSERT_FALSE(items.empty());
         for (const lzham::lz_decision& d : items) {
-            uint32_t dist = 0;
-            switch (d.kind) {
-                case lzham::lz_item::literal:
-                    ASSERT_EQ(d.len, 1u);
-                    lz.state = lzham::state_after_literal(lz.state);
-                    break;
-                case lzham::lz_item::rep0_single:
-                    ASSERT_EQ(d.len, 1u);
-                    dist = lz.history.rep[0];
-                    lz.state = lzham::state_after_rep0_single(lz.state);
-                    break;
-                case lzham::lz_item::rep:
-                    ASSERT_LT(d.dist, 4u);
-                    lzham::match_history_use(lz.history, d.dist);
-                    dist = lz.history.rep[0];
-                    lz.state = lzham::state_after_rep(lz.state);
-                    break;
-                case lzham::lz_item::match:
-                    lzham::match_history_push(lz.history, d.dist);
-                    dist = d.dist;
-                    lz.state = lzham::state_after_full_match(lz.state);
-                    break;
+            if (d.kind == lzham::lz_item::literal || d.kind == lzham::lz_item::rep0_single) {
+                ASSERT_EQ(d.len, 1u);
             }
+            if (d.kind == lzham::lz_item::rep) {
+                ASSERT_LT(d.dist, 4u);
+            }
+            const uint32_t dist = apply_item(lz, d);
             ASSERT_LE(pos + d.len, end);
             if (dist != 0) {
                 ASSERT_LE(dist, pos) << "position " << pos;
@@ -179,9 +185,9 @@ void expect_items_fit(const bytes& data, bool optimal, uint32_t level, bool extr
 }
 
 // Patches of fixed-size vertex records, each patch a copy of the one before
-// with a float changed here and there: long copies that end a few bytes
-// before a record the copy only nearly repeats.
-bytes vertex_patches(uint32_t patches, uint32_t seed) {
+// with a float changed in one record of `one_in`: long copies that end a few
+// bytes before a record the copy only nearly repeats.
+bytes vertex_patches(uint32_t patches, uint32_t seed, uint32_t one_in = 4) {
     std::mt19937 rng(seed);
     constexpr uint32_t record_floats = 8;
     std::vector<float> patch(16 * record_floats);
@@ -191,7 +197,7 @@ bytes vertex_patches(uint32_t patches, uint32_t seed) {
     bytes out;
     for (uint32_t k = 0; k < patches; ++k) {
         for (size_t r = 0; r < patch.size(); r += record_floats) {
-            if (rng() % 4 == 0) {
+            if (rng() % one_in == 0) {
                 patch[r + rng() % record_floats] += 1.0f;
             }
         }
@@ -205,6 +211,10 @@ TEST(LzhamCompressParse, ItemsFitTheData) {
     bytes data = lzham_test::structured_bytes(60000, 3);
     const bytes records = vertex_patches(100, 5);
     data.insert(data.end(), records.begin(), records.end());
+    // Half the records changed per patch: copies of 64-191 bytes without a
+    // break, so optimal-parse runs end inside them.
+    const bytes busy = vertex_patches(300, 8, 2);
+    data.insert(data.end(), busy.begin(), busy.end());
     data.insert(data.end(), 70000, 'z');  // one match longer than the huge-length limit
     for (uint32_t level = 0; level <= 4; ++level) {
         const bool optimal = lzham::level_settings_for(level, 16).optimal;
@@ -212,6 +222,53 @@ TEST(LzhamCompressParse, ItemsFitTheData) {
     }
     expect_items_fit(data, false, 4);
     expect_items_fit(data, true, 4, true);  // two paths kept per position
+}
+
+// The items the uber parse chooses for `data`, each with its position.
+std::vector<std::pair<uint32_t, lzham::lz_decision>> uber_items(const bytes& data) {
+    lzham::lz_models models = fresh_models(16, 20);
+    const lzham::level_settings ls = lzham::level_settings_for(4, 16);
+    lzham::match_finder finder;
+    lzham::match_finder_init(finder, ls.finder);
+    lzham::match_table table;
+    const uint32_t end = static_cast<uint32_t>(data.size());
+    lzham::match_table_prepare(table, end);
+    lzham::match_finder_find_block(finder, data.data(), 0, end, table);
+    const lzham::parse_context ctx{data.data(), 0, end, &table, &models};
+    lzham::optimal_parser parser;
+    lzham::lz_position_state lz;
+    std::vector<lzham::lz_decision> items;
+    std::vector<std::pair<uint32_t, lzham::lz_decision>> out;
+    for (uint32_t pos = 0; pos < end;) {
+        items.clear();
+        lzham::parse_optimal(parser, ctx, pos, lz, ls.parse, items);
+        for (const lzham::lz_decision& d : items) {
+            out.push_back({pos, d});
+            apply_item(lz, d);
+            pos += d.len;
+        }
+    }
+    return out;
+}
+
+// A copy longer than the finder reports (it stops comparing at 64 bytes) is
+// one match of its real length, whether the parse weighs its ends (below 192
+// bytes) or takes it whole.
+TEST(LzhamCompressParse, UberCodesALongCopyAsOneMatch) {
+    for (uint32_t copy : {65u, 100u, 191u, 192u, 700u}) {
+        const bytes head = lzham_test::random_bytes(1000, copy);
+        bytes data = head;
+        data.insert(data.end(), head.begin() + 100, head.begin() + 100 + copy);
+        const bytes after = lzham_test::random_bytes(300, copy + 1);
+        data.insert(data.end(), after.begin(), after.end());
+        bool found = false;
+        for (const auto& [pos, d] : uber_items(data)) {
+            if (pos == head.size()) {
+                found = d.kind == lzham::lz_item::match && d.len == copy && d.dist == 900;
+            }
+        }
+        EXPECT_TRUE(found) << "copy of " << copy;
+    }
 }
 
 TEST(LzhamCompressPrice, BitPricesFollowTheProbability) {
