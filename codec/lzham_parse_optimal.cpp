@@ -87,7 +87,11 @@ public:
         optimal_arrival& start = arrivals_[0];
         start.price = 0;
         start.prev = 0;
+        start.len = 0;
+        start.dist = 0;
+        start.rep0_after = 0;
         start.prev_arrival = 0;
+        start.kind = lz_item::literal;  // not a copy: the run's first position is always expanded
         start.state = static_cast<uint8_t>(lz.state);
         start.rep = lz.history.rep;
         reached_ = 0;
