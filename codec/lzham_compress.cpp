@@ -70,14 +70,6 @@ void start_stream(compressor& c) {
     }
 }
 
-uint32_t block_flush_type(const compressor& c) {
-    if ((c.settings.flags & LZHAM_COMP_FLAG_TRADEOFF_DECOMPRESSION_RATE_FOR_COMP_RATIO) &&
-        should_reset_update_rate(c.recent)) {
-        return flush_reset_update_rate;
-    }
-    return flush_none;
-}
-
 // A segment starts from the dictionary before it: the seed, or the bytes
 // coded before. Stream position of the history of a segment that starts at
 // window position `segment_start` (the window keeps that much).
@@ -365,28 +357,36 @@ void cancel_jobs(compressor& c) {
     }
 }
 
-// Codes the block, and stores it instead when that is not smaller; a stored
-// block must leave the models as they were, as the decoder does not see them.
-void compress_block(compressor& c, uint32_t size) {
-    const uint32_t begin = c.block_start;
-    const uint32_t end = begin + size;
-    const match_table& matches = block_matches(c, size);
+// The block's items, chosen with its segment's own models (fresh at each
+// segment but the first), so that the stream is the one a parse of the
+// segments at the same time gives.
+void parse_block(compressor& c, const match_table& matches, uint32_t size) {
+    if (c.blocks_done % c.settings.segment_blocks == 0 && c.blocks_done != 0) {
+        segment_parse_start(c.parse, c.settings.dict_log2, c.settings.tables, c.level);
+    }
+    const parse_context ctx{c.window.data(), c.block_start, c.block_start + size, &matches, &c.parse.models};
+    segment_parse_block(c.parse, c.settings.flags, ctx, c.decisions);
+}
 
-    const parse_context ctx{c.window.data(), begin, end, &matches, &c.models};
-    const uint32_t flush = block_flush_type(c);
+// Codes the block's items with the stream's models, and stores the block
+// instead when that is not smaller.
+void code_block(compressor& c, uint32_t size) {
+    const uint32_t flush = block_flush_for(c.settings.flags, c.recent);
     const lz_models before = c.models;
-    encode_compressed_block(c.encoder, ctx, c.models, flush);
+    replay_compressed_block(c.encoder.coder, c.window.data(), c.block_start, c.decisions, c.models, flush);
     const std::vector<uint8_t>& coded = c.encoder.coder.bits.bytes;
-    const bool store = coded.size() >= size + raw_block_header_size;
-    const uint32_t ratio = static_cast<uint32_t>(uint64_t{coded.size()} * 1000 / size);
-    if (store) {
-        c.models = before;
-        append_raw_block(c.out, c.window.data() + begin, size);
+    if (settle_block(c.models, before, c.recent, coded.size(), size, flush)) {
+        append_raw_block(c.out, c.window.data() + c.block_start, size);
     } else {
         c.out.insert(c.out.end(), coded.begin(), coded.end());
     }
-    recent_blocks_add(c.recent, {ratio, !store && flush == flush_reset_update_rate, store});
-    c.block_start = end;
+}
+
+void compress_block(compressor& c, uint32_t size) {
+    const match_table& matches = block_matches(c, size);
+    parse_block(c, matches, size);
+    code_block(c, size);
+    c.block_start += size;
     // The parse may have jumped past the last chunks; the table is reused
     // only once the finder is through with it.
     match_table_wait_all(matches);
@@ -459,6 +459,7 @@ void flush_stream(compressor& c, lzham_flush_t flush) {
     const uint32_t type = sync_flush_type(flush);
     append_sync_block(c.out, type);
     lz_models_apply_flush(c.models, type);
+    lz_models_apply_flush(c.parse.models, type);
     c.queued_flush = flush;
 }
 
@@ -534,12 +535,12 @@ void start_compressor(compressor& c, const compress_settings& settings, const ui
     c.settings = settings;
     const level_settings level =
         level_settings_for(settings.level, settings.dict_log2, (settings.flags & LZHAM_COMP_FLAG_EXTREME_PARSING) != 0);
+    c.level = level;
     lz_models_init(c.models, settings.dict_log2, settings.tables);
+    segment_parse_start(c.parse, settings.dict_log2, settings.tables, level);
     match_finder_init(c.finder, level.finder);
     c.finder_segment = UINT64_MAX;
     c.worker.size = std::max<uint32_t>(segment_jobs(settings), 1);
-    c.encoder.settings = level.parse;
-    c.encoder.optimal = level.optimal;
     if (seed_size > 0) {
         c.seed.assign(seed, seed + seed_size);
         c.window = c.seed;

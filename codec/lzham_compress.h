@@ -29,10 +29,12 @@
 #include "codec/lzham.h"
 #include "codec/lzham_alloc.h"
 #include "codec/lzham_compress_block.h"
+#include "codec/lzham_compress_levels.h"
 #include "codec/lzham_compress_rate_reset.h"
 #include "codec/lzham_compress_worker.h"
 #include "codec/lzham_match.h"
 #include "codec/lzham_model.h"
+#include "codec/lzham_segment_parse.h"
 #include "codec/lzham_waitable.h"
 
 namespace lzham {
@@ -101,7 +103,10 @@ struct compressor {
     waitable<uint64_t> jobs_finished{0};
     std::atomic<bool> cancel{false};
     compress_worker worker;
-    block_encoder encoder;
+    level_settings level;
+    segment_parse parse;                // chooses the items
+    std::vector<lz_decision> decisions;  // the block's items
+    block_encoder encoder;               // codes them with the stream's models
     recent_blocks recent;
 
     uint32_t adler = 1;

@@ -96,17 +96,20 @@ TEST(LzhamCompressSegmentThreads, TheStreamIsTheSameForAnyNumberOfHelpers) {
 }
 
 // A segment's finder starts from the history block by block as the blocks
-// were coded, so it finds about what one finder over the whole input would:
-// the stream is hardly larger than the one of a single segment.
+// were coded, so it finds about what one finder over the whole input would,
+// and its parse prices from fresh models, which soon learn the data: each
+// segment after the first costs a few hundred bytes at most.
 TEST(LzhamCompressSegmentThreads, SegmentsCostLittleRatio) {
-    const segmentcase many = segmentcases()[0];
+    segmentcase many = segmentcases()[0];
+    many.segment_blocks = 32;
     segmentcase one = many;
     one.segment_blocks = 1000;
     const compress_result cut = compresscase(many, 2);
     const compress_result whole = compresscase(one, 2);
     ASSERT_EQ(cut.status, LZHAM_COMP_STATUS_SUCCESS);
     ASSERT_EQ(whole.status, LZHAM_COMP_STATUS_SUCCESS);
-    EXPECT_LE(cut.stream.size(), whole.stream.size() + whole.stream.size() / 500);
+    // 400,000 bytes in blocks of 4 KiB: three segments, two fresh starts.
+    EXPECT_LE(cut.stream.size(), whole.stream.size() + 2 * 256);
 }
 
 // A reset or the end while the helpers are searching segments ahead stops
