@@ -87,22 +87,6 @@ size_t hash_limit(const compressor& c, uint64_t segment) {
     return segment == 0 && c.blocks_done == 0 && small ? c.window.size() : 0;
 }
 
-// Adds the history before a segment to its finder block by block, as the
-// blocks were coded (a match never runs past a block's end, so the finder
-// skips the same positions), or the seed in one piece as it came.
-void prime_history(match_finder& finder, const uint8_t* window, uint32_t from, uint32_t start, uint32_t block_size,
-                   bool seed) {
-    if (seed) {
-        match_finder_prime(finder, window, from, start);
-        return;
-    }
-    for (uint32_t begin = from; begin < start;) {
-        const uint32_t end = start - ((start - begin - 1) / block_size) * block_size;
-        match_finder_prime(finder, window, begin, end);
-        begin = end;
-    }
-}
-
 void release_block(compressor& c, uint64_t block) {
     c.blocks_released.store(block + 1, std::memory_order_release);
     c.blocks_released.notify_all();
@@ -158,7 +142,7 @@ void run_segment_job(compressor& c, segment_job& job) {
     if (job.limit_hash_to != 0) {
         match_finder_limit_hash(job.finder, job.limit_hash_to);
     }
-    prime_history(job.finder, job.bytes.data(), 0, static_cast<uint32_t>(job.bytes.size()), c.settings.block_size,
+    match_finder_prime_history(job.finder, job.bytes.data(), 0, static_cast<uint32_t>(job.bytes.size()), c.settings.block_size,
                   job.from_start);
     for (uint32_t i = 0; i < c.settings.segment_blocks; ++i) {
         const uint64_t block = job.first_block + i;
@@ -279,7 +263,7 @@ const match_table& find_here(compressor& c, uint64_t segment, uint32_t size) {
         const uint64_t history = history_start(c, c.block_start);
         const uint32_t from = static_cast<uint32_t>(history - c.window_offset);
         match_finder_restart(c.finder, from);
-        prime_history(c.finder, c.window.data(), from, c.block_start, c.settings.block_size, history == 0);
+        match_finder_prime_history(c.finder, c.window.data(), from, c.block_start, c.settings.block_size, history == 0);
     }
     match_table_prepare(c.matches, size);
     match_finder_find_block(c.finder, c.window.data(), c.block_start, c.block_start + size, c.matches);

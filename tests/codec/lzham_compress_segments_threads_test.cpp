@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/lzham_compress.h"
+#include "codec/lzham_compress_buffer.h"
 #include "lzham_compress_test_util.h"
 
 namespace {
@@ -93,6 +94,57 @@ TEST(LzhamCompressSegmentThreads, TheStreamIsTheSameForAnyNumberOfHelpers) {
         EXPECT_EQ(back.status, LZHAM_DECOMP_STATUS_SUCCESS) << c.name;
         EXPECT_TRUE(back.data == c.input) << c.name;
     }
+}
+
+bool keep(void* context, const uint8_t* data, size_t size) {
+    static_cast<bytes*>(context)->insert(static_cast<bytes*>(context)->end(), data, data + size);
+    return true;
+}
+
+compress_result compressbuffer(const segmentcase& c, int helpers) {
+    compress_result r;
+    const lzham::stream_sink sink{&r.stream, keep, nullptr};
+    r.status = lzham::compress_buffer_with_segments(paramsfor(c, helpers), c.segment_blocks, c.input.data(),
+                                                    c.input.size(), sink, &r.adler);
+    return r;
+}
+
+// The input all in memory, its segments parsed at the same time: the same
+// stream as when it is streamed in, for any number of helpers.
+TEST(LzhamCompressSegmentThreads, AWholeBufferGivesTheStreamedBytes) {
+    for (const segmentcase& c : segmentcases()) {
+        if (c.flush_every != 0) {
+            continue;  // a buffer has no flushes
+        }
+        const compress_result streamed = compresscase(c, 2);
+        for (int helpers : {0, 1, 3, 8}) {
+            const compress_result whole = compressbuffer(c, helpers);
+            EXPECT_EQ(whole.status, LZHAM_COMP_STATUS_SUCCESS) << c.name << ", " << helpers;
+            EXPECT_EQ(whole.adler, streamed.adler) << c.name;
+            EXPECT_TRUE(whole.stream == streamed.stream) << c.name << ", " << helpers << " helpers";
+        }
+    }
+}
+
+// A sink that takes no more stops the run, helpers and all.
+TEST(LzhamCompressSegmentThreads, ARefusingSinkStopsTheBuffer) {
+    const segmentcase c = segmentcases()[0];
+    struct budget {
+        size_t left;
+    } room{300};
+    auto take = [](void* context, const uint8_t*, size_t size) {
+        budget& b = *static_cast<budget*>(context);
+        if (size > b.left) return false;
+        b.left -= size;
+        return true;
+    };
+    const lzham::stream_sink sink{&room, take, nullptr};
+    EXPECT_EQ(lzham::compress_buffer_with_segments(paramsfor(c, 4), c.segment_blocks, c.input.data(), c.input.size(),
+                                                   sink, nullptr),
+              LZHAM_COMP_STATUS_FAILED);
+    const lzham::stream_sink none{nullptr, nullptr, nullptr};
+    EXPECT_EQ(lzham::compress_buffer(paramsfor(c, 4), c.input.data(), c.input.size(), none, nullptr),
+              LZHAM_COMP_STATUS_INVALID_PARAMETER);
 }
 
 // A segment's finder starts from the history block by block as the blocks

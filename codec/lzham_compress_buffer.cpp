@@ -1,0 +1,265 @@
+#include "codec/lzham_compress_buffer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "codec/lzham_adler32.h"
+#include "codec/lzham_compress.h"
+#include "codec/lzham_compress_block.h"
+#include "codec/lzham_compress_framing.h"
+#include "codec/lzham_compress_levels.h"
+#include "codec/lzham_compress_worker.h"
+#include "codec/lzham_match.h"
+#include "codec/lzham_segment_parse.h"
+#include "codec/lzham_waitable.h"
+
+namespace lzham {
+namespace {
+
+// Segments searched and parsed at once at most: each holds a match finder's
+// tables (about ten times the dictionary) and the items of its blocks until
+// they are coded.
+constexpr uint32_t max_segments_at_once = 4;
+
+// One segment's view of the input: its history (the dictionary before it,
+// or the seed) and its own bytes, and the items of its blocks as they are
+// chosen.
+struct buffer_segment {
+    const uint8_t* window = nullptr;
+    uint32_t begin = 0;  // window index of the segment's first byte
+    uint32_t end = 0;
+    bool from_start = false;  // the history is the seed, or nothing
+    size_t limit_hash_to = 0;
+    codec_vector<uint8_t> own;  // the seed and the segment, for the first segment of a seeded stream
+    std::vector<std::vector<lz_decision>> blocks;
+    waitable<uint32_t> parsed{0};  // blocks whose items are ready
+    waitable<bool> done{false};    // the finder and models are gone
+};
+
+struct buffer_run {
+    compress_settings settings;
+    level_settings level;
+    const uint8_t* seed = nullptr;
+    uint32_t seed_size = 0;
+    const uint8_t* input = nullptr;
+    size_t size = 0;
+    uint64_t segment_bytes = 0;
+    std::atomic<bool> stop{false};
+};
+
+uint32_t block_count(const buffer_run& run, const buffer_segment& seg) {
+    const uint32_t bs = run.settings.block_size;
+    return (seg.end - seg.begin + bs - 1) / bs;
+}
+
+// The window of segment `k`: in place in the input, but for the first
+// segment of a seeded stream, which needs the seed before it.
+void place_segment(const buffer_run& run, uint64_t k, buffer_segment& seg) {
+    const uint64_t start = k * run.segment_bytes;
+    const uint64_t end = std::min<uint64_t>(start + run.segment_bytes, run.size);
+    const uint64_t dict = uint64_t{1} << run.settings.dict_log2;
+    if (k == 0 && run.seed_size > 0) {
+        seg.own.reserve(run.seed_size + end);
+        seg.own.assign(run.seed, run.seed + run.seed_size);
+        seg.own.insert(seg.own.end(), run.input, run.input + end);
+        seg.window = seg.own.data();
+        seg.begin = run.seed_size;
+    } else {
+        // Stream positions count the seed; the history never reaches into it
+        // past the first segment, as a segment holds two dictionaries.
+        const uint64_t history = std::min<uint64_t>(start, k == 0 ? 0 : dict);
+        seg.window = run.input + (start - history);
+        seg.begin = static_cast<uint32_t>(history);
+    }
+    seg.end = seg.begin + static_cast<uint32_t>(end - start);
+    seg.from_start = k == 0;
+    // As the streaming compressor: a small input, all known before its first
+    // block and without a seed, gets a smaller hash table.
+    const bool small = run.seed_size == 0 && run.size < 2 * static_cast<size_t>(run.settings.block_size);
+    seg.limit_hash_to = k == 0 && small ? run.size : 0;
+    seg.blocks.resize(block_count(run, seg));
+}
+
+// Finds and parses the segment's blocks in order, publishing each block's
+// items; stops early when the run is stopped.
+void parse_segment(buffer_run& run, buffer_segment& seg) {
+    {
+        match_finder finder;
+        match_finder_init(finder, run.level.finder);
+        if (seg.limit_hash_to != 0) {
+            match_finder_limit_hash(finder, seg.limit_hash_to);
+        }
+        match_finder_prime_history(finder, seg.window, 0, seg.begin, run.settings.block_size, seg.from_start);
+        segment_parse parse;
+        segment_parse_start(parse, run.settings.dict_log2, run.settings.tables, run.level);
+        match_table table;
+        const uint32_t bs = run.settings.block_size;
+        for (uint32_t i = 0; i < seg.blocks.size() && !run.stop.load(std::memory_order_relaxed); ++i) {
+            const uint32_t begin = seg.begin + i * bs;
+            const uint32_t end = std::min(begin + bs, seg.end);
+            match_table_prepare(table, end - begin);
+            match_finder_find_block(finder, seg.window, begin, end, table);
+            const parse_context ctx{seg.window, begin, end, &table, &parse.models};
+            segment_parse_block(parse, run.settings.flags, ctx, seg.blocks[i]);
+            seg.parsed.store(i + 1, std::memory_order_release);
+            seg.parsed.notify_all();
+        }
+    }
+    seg.done.store(true, std::memory_order_release);
+    seg.done.notify_all();
+}
+
+void wait_for_blocks(const buffer_segment& seg, uint32_t count) {
+    for (uint32_t parsed = seg.parsed.load(std::memory_order_acquire); parsed < count;
+         parsed = seg.parsed.load(std::memory_order_acquire)) {
+        seg.parsed.wait(parsed, std::memory_order_acquire);
+    }
+}
+
+void wait_until_done(const buffer_segment& seg) {
+    while (!seg.done.load(std::memory_order_acquire)) {
+        seg.done.wait(false, std::memory_order_acquire);
+    }
+}
+
+// The stream's side: its models, the coder, and the bytes not yet handed on.
+struct stream_coder {
+    lz_models models;
+    recent_blocks recent;
+    block_coder coder;
+    codec_vector<uint8_t> out;
+    uint64_t coded = 0;
+};
+
+// Codes one block's items with the stream's models, or stores the block.
+void code_segment_block(const buffer_run& run, stream_coder& sc, const buffer_segment& seg, uint32_t i) {
+    const uint32_t bs = run.settings.block_size;
+    const uint32_t begin = seg.begin + i * bs;
+    const uint32_t size = std::min(begin + bs, seg.end) - begin;
+    const uint32_t flush = block_flush_for(run.settings.flags, sc.recent);
+    const lz_models before = sc.models;
+    replay_compressed_block(sc.coder, seg.window, begin, seg.blocks[i], sc.models, flush);
+    const std::vector<uint8_t>& coded = sc.coder.bits.bytes;
+    if (settle_block(sc.models, before, sc.recent, coded.size(), size, flush)) {
+        append_raw_block(sc.out, seg.window + begin, size);
+    } else {
+        sc.out.insert(sc.out.end(), coded.begin(), coded.end());
+    }
+    sc.coded += size;
+}
+
+bool hand_on(stream_coder& sc, const stream_sink& sink) {
+    const bool taken = sc.out.empty() || sink.put(sink.context, sc.out.data(), sc.out.size());
+    sc.out.clear();
+    return taken;
+}
+
+// Codes the segment's blocks as their items come, handing each block on.
+bool code_segment(const buffer_run& run, stream_coder& sc, buffer_segment& seg, const stream_sink& sink) {
+    for (uint32_t i = 0; i < seg.blocks.size(); ++i) {
+        wait_for_blocks(seg, i + 1);
+        code_segment_block(run, sc, seg, i);
+        std::vector<lz_decision>().swap(seg.blocks[i]);
+        if (!hand_on(sc, sink)) {
+            return false;
+        }
+        if (sink.progress != nullptr) {
+            sink.progress(sink.context, sc.coded, run.size);
+        }
+    }
+    return true;
+}
+
+uint64_t segment_count(const buffer_run& run) {
+    return (run.size + run.segment_bytes - 1) / run.segment_bytes;
+}
+
+bool code_all_segments(buffer_run& run, stream_coder& sc, const stream_sink& sink) {
+    const uint64_t count = segment_count(run);
+    const uint32_t helpers = run.settings.helper_threads;
+    const uint64_t at_once = helpers == 0 ? 1 : std::min(helpers, max_segments_at_once);
+    compress_worker worker;
+    worker.size = static_cast<uint32_t>(at_once);
+    std::deque<std::unique_ptr<buffer_segment>> ahead;
+    uint64_t placed = 0;
+    bool ok = true;
+    for (uint64_t k = 0; k < count && ok; ++k) {
+        while (placed < count && placed < k + at_once) {
+            ahead.push_back(std::make_unique<buffer_segment>());
+            place_segment(run, placed++, *ahead.back());
+            if (helpers != 0) {
+                buffer_segment* seg = ahead.back().get();
+                worker_post(worker, [&run, seg] { parse_segment(run, *seg); });
+            }
+        }
+        buffer_segment& seg = *ahead.front();
+        if (helpers == 0) {
+            parse_segment(run, seg);
+        }
+        ok = code_segment(run, sc, seg, sink);
+        if (!ok) {
+            run.stop.store(true, std::memory_order_relaxed);
+        }
+        wait_until_done(seg);
+        ahead.pop_front();
+    }
+    worker_wait(worker);
+    worker_stop(worker);
+    return ok;
+}
+
+lzham_compress_status_t run_buffer(buffer_run& run, const stream_sink& sink, uint32_t* adler) {
+    const compress_settings& s = run.settings;
+    stream_coder sc;
+    lz_models_init(sc.models, s.dict_log2, s.tables);
+    if (s.flags & LZHAM_COMP_FLAG_WRITE_ZLIB_STREAM) {
+        const bool has_seed = run.seed_size > 0;
+        const uint32_t seed_adler = has_seed ? adler32_update(adler32_initial, run.seed, run.seed_size) : 0;
+        append_stream_header(sc.out, s.dict_log2, s.level, has_seed, seed_adler);
+    }
+    const uint32_t input_adler = adler32_update(adler32_initial, run.input, run.size);
+    if (!code_all_segments(run, sc, sink)) {
+        return LZHAM_COMP_STATUS_FAILED;
+    }
+    append_end_block(sc.out, input_adler);
+    if (!hand_on(sc, sink)) {
+        return LZHAM_COMP_STATUS_FAILED;
+    }
+    if (adler != nullptr) {
+        *adler = input_adler;
+    }
+    return LZHAM_COMP_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+lzham_compress_status_t compress_buffer_with_segments(const lzham_compress_params& params, uint32_t segment_blocks,
+                                                      const uint8_t* input, size_t size, const stream_sink& sink,
+                                                      uint32_t* adler) {
+    auto run = std::make_unique<buffer_run>();
+    if (sink.put == nullptr || (size > 0 && input == nullptr) ||
+        !compress_settings_from_params(params, run->settings)) {
+        return LZHAM_COMP_STATUS_INVALID_PARAMETER;
+    }
+    if (segment_blocks != 0) {
+        run->settings.segment_blocks = segment_blocks;
+    }
+    const compress_settings& s = run->settings;
+    run->level = level_settings_for(s.level, s.dict_log2, (s.flags & LZHAM_COMP_FLAG_EXTREME_PARSING) != 0);
+    run->seed = static_cast<const uint8_t*>(params.m_pSeed_bytes);
+    run->seed_size = params.m_num_seed_bytes;
+    run->input = input;
+    run->size = size;
+    run->segment_bytes = uint64_t{s.segment_blocks} * s.block_size;
+    return run_buffer(*run, sink, adler);
+}
+
+lzham_compress_status_t compress_buffer(const lzham_compress_params& params, const uint8_t* input, size_t size,
+                                        const stream_sink& sink, uint32_t* adler) {
+    return compress_buffer_with_segments(params, 0, input, size, sink, adler);
+}
+
+}  // namespace lzham
