@@ -34,7 +34,7 @@ struct buffer_segment {
     bool from_start = false;  // the history is the seed, or nothing
     size_t limit_hash_to = 0;
     codec_vector<uint8_t> own;  // the seed and the segment, for the first segment of a seeded stream
-    std::vector<std::vector<lz_decision>> blocks;
+    std::vector<packed_items> blocks;
     waitable<uint32_t> parsed{0};  // blocks whose items are ready
     waitable<bool> done{false};    // the finder and models are gone
 };
@@ -96,6 +96,8 @@ void parse_segment(buffer_run& run, buffer_segment& seg) {
         segment_parse parse;
         segment_parse_start(parse, run.settings.dict_log2, run.settings.tables, run.level);
         match_table table;
+        std::vector<lz_decision> items;
+        packed_items packed;
         const uint32_t bs = run.settings.block_size;
         for (uint32_t i = 0; i < seg.blocks.size() && !run.stop.load(std::memory_order_relaxed); ++i) {
             const uint32_t begin = seg.begin + i * bs;
@@ -103,7 +105,9 @@ void parse_segment(buffer_run& run, buffer_segment& seg) {
             match_table_prepare(table, end - begin);
             match_finder_find_block(finder, seg.window, begin, end, table);
             const parse_context ctx{seg.window, begin, end, &table, &parse.models};
-            segment_parse_block(parse, run.settings.flags, ctx, seg.blocks[i]);
+            segment_parse_block(parse, run.settings.flags, ctx, items);
+            pack_items(items, packed);
+            seg.blocks[i].assign(packed.begin(), packed.end());
             seg.parsed.store(i + 1, std::memory_order_release);
             seg.parsed.notify_all();
         }
@@ -130,6 +134,7 @@ struct stream_coder {
     lz_models models;
     recent_blocks recent;
     block_coder coder;
+    std::vector<lz_decision> items;
     codec_vector<uint8_t> out;
     uint64_t coded = 0;
 };
@@ -141,7 +146,8 @@ void code_segment_block(const buffer_run& run, stream_coder& sc, const buffer_se
     const uint32_t size = std::min(begin + bs, seg.end) - begin;
     const uint32_t flush = block_flush_for(run.settings.flags, sc.recent);
     const lz_models before = sc.models;
-    replay_compressed_block(sc.coder, seg.window, begin, seg.blocks[i], sc.models, flush);
+    unpack_items(seg.blocks[i], sc.items);
+    replay_compressed_block(sc.coder, seg.window, begin, sc.items, sc.models, flush);
     const std::vector<uint8_t>& coded = sc.coder.bits.bytes;
     if (settle_block(sc.models, before, sc.recent, coded.size(), size, flush)) {
         append_raw_block(sc.out, seg.window + begin, size);
@@ -162,7 +168,7 @@ bool code_segment(const buffer_run& run, stream_coder& sc, buffer_segment& seg, 
     for (uint32_t i = 0; i < seg.blocks.size(); ++i) {
         wait_for_blocks(seg, i + 1);
         code_segment_block(run, sc, seg, i);
-        std::vector<lz_decision>().swap(seg.blocks[i]);
+        packed_items().swap(seg.blocks[i]);
         if (!hand_on(sc, sink)) {
             return false;
         }

@@ -34,6 +34,15 @@ void segment_parse_start(segment_parse& sp, uint32_t dict_log2, const table_upda
 void segment_parse_block(segment_parse& sp, uint32_t flags, const parse_context& ctx,
                          std::vector<lz_decision>& decisions);
 
+// A block's items packed for keeping until they are coded: a run of up to
+// 64 literals or a single rep0 byte in one byte, a length and a distance in
+// groups of seven bits. About a fifth of the items' own size on scene data.
+using packed_items = std::vector<uint8_t>;
+
+void pack_items(const std::vector<lz_decision>& items, packed_items& out);
+
+void unpack_items(const packed_items& packed, std::vector<lz_decision>& out);
+
 // The flush a block's header carries: a reset of the update rate when the
 // flags allow it and the recent blocks call for it.
 uint32_t block_flush_for(uint32_t flags, const recent_blocks& recent);
