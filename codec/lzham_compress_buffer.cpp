@@ -24,6 +24,11 @@ namespace {
 // they are coded.
 constexpr uint32_t max_segments_at_once = 4;
 
+// An input of this many segments or fewer has each segment's matches found
+// on one helper and its items chosen on another close behind, through a ring
+// of tables: more threads, and more memory per segment, but few segments.
+constexpr uint64_t max_split_segments = 2;
+
 // One segment's view of the input: its history (the dictionary before it,
 // or the seed) and its own bytes, and the items of its blocks as they are
 // chosen.
@@ -35,8 +40,12 @@ struct buffer_segment {
     size_t limit_hash_to = 0;
     codec_vector<uint8_t> own;  // the seed and the segment, for the first segment of a seeded stream
     std::vector<packed_items> blocks;
-    waitable<uint32_t> parsed{0};  // blocks whose items are ready
-    waitable<bool> done{false};    // the finder and models are gone
+    waitable<uint32_t> parsed{0};   // blocks whose items are ready
+    waitable<uint32_t> running{0};  // its jobs not yet through, finder and models freed
+    // When finding and parsing run on two threads: the finder's tables, a
+    // block once the parse is through with the block as many places before.
+    std::unique_ptr<match_slot[]> ring;
+    waitable<uint32_t> released{0};  // blocks the parse is through with
 };
 
 struct buffer_run {
@@ -53,6 +62,21 @@ struct buffer_run {
 uint32_t block_count(const buffer_run& run, const buffer_segment& seg) {
     const uint32_t bs = run.settings.block_size;
     return (seg.end - seg.begin + bs - 1) / bs;
+}
+
+uint32_t block_begin(const buffer_run& run, const buffer_segment& seg, uint32_t i) {
+    return seg.begin + i * run.settings.block_size;
+}
+
+uint32_t block_end(const buffer_run& run, const buffer_segment& seg, uint32_t i) {
+    return std::min(block_begin(run, seg, i) + run.settings.block_size, seg.end);
+}
+
+template <class T>
+void wait_while_below(const waitable<T>& value, T wanted) {
+    for (T now = value.load(std::memory_order_acquire); now < wanted; now = value.load(std::memory_order_acquire)) {
+        value.wait(now, std::memory_order_acquire);
+    }
 }
 
 // The window of segment `k`: in place in the input, but for the first
@@ -83,49 +107,105 @@ void place_segment(const buffer_run& run, uint64_t k, buffer_segment& seg) {
     seg.blocks.resize(block_count(run, seg));
 }
 
+void start_finder(const buffer_run& run, const buffer_segment& seg, match_finder& finder) {
+    match_finder_init(finder, run.level.finder);
+    if (seg.limit_hash_to != 0) {
+        match_finder_limit_hash(finder, seg.limit_hash_to);
+    }
+    match_finder_prime_history(finder, seg.window, 0, seg.begin, run.settings.block_size, seg.from_start);
+}
+
+void job_through(buffer_segment& seg) {
+    seg.running.fetch_add(UINT32_MAX, std::memory_order_acq_rel);  // one less
+    seg.running.notify_all();
+}
+
+void publish_items(buffer_segment& seg, uint32_t i, const std::vector<lz_decision>& items, packed_items& packed) {
+    pack_items(items, packed);
+    seg.blocks[i].assign(packed.begin(), packed.end());
+    seg.parsed.store(i + 1, std::memory_order_release);
+    seg.parsed.notify_all();
+}
+
 // Finds and parses the segment's blocks in order, publishing each block's
 // items; stops early when the run is stopped.
 void parse_segment(buffer_run& run, buffer_segment& seg) {
     {
         match_finder finder;
-        match_finder_init(finder, run.level.finder);
-        if (seg.limit_hash_to != 0) {
-            match_finder_limit_hash(finder, seg.limit_hash_to);
-        }
-        match_finder_prime_history(finder, seg.window, 0, seg.begin, run.settings.block_size, seg.from_start);
+        start_finder(run, seg, finder);
         segment_parse parse;
         segment_parse_start(parse, run.settings.dict_log2, run.settings.tables, run.level);
         match_table table;
         std::vector<lz_decision> items;
         packed_items packed;
-        const uint32_t bs = run.settings.block_size;
         for (uint32_t i = 0; i < seg.blocks.size() && !run.stop.load(std::memory_order_relaxed); ++i) {
-            const uint32_t begin = seg.begin + i * bs;
-            const uint32_t end = std::min(begin + bs, seg.end);
+            const uint32_t begin = block_begin(run, seg, i);
+            const uint32_t end = block_end(run, seg, i);
             match_table_prepare(table, end - begin);
             match_finder_find_block(finder, seg.window, begin, end, table);
             const parse_context ctx{seg.window, begin, end, &table, &parse.models};
             segment_parse_block(parse, run.settings.flags, ctx, items);
-            pack_items(items, packed);
-            seg.blocks[i].assign(packed.begin(), packed.end());
-            seg.parsed.store(i + 1, std::memory_order_release);
-            seg.parsed.notify_all();
+            publish_items(seg, i, items, packed);
         }
     }
-    seg.done.store(true, std::memory_order_release);
-    seg.done.notify_all();
+    job_through(seg);
 }
 
-void wait_for_blocks(const buffer_segment& seg, uint32_t count) {
-    for (uint32_t parsed = seg.parsed.load(std::memory_order_acquire); parsed < count;
-         parsed = seg.parsed.load(std::memory_order_acquire)) {
-        seg.parsed.wait(parsed, std::memory_order_acquire);
+// The finder's half of a segment split over two threads; it runs to the end
+// even when the run is stopped, as the parse waits for its tables.
+void find_segment(const buffer_run& run, buffer_segment& seg) {
+    {
+        match_finder finder;
+        start_finder(run, seg, finder);
+        for (uint32_t i = 0; i < seg.blocks.size(); ++i) {
+            if (i >= match_ring_size) {
+                wait_while_below(seg.released, i - match_ring_size + 1);
+            }
+            match_slot& slot = seg.ring[i % match_ring_size];
+            match_table_prepare(slot.table, block_end(run, seg, i) - block_begin(run, seg, i));
+            slot.block.store(i, std::memory_order_release);
+            slot.block.notify_all();
+            match_finder_find_block(finder, seg.window, block_begin(run, seg, i), block_end(run, seg, i), slot.table);
+        }
     }
+    job_through(seg);
+}
+
+void wait_for_slot_block(const match_slot& slot, uint64_t block) {
+    for (uint64_t owner = slot.block.load(std::memory_order_acquire); owner != block;
+         owner = slot.block.load(std::memory_order_acquire)) {
+        slot.block.wait(owner, std::memory_order_acquire);
+    }
+}
+
+// The parse's half: it reads each table as the finder fills it in.
+void parse_found_segment(const buffer_run& run, buffer_segment& seg) {
+    {
+        segment_parse parse;
+        segment_parse_start(parse, run.settings.dict_log2, run.settings.tables, run.level);
+        std::vector<lz_decision> items;
+        packed_items packed;
+        for (uint32_t i = 0; i < seg.blocks.size(); ++i) {
+            const match_slot& slot = seg.ring[i % match_ring_size];
+            wait_for_slot_block(slot, i);
+            const parse_context ctx{seg.window, block_begin(run, seg, i), block_end(run, seg, i), &slot.table,
+                                    &parse.models};
+            segment_parse_block(parse, run.settings.flags, ctx, items);
+            // The parse may have jumped past the last chunks; the slot is
+            // given back only once the finder is through with it.
+            match_table_wait_all(slot.table);
+            publish_items(seg, i, items, packed);
+            seg.released.store(i + 1, std::memory_order_release);
+            seg.released.notify_all();
+        }
+    }
+    job_through(seg);
 }
 
 void wait_until_done(const buffer_segment& seg) {
-    while (!seg.done.load(std::memory_order_acquire)) {
-        seg.done.wait(false, std::memory_order_acquire);
+    for (uint32_t left = seg.running.load(std::memory_order_acquire); left != 0;
+         left = seg.running.load(std::memory_order_acquire)) {
+        seg.running.wait(left, std::memory_order_acquire);
     }
 }
 
@@ -141,9 +221,8 @@ struct stream_coder {
 
 // Codes one block's items with the stream's models, or stores the block.
 void code_segment_block(const buffer_run& run, stream_coder& sc, const buffer_segment& seg, uint32_t i) {
-    const uint32_t bs = run.settings.block_size;
-    const uint32_t begin = seg.begin + i * bs;
-    const uint32_t size = std::min(begin + bs, seg.end) - begin;
+    const uint32_t begin = block_begin(run, seg, i);
+    const uint32_t size = block_end(run, seg, i) - begin;
     const uint32_t flush = block_flush_for(run.settings.flags, sc.recent);
     const lz_models before = sc.models;
     unpack_items(seg.blocks[i], sc.items);
@@ -166,7 +245,7 @@ bool hand_on(stream_coder& sc, const stream_sink& sink) {
 // Codes the segment's blocks as their items come, handing each block on.
 bool code_segment(const buffer_run& run, stream_coder& sc, buffer_segment& seg, const stream_sink& sink) {
     for (uint32_t i = 0; i < seg.blocks.size(); ++i) {
-        wait_for_blocks(seg, i + 1);
+        wait_while_below(seg.parsed, i + 1);
         code_segment_block(run, sc, seg, i);
         packed_items().swap(seg.blocks[i]);
         if (!hand_on(sc, sink)) {
@@ -183,12 +262,32 @@ uint64_t segment_count(const buffer_run& run) {
     return (run.size + run.segment_bytes - 1) / run.segment_bytes;
 }
 
+// A segment's jobs, on the helpers, or (none) found and parsed on the
+// caller's thread when its turn comes.
+void post_segment(buffer_run& run, buffer_segment& seg, compress_worker& worker, bool split) {
+    if (run.settings.helper_threads == 0) {
+        seg.running.store(1, std::memory_order_relaxed);
+        return;
+    }
+    if (split) {
+        seg.ring = std::make_unique<match_slot[]>(match_ring_size);
+        seg.running.store(2, std::memory_order_relaxed);
+        // The finder's job goes first, so it is running whenever the parse is.
+        worker_post(worker, [&run, &seg] { find_segment(run, seg); });
+        worker_post(worker, [&run, &seg] { parse_found_segment(run, seg); });
+        return;
+    }
+    seg.running.store(1, std::memory_order_relaxed);
+    worker_post(worker, [&run, &seg] { parse_segment(run, seg); });
+}
+
 bool code_all_segments(buffer_run& run, stream_coder& sc, const stream_sink& sink) {
     const uint64_t count = segment_count(run);
     const uint32_t helpers = run.settings.helper_threads;
-    const uint64_t at_once = helpers == 0 ? 1 : std::min(helpers, max_segments_at_once);
+    const bool split = count <= max_split_segments && helpers >= 2 * count;
+    const uint64_t at_once = helpers == 0 ? 1 : split ? count : std::min(helpers, max_segments_at_once);
     compress_worker worker;
-    worker.size = static_cast<uint32_t>(at_once);
+    worker.size = static_cast<uint32_t>(split ? 2 * count : at_once);
     std::deque<std::unique_ptr<buffer_segment>> ahead;
     uint64_t placed = 0;
     bool ok = true;
@@ -196,10 +295,7 @@ bool code_all_segments(buffer_run& run, stream_coder& sc, const stream_sink& sin
         while (placed < count && placed < k + at_once) {
             ahead.push_back(std::make_unique<buffer_segment>());
             place_segment(run, placed++, *ahead.back());
-            if (helpers != 0) {
-                buffer_segment* seg = ahead.back().get();
-                worker_post(worker, [&run, seg] { parse_segment(run, *seg); });
-            }
+            post_segment(run, *ahead.back(), worker, split);
         }
         buffer_segment& seg = *ahead.front();
         if (helpers == 0) {
