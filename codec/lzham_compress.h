@@ -16,6 +16,11 @@
 // is certain (a whole block is in, or a flush or the end came) and copy its
 // bytes from the window; they record into a ring of tables a few blocks
 // ahead of the parse.
+//
+// Each segment's items are chosen with models of its own, fresh at the
+// segment (lzham_segment_parse.h), and coded with the stream's, so that the
+// stream is the one the compression of a whole buffer gives when it parses
+// its segments at the same time (lzham_compress_buffer.h).
 #pragma once
 
 #include <atomic>

@@ -115,10 +115,8 @@ void start_finder(const buffer_run& run, const buffer_segment& seg, match_finder
     match_finder_prime_history(finder, seg.window, 0, seg.begin, run.settings.block_size, seg.from_start);
 }
 
-void job_through(buffer_segment& seg) {
-    seg.running.fetch_add(UINT32_MAX, std::memory_order_acq_rel);  // one less
-    seg.running.notify_all();
-}
+// The last thing a job does with its segment: the caller may free it then.
+void job_through(buffer_segment& seg) { seg.running.add_and_notify(UINT32_MAX); }  // one less
 
 void publish_items(buffer_segment& seg, uint32_t i, const std::vector<lz_decision>& items, packed_items& packed) {
     pack_items(items, packed);
@@ -202,12 +200,7 @@ void parse_found_segment(const buffer_run& run, buffer_segment& seg) {
     job_through(seg);
 }
 
-void wait_until_done(const buffer_segment& seg) {
-    for (uint32_t left = seg.running.load(std::memory_order_acquire); left != 0;
-         left = seg.running.load(std::memory_order_acquire)) {
-        seg.running.wait(left, std::memory_order_acquire);
-    }
-}
+void wait_until_done(const buffer_segment& seg) { seg.running.wait_for(0); }
 
 // The stream's side: its models, the coder, and the bytes not yet handed on.
 struct stream_coder {
