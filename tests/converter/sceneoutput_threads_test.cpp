@@ -60,7 +60,7 @@ TEST(sceneoutputthreads, SameFilesForAnyNumberOfCompressionThreads) {
             int32_t helpers;
             bool dumpthread;
         };
-        for (const run r : {run{8, false}, run{1, true}, run{-1, true}}) {
+        for (const run r : {run{8, false}, run{1, true}, run{0, true}, run{3, false}, run{-1, true}}) {
             SCOPED_TRACE(std::to_string(r.helpers) + " helpers, dump thread " + (r.dumpthread ? "on" : "off"));
             const files other = convertwith(converter, dir, r.helpers, r.dumpthread);
             EXPECT_TRUE(other.converted);
