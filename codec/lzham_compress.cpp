@@ -8,6 +8,7 @@
 #include "codec/lzham_adler32.h"
 #include "codec/lzham_compress_framing.h"
 #include "codec/lzham_compress_levels.h"
+#include "codec/lzham_segment_parse.h"
 
 namespace lzham {
 namespace {
@@ -341,35 +342,20 @@ void cancel_jobs(compressor& c) {
     }
 }
 
-// The block's items, chosen with its segment's own models (fresh at each
-// segment but the first), so that the stream is the one a parse of the
-// segments at the same time gives.
-void parse_block(compressor& c, const match_table& matches, uint32_t size) {
-    if (c.blocks_done % c.settings.segment_blocks == 0 && c.blocks_done != 0) {
-        segment_parse_start(c.parse, c.settings.dict_log2, c.settings.tables, c.level);
-    }
-    const parse_context ctx{c.window.data(), c.block_start, c.block_start + size, &matches, &c.parse.models};
-    segment_parse_block(c.parse, c.settings.flags, ctx, c.decisions);
-}
-
-// Codes the block's items with the stream's models, and stores the block
-// instead when that is not smaller.
-void code_block(compressor& c, uint32_t size) {
+// Codes the block, and stores it instead when that is not smaller.
+void compress_block(compressor& c, uint32_t size) {
+    const uint32_t begin = c.block_start;
+    const match_table& matches = block_matches(c, size);
+    const parse_context ctx{c.window.data(), begin, begin + size, &matches, &c.models};
     const uint32_t flush = block_flush_for(c.settings.flags, c.recent);
     const lz_models before = c.models;
-    replay_compressed_block(c.encoder.coder, c.window.data(), c.block_start, c.decisions, c.models, flush);
+    encode_compressed_block(c.encoder, ctx, c.models, flush);
     const std::vector<uint8_t>& coded = c.encoder.coder.bits.bytes;
     if (settle_block(c.models, before, c.recent, coded.size(), size, flush)) {
-        append_raw_block(c.out, c.window.data() + c.block_start, size);
+        append_raw_block(c.out, c.window.data() + begin, size);
     } else {
         c.out.insert(c.out.end(), coded.begin(), coded.end());
     }
-}
-
-void compress_block(compressor& c, uint32_t size) {
-    const match_table& matches = block_matches(c, size);
-    parse_block(c, matches, size);
-    code_block(c, size);
     c.block_start += size;
     // The parse may have jumped past the last chunks; the table is reused
     // only once the finder is through with it.
@@ -443,7 +429,6 @@ void flush_stream(compressor& c, lzham_flush_t flush) {
     const uint32_t type = sync_flush_type(flush);
     append_sync_block(c.out, type);
     lz_models_apply_flush(c.models, type);
-    lz_models_apply_flush(c.parse.models, type);
     c.queued_flush = flush;
 }
 
@@ -519,12 +504,12 @@ void start_compressor(compressor& c, const compress_settings& settings, const ui
     c.settings = settings;
     const level_settings level =
         level_settings_for(settings.level, settings.dict_log2, (settings.flags & LZHAM_COMP_FLAG_EXTREME_PARSING) != 0);
-    c.level = level;
     lz_models_init(c.models, settings.dict_log2, settings.tables);
-    segment_parse_start(c.parse, settings.dict_log2, settings.tables, level);
     match_finder_init(c.finder, level.finder);
     c.finder_segment = UINT64_MAX;
     c.worker.size = std::max<uint32_t>(segment_jobs(settings), 1);
+    c.encoder.settings = level.parse;
+    c.encoder.optimal = level.optimal;
     if (seed_size > 0) {
         c.seed.assign(seed, seed + seed_size);
         c.window = c.seed;

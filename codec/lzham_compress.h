@@ -16,11 +16,6 @@
 // is certain (a whole block is in, or a flush or the end came) and copy its
 // bytes from the window; they record into a ring of tables a few blocks
 // ahead of the parse.
-//
-// Each segment's items are chosen with models of its own, fresh at the
-// segment (lzham_segment_parse.h), and coded with the stream's, so that the
-// stream is the one the compression of a whole buffer gives when it parses
-// its segments at the same time (lzham_compress_buffer.h).
 #pragma once
 
 #include <atomic>
@@ -34,12 +29,10 @@
 #include "codec/lzham.h"
 #include "codec/lzham_alloc.h"
 #include "codec/lzham_compress_block.h"
-#include "codec/lzham_compress_levels.h"
 #include "codec/lzham_compress_rate_reset.h"
 #include "codec/lzham_compress_worker.h"
 #include "codec/lzham_match.h"
 #include "codec/lzham_model.h"
-#include "codec/lzham_segment_parse.h"
 #include "codec/lzham_waitable.h"
 
 namespace lzham {
@@ -108,10 +101,7 @@ struct compressor {
     waitable<uint64_t> jobs_finished{0};
     std::atomic<bool> cancel{false};
     compress_worker worker;
-    level_settings level;
-    segment_parse parse;                // chooses the items
-    std::vector<lz_decision> decisions;  // the block's items
-    block_encoder encoder;               // codes them with the stream's models
+    block_encoder encoder;
     recent_blocks recent;
 
     uint32_t adler = 1;

@@ -19,10 +19,19 @@
 namespace lzham {
 namespace {
 
+// The buffer is cut into this many segments (twice as many above 1 GiB),
+// each at least as long as the streaming compressor's segments and at most
+// 1 GiB: every segment after the first costs some ratio, as its models start
+// fresh, so there are no more of them than the helpers can use at once.
+constexpr uint64_t segments_per_buffer = 4;
+constexpr uint64_t large_buffer = uint64_t{1} << 30;
+constexpr uint64_t max_segment_bytes = uint64_t{1} << 30;
+
 // Segments searched and parsed at once at most: each holds a match finder's
 // tables (about ten times the dictionary) and the items of its blocks until
-// they are coded.
-constexpr uint32_t max_segments_at_once = 4;
+// they are coded; together their tables stay within about 1 GiB.
+constexpr uint64_t max_segments_at_once = 2 * segments_per_buffer;
+constexpr uint64_t finder_budget = uint64_t{1} << 30;
 
 // An input of this many segments or fewer has each segment's matches found
 // on one helper and its items chosen on another close behind, through a ring
@@ -278,7 +287,9 @@ bool code_all_segments(buffer_run& run, stream_coder& sc, const stream_sink& sin
     const uint64_t count = segment_count(run);
     const uint32_t helpers = run.settings.helper_threads;
     const bool split = count <= max_split_segments && helpers >= 2 * count;
-    const uint64_t at_once = helpers == 0 ? 1 : split ? count : std::min(helpers, max_segments_at_once);
+    const uint64_t dict = uint64_t{1} << run.settings.dict_log2;
+    const uint64_t fit = std::clamp<uint64_t>(finder_budget / (10 * dict), 1, max_segments_at_once);
+    const uint64_t at_once = helpers == 0 ? 1 : split ? count : std::min<uint64_t>(helpers, fit);
     compress_worker worker;
     worker.size = static_cast<uint32_t>(split ? 2 * count : at_once);
     std::deque<std::unique_ptr<buffer_segment>> ahead;
@@ -329,6 +340,15 @@ lzham_compress_status_t run_buffer(buffer_run& run, const stream_sink& sink, uin
     return LZHAM_COMP_STATUS_SUCCESS;
 }
 
+uint32_t buffer_segment_blocks(const compress_settings& s, size_t size) {
+    const uint64_t bs = s.block_size;
+    const uint64_t parts = size > large_buffer ? 2 * segments_per_buffer : segments_per_buffer;
+    const uint64_t blocks = (size + bs - 1) / bs;
+    const uint64_t shortest = s.segment_blocks;
+    const uint64_t longest = std::max(shortest, max_segment_bytes / bs);
+    return static_cast<uint32_t>(std::clamp((blocks + parts - 1) / parts, shortest, longest));
+}
+
 }  // namespace
 
 lzham_compress_status_t compress_buffer_with_segments(const lzham_compress_params& params, uint32_t segment_blocks,
@@ -339,9 +359,7 @@ lzham_compress_status_t compress_buffer_with_segments(const lzham_compress_param
         !compress_settings_from_params(params, run->settings)) {
         return LZHAM_COMP_STATUS_INVALID_PARAMETER;
     }
-    if (segment_blocks != 0) {
-        run->settings.segment_blocks = segment_blocks;
-    }
+    run->settings.segment_blocks = segment_blocks != 0 ? segment_blocks : buffer_segment_blocks(run->settings, size);
     const compress_settings& s = run->settings;
     run->level = level_settings_for(s.level, s.dict_log2, (s.flags & LZHAM_COMP_FLAG_EXTREME_PARSING) != 0);
     run->seed = static_cast<const uint8_t*>(params.m_pSeed_bytes);

@@ -1,13 +1,13 @@
 // Compression of an input that is all in memory at once.
 //
-// The segments of the input (as the streaming compressor counts them) are
-// searched and parsed at the same time on helper threads, each with a match
-// finder and models of its own that start from the dictionary before the
-// segment, read in place; the caller's thread codes their items in order
-// with the stream's models. The stream is the streaming compressor's for
-// the same parameters and input (given with LZHAM_FINISH), for any number of
-// helper threads, and memory stays a few segments' worth of tables
-// whatever the input's size.
+// An input longer than the streaming compressor's segment (16 MiB, or two
+// dictionaries) is cut into up to four segments (eight above 1 GiB), which
+// are searched and parsed at the same time on helper threads, each read in
+// place with a match finder that starts from the dictionary before it and
+// with models of its own that start fresh there; the caller's thread codes
+// their items in order with the stream's models. The stream depends on the
+// input and the parameters alone, not on the number of helper threads; an
+// input of one segment gets the streaming compressor's stream.
 #pragma once
 
 #include <cstddef>

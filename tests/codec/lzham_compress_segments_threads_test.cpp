@@ -110,21 +110,46 @@ compress_result compressbuffer(const segmentcase& c, int helpers) {
     return r;
 }
 
-// The input all in memory, its segments parsed at the same time: the same
-// stream as when it is streamed in, for any number of helpers.
-TEST(LzhamCompressSegmentThreads, AWholeBufferGivesTheStreamedBytes) {
+// Each segment of a buffer is parsed with models of its own: the stream is
+// the same for any number of helpers (none, one segment at a time, several,
+// a finder and a parse for each of two segments) and decodes; an input of
+// one segment gets the streamed bytes.
+TEST(LzhamCompressSegmentThreads, AWholeBufferIsTheSameForAnyNumberOfHelpers) {
     for (const segmentcase& c : segmentcases()) {
         if (c.flush_every != 0) {
             continue;  // a buffer has no flushes
         }
-        const compress_result streamed = compresscase(c, 2);
-        for (int helpers : {0, 1, 3, 8}) {
-            const compress_result whole = compressbuffer(c, helpers);
-            EXPECT_EQ(whole.status, LZHAM_COMP_STATUS_SUCCESS) << c.name << ", " << helpers;
-            EXPECT_EQ(whole.adler, streamed.adler) << c.name;
-            EXPECT_TRUE(whole.stream == streamed.stream) << c.name << ", " << helpers << " helpers";
+        const compress_result alone = compressbuffer(c, 0);
+        ASSERT_EQ(alone.status, LZHAM_COMP_STATUS_SUCCESS) << c.name;
+        EXPECT_EQ(alone.adler, adler32_of(c.input)) << c.name;
+        for (int helpers : {1, 3, 4, 8}) {
+            const compress_result helped = compressbuffer(c, helpers);
+            EXPECT_EQ(helped.status, LZHAM_COMP_STATUS_SUCCESS) << c.name << ", " << helpers;
+            EXPECT_TRUE(helped.stream == alone.stream) << c.name << ", " << helpers << " helpers";
         }
+        const decode_result back = decode(paramsfor(c, 0), alone.stream, c.input.size());
+        EXPECT_EQ(back.status, LZHAM_DECOMP_STATUS_SUCCESS) << c.name;
+        EXPECT_TRUE(back.data == c.input) << c.name;
+
+        segmentcase whole = c;
+        whole.segment_blocks = 1000;
+        EXPECT_TRUE(compressbuffer(whole, 8).stream == compresscase(whole, 2).stream) << c.name;
     }
+}
+
+// A segment's fresh models soon learn the data: each segment of a buffer
+// after the first costs a few hundred bytes.
+TEST(LzhamCompressSegmentThreads, BufferSegmentsCostLittleRatio) {
+    segmentcase many = segmentcases()[0];
+    many.segment_blocks = 32;
+    segmentcase one = many;
+    one.segment_blocks = 1000;
+    const compress_result cut = compressbuffer(many, 4);
+    const compress_result whole = compressbuffer(one, 4);
+    ASSERT_EQ(cut.status, LZHAM_COMP_STATUS_SUCCESS);
+    ASSERT_EQ(whole.status, LZHAM_COMP_STATUS_SUCCESS);
+    // 400,000 bytes in blocks of 4 KiB: three segments.
+    EXPECT_LE(cut.stream.size(), whole.stream.size() + 2 * 256);
 }
 
 // A sink that takes no more stops the run, helpers and all.
@@ -149,20 +174,17 @@ TEST(LzhamCompressSegmentThreads, ARefusingSinkStopsTheBuffer) {
 }
 
 // A segment's finder starts from the history block by block as the blocks
-// were coded, so it finds about what one finder over the whole input would,
-// and its parse prices from fresh models, which soon learn the data: each
-// segment after the first costs a few hundred bytes at most.
+// were coded, so it finds about what one finder over the whole input would:
+// the stream is hardly larger than the one of a single segment.
 TEST(LzhamCompressSegmentThreads, SegmentsCostLittleRatio) {
-    segmentcase many = segmentcases()[0];
-    many.segment_blocks = 32;
+    const segmentcase many = segmentcases()[0];
     segmentcase one = many;
     one.segment_blocks = 1000;
     const compress_result cut = compresscase(many, 2);
     const compress_result whole = compresscase(one, 2);
     ASSERT_EQ(cut.status, LZHAM_COMP_STATUS_SUCCESS);
     ASSERT_EQ(whole.status, LZHAM_COMP_STATUS_SUCCESS);
-    // 400,000 bytes in blocks of 4 KiB: three segments, two fresh starts.
-    EXPECT_LE(cut.stream.size(), whole.stream.size() + 2 * 256);
+    EXPECT_LE(cut.stream.size(), whole.stream.size() + whole.stream.size() / 500);
 }
 
 // A reset or the end while the helpers are searching segments ahead stops
