@@ -20,11 +20,13 @@ namespace lzham {
 namespace {
 
 // The buffer is cut into this many segments (twice as many above 1 GiB),
-// each at least as long as the streaming compressor's segments and at most
-// 1 GiB: every segment after the first costs some ratio, as its models start
-// fresh, so there are no more of them than the helpers can use at once.
+// each of 32 MiB at least (or the streaming compressor's segment, if
+// longer) and 1 GiB at most: every segment after the first costs some ratio
+// (its models start fresh: several KB on scene data), so there are no more
+// of them than the helpers can use at once.
 constexpr uint64_t segments_per_buffer = 4;
 constexpr uint64_t large_buffer = uint64_t{1} << 30;
+constexpr uint64_t min_segment_bytes = uint64_t{32} << 20;
 constexpr uint64_t max_segment_bytes = uint64_t{1} << 30;
 
 // Segments searched and parsed at once at most: each holds a match finder's
@@ -344,7 +346,7 @@ uint32_t buffer_segment_blocks(const compress_settings& s, size_t size) {
     const uint64_t bs = s.block_size;
     const uint64_t parts = size > large_buffer ? 2 * segments_per_buffer : segments_per_buffer;
     const uint64_t blocks = (size + bs - 1) / bs;
-    const uint64_t shortest = s.segment_blocks;
+    const uint64_t shortest = std::max<uint64_t>(s.segment_blocks, min_segment_bytes / bs);
     const uint64_t longest = std::max(shortest, max_segment_bytes / bs);
     return static_cast<uint32_t>(std::clamp((blocks + parts - 1) / parts, shortest, longest));
 }

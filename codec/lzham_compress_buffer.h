@@ -1,13 +1,14 @@
 // Compression of an input that is all in memory at once.
 //
-// An input longer than the streaming compressor's segment (16 MiB, or two
-// dictionaries) is cut into up to four segments (eight above 1 GiB), which
-// are searched and parsed at the same time on helper threads, each read in
-// place with a match finder that starts from the dictionary before it and
-// with models of its own that start fresh there; the caller's thread codes
-// their items in order with the stream's models. The stream depends on the
-// input and the parameters alone, not on the number of helper threads; an
-// input of one segment gets the streaming compressor's stream.
+// An input longer than 32 MiB (or the streaming compressor's segment of two
+// dictionaries, if longer) is cut into up to four segments (eight above
+// 1 GiB), which are searched and parsed at the same time on helper threads,
+// each read in place with a match finder that starts from the dictionary
+// before it and with models of its own that start fresh there; the caller's
+// thread codes their items in order with the stream's models. The stream
+// depends on the input and the parameters alone, not on the number of
+// helper threads; an input of one streaming segment (16 MiB) gets the
+// streaming compressor's stream.
 #pragma once
 
 #include <cstddef>

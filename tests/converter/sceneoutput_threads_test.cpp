@@ -1,8 +1,9 @@
 // The scene file's compression on one helper thread or many, with the text
-// dump on a thread of its own or not: the files are the same bytes. The
-// generated model's serialised scene spans two of the codec's segments
-// (each searched by a match finder of its own) outside the sanitizer
-// builds, where a smaller one keeps the test quick.
+// dump on a thread of its own or not: the files are the same bytes. Outside
+// the sanitizer builds (where a smaller one keeps the test quick) the
+// generated model's serialised scene is long enough for its matches to be
+// found on one helper while another chooses the items. (The codec's own
+// tests cut inputs into several segments parsed at once.)
 #include <gtest/gtest.h>
 
 #include <string>
