@@ -236,8 +236,11 @@ uint64_t digestoutputs(const fs::path& dir) {
 }
 
 // The fastest of the model's runs by each build, taken in turn so that a
-// change of the machine's load falls on both alike.
-std::vector<modelrun> convertmodel(const fs::path& dir, uint64_t triangles, const std::vector<childsettings>& builds) {
+// change of the machine's load falls on both alike. Each run's files are
+// looked into before the next run replaces them (the first build's also
+// dumped to `dumppath`, unless empty).
+std::vector<modelrun> convertmodel(const fs::path& dir, uint64_t triangles, const std::vector<childsettings>& builds,
+                                   const std::string& dumppath) {
     std::vector<modelrun> best(builds.size());
     for (modelrun& b : best) b.triangles = triangles;
     for (int r = 0; r < runsfor(triangles); ++r) {
@@ -250,6 +253,7 @@ std::vector<modelrun> convertmodel(const fs::path& dir, uint64_t triangles, cons
                 best[b] = run;
                 continue;
             }
+            inspectoutput(dir, run, b == 0 ? dumppath : std::string());
             if (!best[b].ok || run.total < best[b].total) best[b] = run;
         }
     }
@@ -279,19 +283,16 @@ std::vector<modelrun> runmodel(const fs::path& work, uint64_t triangles, const b
         rows.back().triangles = triangles;
         return rows;
     }
-    rows = convertmodel(dir, triangles, builds);
+    rows = convertmodel(dir, triangles, builds, largest ? options.dumppath : std::string());
     if (rows.size() > 1)
         rows[1].label =
             rows[1].outputdigest == rows[0].outputdigest ? "baseline, same bytes" : "baseline, **other bytes**";
-    inspectoutput(dir, rows[0], largest ? options.dumppath : std::string());
-    for (size_t b = 1; b < rows.size(); ++b) inspectoutput(dir, rows[b], std::string());
     const double floor = floorseconds(dir, rows[0], 0);  // one floor for every build's row
     for (modelrun& row : rows) row.floor = floor;
     if (triangles >= 100000) {
         for (uint32_t n : options.cores) {
-            modelrun row = convertmodel(dir, triangles, {childsettings{thisprogram().string(), n}})[0];
+            modelrun row = convertmodel(dir, triangles, {childsettings{thisprogram().string(), n}}, std::string())[0];
             row.label = std::to_string(n) + (n == 1 ? " core" : " cores");
-            inspectoutput(dir, row, std::string());
             row.floor = floorseconds(dir, rows[0], n);
             rows.push_back(row);
         }

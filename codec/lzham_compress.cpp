@@ -8,6 +8,7 @@
 #include "codec/lzham_adler32.h"
 #include "codec/lzham_compress_framing.h"
 #include "codec/lzham_compress_levels.h"
+#include "codec/lzham_segment_parse.h"
 
 namespace lzham {
 namespace {
@@ -70,14 +71,6 @@ void start_stream(compressor& c) {
     }
 }
 
-uint32_t block_flush_type(const compressor& c) {
-    if ((c.settings.flags & LZHAM_COMP_FLAG_TRADEOFF_DECOMPRESSION_RATE_FOR_COMP_RATIO) &&
-        should_reset_update_rate(c.recent)) {
-        return flush_reset_update_rate;
-    }
-    return flush_none;
-}
-
 // A segment starts from the dictionary before it: the seed, or the bytes
 // coded before. Stream position of the history of a segment that starts at
 // window position `segment_start` (the window keeps that much).
@@ -93,22 +86,6 @@ uint64_t history_start(const compressor& c, uint32_t segment_start) {
 size_t hash_limit(const compressor& c, uint64_t segment) {
     const bool small = c.finishing && c.seed.empty() && pending_input(c) < 2 * static_cast<size_t>(c.settings.block_size);
     return segment == 0 && c.blocks_done == 0 && small ? c.window.size() : 0;
-}
-
-// Adds the history before a segment to its finder block by block, as the
-// blocks were coded (a match never runs past a block's end, so the finder
-// skips the same positions), or the seed in one piece as it came.
-void prime_history(match_finder& finder, const uint8_t* window, uint32_t from, uint32_t start, uint32_t block_size,
-                   bool seed) {
-    if (seed) {
-        match_finder_prime(finder, window, from, start);
-        return;
-    }
-    for (uint32_t begin = from; begin < start;) {
-        const uint32_t end = start - ((start - begin - 1) / block_size) * block_size;
-        match_finder_prime(finder, window, begin, end);
-        begin = end;
-    }
 }
 
 void release_block(compressor& c, uint64_t block) {
@@ -166,7 +143,7 @@ void run_segment_job(compressor& c, segment_job& job) {
     if (job.limit_hash_to != 0) {
         match_finder_limit_hash(job.finder, job.limit_hash_to);
     }
-    prime_history(job.finder, job.bytes.data(), 0, static_cast<uint32_t>(job.bytes.size()), c.settings.block_size,
+    match_finder_prime_history(job.finder, job.bytes.data(), 0, static_cast<uint32_t>(job.bytes.size()), c.settings.block_size,
                   job.from_start);
     for (uint32_t i = 0; i < c.settings.segment_blocks; ++i) {
         const uint64_t block = job.first_block + i;
@@ -287,7 +264,7 @@ const match_table& find_here(compressor& c, uint64_t segment, uint32_t size) {
         const uint64_t history = history_start(c, c.block_start);
         const uint32_t from = static_cast<uint32_t>(history - c.window_offset);
         match_finder_restart(c.finder, from);
-        prime_history(c.finder, c.window.data(), from, c.block_start, c.settings.block_size, history == 0);
+        match_finder_prime_history(c.finder, c.window.data(), from, c.block_start, c.settings.block_size, history == 0);
     }
     match_table_prepare(c.matches, size);
     match_finder_find_block(c.finder, c.window.data(), c.block_start, c.block_start + size, c.matches);
@@ -365,28 +342,21 @@ void cancel_jobs(compressor& c) {
     }
 }
 
-// Codes the block, and stores it instead when that is not smaller; a stored
-// block must leave the models as they were, as the decoder does not see them.
+// Codes the block, and stores it instead when that is not smaller.
 void compress_block(compressor& c, uint32_t size) {
     const uint32_t begin = c.block_start;
-    const uint32_t end = begin + size;
     const match_table& matches = block_matches(c, size);
-
-    const parse_context ctx{c.window.data(), begin, end, &matches, &c.models};
-    const uint32_t flush = block_flush_type(c);
+    const parse_context ctx{c.window.data(), begin, begin + size, &matches, &c.models};
+    const uint32_t flush = block_flush_for(c.settings.flags, c.recent);
     const lz_models before = c.models;
     encode_compressed_block(c.encoder, ctx, c.models, flush);
     const std::vector<uint8_t>& coded = c.encoder.coder.bits.bytes;
-    const bool store = coded.size() >= size + raw_block_header_size;
-    const uint32_t ratio = static_cast<uint32_t>(uint64_t{coded.size()} * 1000 / size);
-    if (store) {
-        c.models = before;
+    if (settle_block(c.models, before, c.recent, coded.size(), size, flush)) {
         append_raw_block(c.out, c.window.data() + begin, size);
     } else {
         c.out.insert(c.out.end(), coded.begin(), coded.end());
     }
-    recent_blocks_add(c.recent, {ratio, !store && flush == flush_reset_update_rate, store});
-    c.block_start = end;
+    c.block_start += size;
     // The parse may have jumped past the last chunks; the table is reused
     // only once the finder is through with it.
     match_table_wait_all(matches);

@@ -363,6 +363,19 @@ void match_finder_prime(match_finder& mf, const uint8_t* window, uint32_t begin,
     find_positions(mf, window, begin, end, writer);
 }
 
+void match_finder_prime_history(match_finder& mf, const uint8_t* window, uint32_t from, uint32_t start,
+                                uint32_t block_size, bool whole) {
+    if (whole) {
+        match_finder_prime(mf, window, from, start);
+        return;
+    }
+    for (uint32_t begin = from; begin < start;) {
+        const uint32_t end = start - ((start - begin - 1) / block_size) * block_size;
+        match_finder_prime(mf, window, begin, end);
+        begin = end;
+    }
+}
+
 void match_finder_restart(match_finder& mf, uint32_t first) {
     std::fill(mf.head2.begin(), mf.head2.end(), match_none);
     std::fill(mf.head3.begin(), mf.head3.end(), match_none);

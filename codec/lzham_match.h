@@ -120,6 +120,13 @@ void match_finder_find_block(match_finder& mf, const uint8_t* window, uint32_t b
 // recording nothing: the history a finder of its own starts from.
 void match_finder_prime(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end);
 
+// The history before a segment for its finder: positions [from, start)
+// added block by block, as blocks of `block_size` ending at `start` were
+// coded (a match never runs past a block's end, so the finder skips the same
+// positions), or in one piece when `whole` (a seed, taken in as it came).
+void match_finder_prime_history(match_finder& mf, const uint8_t* window, uint32_t from, uint32_t start,
+                                uint32_t block_size, bool whole);
+
 // Forgets every position: the finder starts over at `first` with the tables
 // it has.
 void match_finder_restart(match_finder& mf, uint32_t first);

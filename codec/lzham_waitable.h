@@ -32,6 +32,21 @@ public:
 
     void notify_all() { changed_.notify_all(); }
 
+    // Adds and wakes the waiters under the lock, so that a waiter that
+    // returns from wait_for (through the lock) may destroy the object: this
+    // thread touches it no more once the lock is released.
+    void add_and_notify(T amount) {
+        std::lock_guard<std::mutex> guard(lock_);
+        value_.fetch_add(amount);
+        changed_.notify_all();
+    }
+
+    // Returns once the value is `wanted`, as seen under the lock.
+    void wait_for(T wanted) const {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [&] { return value_.load() == wanted; });
+    }
+
     // Returns once the value is no longer `old`.
     void wait(T old, std::memory_order order = std::memory_order_seq_cst) const {
         std::unique_lock<std::mutex> guard(lock_);

@@ -53,7 +53,7 @@ bool writeoutput(qxxglscene_impexp& scene, const qxstring& modelname, const qxst
     qxlogf(convertersource, qxht("writing zmd '%s' -> scale=%.2f  objects=%u  materials=%u\n"), filename, scale,
            static_cast<uint32_t>(scene.geometry_list.size()), static_cast<uint32_t>(scene.material_list.size()));
     const bool written = savescene(scene, qxstring::concat(modelname, qxstring(".zmd")),
-                                   qxstring::concat(modelname, qxstring(".zmd.txt")));
+                                   qxstring::concat(modelname, qxstring(".zmd.txt")), sceneafterwards_release);
     mqoprogressend();
     const bool exported = reportlostgeometry(scene, filename, facesread);
     qxlogf(convertersource, qxht("\ndone exporting. press enter to close window\n"));

@@ -154,10 +154,22 @@ void dumptext(qxtyped_pointer root, qxstagedstream& stream) {
     if (!out.finish()) stream.written = false;
 }
 
-// The progress display follows the main thread's steps only.
-void dumpbeside(qxtyped_pointer root, qxstagedstream& stream) {
+void releasegeometry(qxxglscene_impexp& scene) {
+    for (qxxglgeometry_impexp& geometry : scene.geometry_list)
+        for (qxxglpatch_impexp& patch : geometry.patch_list) {
+            patch.vertex_list.destroy();
+            patch.index_list.destroy();
+            patch.face_attrib_list.destroy();
+        }
+}
+
+// The progress display follows the main thread's steps only. The tree is
+// serialised before the dump starts, so once the dump is through nothing
+// reads the geometry any more.
+void dumpbeside(qxtyped_pointer root, qxstagedstream& stream, qxxglscene_impexp* release) {
     qxprogress::setthreadquiet(true);
     dumptext(root, stream);
+    if (release) releasegeometry(*release);
 }
 
 void serialiseroot(qxpropertywriter& writer, qxtyped_pointer root) {
@@ -171,9 +183,9 @@ void serialiseroot(qxpropertywriter& writer, qxtyped_pointer root) {
 // fields, so the tree has one reader at a time, and the compression, by far
 // the longer step, needs only the serialised bytes.
 bool buildbesidedump(qxtyped_pointer root, qxpropertywriter& writer, qxslist<uint8_t>& bytes,
-                     const qxstring& binaryname, qxstagedstream& text) {
+                     const qxstring& binaryname, qxstagedstream& text, qxxglscene_impexp* release) {
     serialiseroot(writer, root);
-    std::thread dump(dumpbeside, root, std::ref(text));
+    std::thread dump(dumpbeside, root, std::ref(text), release);
     const bool built = qxpackrootblock(writer, qxpropertymode_lzham, qxstring(), bytes, binaryname);
     // Whatever of the dump is left is what the conversion now waits for.
     qxprogress::report(qxphase_textdump, 0, 0);
@@ -259,7 +271,8 @@ void exportobject(mqoobject& object, qxxglscene_impexp& scene) {
 
 // Both files are staged before either replaces its target, so that an
 // interrupted or failed save leaves the earlier pair as it was.
-bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstring& textname) {
+bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstring& textname,
+               sceneafterwards afterwards) {
     resolvematerialids(scene);
     const qxtyped_pointer root{qxtypeof<qxxglscene_impexp>(), &scene};
     qxstagedfiles files;
@@ -270,7 +283,8 @@ bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstr
     qxslist<uint8_t> bytes;
     bool binarybuilt;
     if (dumping && dumpthread.load(std::memory_order_relaxed)) {
-        binarybuilt = buildbesidedump(root, writer, bytes, binaryname, text);
+        qxxglscene_impexp* release = afterwards == sceneafterwards_release ? &scene : nullptr;
+        binarybuilt = buildbesidedump(root, writer, bytes, binaryname, text, release);
         textstaged = reportwrite(files.close(text), textname);
     } else {
         if (dumping) {

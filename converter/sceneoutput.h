@@ -50,7 +50,13 @@ void exportobject(mqoobject& object, qxxglscene_impexp& scene);
 // the result is true when every file was written.
 // The text dump is written on a thread of its own beside the binary file's
 // compression; the files are the same either way.
-bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstring& textname);
+// With sceneafterwards_release the patches' vertex, index and face lists
+// are freed as soon as both files no longer need them (the geometries and
+// materials stay), so that a large scene does not stay in memory beside
+// the compression of its bytes.
+enum sceneafterwards { sceneafterwards_keep, sceneafterwards_release };
+bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstring& textname,
+               sceneafterwards afterwards = sceneafterwards_keep);
 
 // Whether savescene dumps the text on a thread of its own (the default) or
 // before the binary file on the calling thread; tests compare the two.

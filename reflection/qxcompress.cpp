@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "codec/lzham.h"
+#include "codec/lzham_compress_buffer.h"
 #include "foundation/qxassert.h"
 #include "foundation/qxbytes.h"
 #include "foundation/qxlog.h"
@@ -19,7 +20,6 @@ namespace qxcompress {
 namespace {
 
 constexpr qxhashedtext source = qxht("qxcompress");
-constexpr size_t chunksize = 65536;
 
 std::atomic<bool> fastestfortesting{false};
 // Negative: one helper per processor. The stream is the same for any count.
@@ -96,38 +96,24 @@ void fillheader(qxslist<uint8_t>& output, uint64_t inputsize, uint32_t dictlog2)
     for (uint64_t at : qxlzhamframe_zero32at) qxstorele32(h + at, 0);
 }
 
-// Drives the codec over the whole input with the finish flush, appending
-// each 64 KiB chunk it produces; returns the final status.
-lzham_compress_status_t runlzhamcompressor(lzham_compress_state_ptr state, const qxslist<uint8_t>& input,
-                                           qxslist<uint8_t>& output, uint64_t& consumed) {
-    uint8_t chunk[chunksize];
-    lzham_compress_status_t status = LZHAM_COMP_STATUS_INVALID_PARAMETER;
-    consumed = 0;
-    if (!state) return status;
-    do {
-        size_t insize = size_t(input.size() - consumed);
-        size_t outsize = chunksize;
-        status = lzham_compress2(state, input.data + consumed, &insize, chunk, &outsize, LZHAM_FINISH);
-        consumed += insize;
-        output.append(chunk, outsize);
-        qxprogress::report(qxphase_compression, consumed, input.size());
-    } while (status < LZHAM_COMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE);
-    return status;
+// The codec's stream goes straight onto the output, behind the header.
+bool appendstream(void* output, const uint8_t* bytes, size_t size) {
+    static_cast<qxslist<uint8_t>*>(output)->append(bytes, size);
+    return true;
 }
 
+void reportcompressed(void*, uint64_t done, uint64_t total) { qxprogress::report(qxphase_compression, done, total); }
+
+// The whole input is in memory, so the codec reads it in place and parses
+// its segments on several threads at once; the stream is the one the
+// codec's streaming calls give.
 bool compresslzham(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t level, uint32_t dictlog2) {
     resetheader(output);
     const lzham_compress_params params = lzhamcompressparams(level, dictlog2);
-    lzham_compress_state_ptr state = lzham_compress_init(&params);
-    uint64_t consumed = 0;
-    const lzham_compress_status_t status = runlzhamcompressor(state, input, output, consumed);
-    if (state) lzham_compress_deinit(state);
+    const lzham::stream_sink sink{&output, appendstream, reportcompressed};
+    const lzham_compress_status_t status = lzham::compress_buffer(params, input.data, input.size(), sink, nullptr);
     if (status != LZHAM_COMP_STATUS_SUCCESS) {
         qxlogerror(source, qxht("compression failed with status %d\n"), int(status));
-        return false;
-    }
-    if (consumed != input.size()) {
-        qxlogerror(source, qxht("compressor failed to consume entire input file!\n"));
         return false;
     }
     fillheader(output, input.size(), dictlog2);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/lzham_compress.h"
+#include "codec/lzham_compress_buffer.h"
 #include "lzham_compress_test_util.h"
 
 namespace {
@@ -29,6 +30,7 @@ std::vector<segmentcase> segmentcases() {
     return {
         {"many segments, whole input at once", 15, 4, 8, structured_bytes(400000, 3), SIZE_MAX, 65536, 0, {}},
         {"a segment of one block", 15, 1, 1, structured_bytes(120000, 5), SIZE_MAX, 65536, 0, {}},
+        {"two segments", 15, 4, 32, structured_bytes(200000, 17), SIZE_MAX, 65536, 0, {}},
         {"small pieces in and out", 16, 2, 3, structured_bytes(300000, 7), 1000, 300, 0, {}},
         {"flushes inside segments", 15, 4, 8, structured_bytes(300000, 9), 5000, 1 << 20, 23000, {}},
         {"incompressible blocks are stored", 15, 0, 4, random_bytes(150000, 11), 7000, 4096, 0, {}},
@@ -93,6 +95,82 @@ TEST(LzhamCompressSegmentThreads, TheStreamIsTheSameForAnyNumberOfHelpers) {
         EXPECT_EQ(back.status, LZHAM_DECOMP_STATUS_SUCCESS) << c.name;
         EXPECT_TRUE(back.data == c.input) << c.name;
     }
+}
+
+bool keep(void* context, const uint8_t* data, size_t size) {
+    static_cast<bytes*>(context)->insert(static_cast<bytes*>(context)->end(), data, data + size);
+    return true;
+}
+
+compress_result compressbuffer(const segmentcase& c, int helpers) {
+    compress_result r;
+    const lzham::stream_sink sink{&r.stream, keep, nullptr};
+    r.status = lzham::compress_buffer_with_segments(paramsfor(c, helpers), c.segment_blocks, c.input.data(),
+                                                    c.input.size(), sink, &r.adler);
+    return r;
+}
+
+// Each segment of a buffer is parsed with models of its own: the stream is
+// the same for any number of helpers (none, one segment at a time, several,
+// a finder and a parse for each of two segments) and decodes; an input of
+// one segment gets the streamed bytes.
+TEST(LzhamCompressSegmentThreads, AWholeBufferIsTheSameForAnyNumberOfHelpers) {
+    for (const segmentcase& c : segmentcases()) {
+        if (c.flush_every != 0) {
+            continue;  // a buffer has no flushes
+        }
+        const compress_result alone = compressbuffer(c, 0);
+        ASSERT_EQ(alone.status, LZHAM_COMP_STATUS_SUCCESS) << c.name;
+        EXPECT_EQ(alone.adler, adler32_of(c.input)) << c.name;
+        for (int helpers : {1, 3, 4, 8}) {
+            const compress_result helped = compressbuffer(c, helpers);
+            EXPECT_EQ(helped.status, LZHAM_COMP_STATUS_SUCCESS) << c.name << ", " << helpers;
+            EXPECT_TRUE(helped.stream == alone.stream) << c.name << ", " << helpers << " helpers";
+        }
+        const decode_result back = decode(paramsfor(c, 0), alone.stream, c.input.size());
+        EXPECT_EQ(back.status, LZHAM_DECOMP_STATUS_SUCCESS) << c.name;
+        EXPECT_TRUE(back.data == c.input) << c.name;
+
+        segmentcase whole = c;
+        whole.segment_blocks = 1000;
+        EXPECT_TRUE(compressbuffer(whole, 8).stream == compresscase(whole, 2).stream) << c.name;
+    }
+}
+
+// A segment's fresh models soon learn the data: each segment of a buffer
+// after the first costs a few hundred bytes.
+TEST(LzhamCompressSegmentThreads, BufferSegmentsCostLittleRatio) {
+    segmentcase many = segmentcases()[0];
+    many.segment_blocks = 32;
+    segmentcase one = many;
+    one.segment_blocks = 1000;
+    const compress_result cut = compressbuffer(many, 4);
+    const compress_result whole = compressbuffer(one, 4);
+    ASSERT_EQ(cut.status, LZHAM_COMP_STATUS_SUCCESS);
+    ASSERT_EQ(whole.status, LZHAM_COMP_STATUS_SUCCESS);
+    // 400,000 bytes in blocks of 4 KiB: three segments.
+    EXPECT_LE(cut.stream.size(), whole.stream.size() + 2 * 256);
+}
+
+// A sink that takes no more stops the run, helpers and all.
+TEST(LzhamCompressSegmentThreads, ARefusingSinkStopsTheBuffer) {
+    const segmentcase c = segmentcases()[0];
+    struct budget {
+        size_t left;
+    } room{300};
+    auto take = [](void* context, const uint8_t*, size_t size) {
+        budget& b = *static_cast<budget*>(context);
+        if (size > b.left) return false;
+        b.left -= size;
+        return true;
+    };
+    const lzham::stream_sink sink{&room, take, nullptr};
+    EXPECT_EQ(lzham::compress_buffer_with_segments(paramsfor(c, 4), c.segment_blocks, c.input.data(), c.input.size(),
+                                                   sink, nullptr),
+              LZHAM_COMP_STATUS_FAILED);
+    const lzham::stream_sink none{nullptr, nullptr, nullptr};
+    EXPECT_EQ(lzham::compress_buffer(paramsfor(c, 4), c.input.data(), c.input.size(), none, nullptr),
+              LZHAM_COMP_STATUS_INVALID_PARAMETER);
 }
 
 // A segment's finder starts from the history block by block as the blocks

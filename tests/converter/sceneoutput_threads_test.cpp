@@ -1,8 +1,9 @@
 // The scene file's compression on one helper thread or many, with the text
-// dump on a thread of its own or not: the files are the same bytes. The
-// generated model's serialised scene spans two of the codec's segments
-// (each searched by a match finder of its own) outside the sanitizer
-// builds, where a smaller one keeps the test quick.
+// dump on a thread of its own or not: the files are the same bytes. Outside
+// the sanitizer builds (where a smaller one keeps the test quick) the
+// generated model's serialised scene is long enough for its matches to be
+// found on one helper while another chooses the items. (The codec's own
+// tests cut inputs into several segments parsed at once.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,7 +61,7 @@ TEST(sceneoutputthreads, SameFilesForAnyNumberOfCompressionThreads) {
             int32_t helpers;
             bool dumpthread;
         };
-        for (const run r : {run{8, false}, run{1, true}, run{-1, true}}) {
+        for (const run r : {run{8, false}, run{1, true}, run{0, true}, run{3, false}, run{-1, true}}) {
             SCOPED_TRACE(std::to_string(r.helpers) + " helpers, dump thread " + (r.dumpthread ? "on" : "off"));
             const files other = convertwith(converter, dir, r.helpers, r.dumpthread);
             EXPECT_TRUE(other.converted);

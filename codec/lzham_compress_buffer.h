@@ -1,0 +1,41 @@
+// Compression of an input that is all in memory at once.
+//
+// An input longer than 32 MiB (or the streaming compressor's segment of two
+// dictionaries, if longer) is cut into up to four segments (eight above
+// 1 GiB), which are searched and parsed at the same time on helper threads,
+// each read in place with a match finder that starts from the dictionary
+// before it and with models of its own that start fresh there; the caller's
+// thread codes their items in order with the stream's models. The stream
+// depends on the input and the parameters alone, not on the number of
+// helper threads; an input of one streaming segment (16 MiB) gets the
+// streaming compressor's stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "codec/lzham.h"
+
+namespace lzham {
+
+struct stream_sink {
+    void* context = nullptr;
+    // The next bytes of the stream; false stops the compression.
+    bool (*put)(void* context, const uint8_t* bytes, size_t size) = nullptr;
+    // After each block, the input bytes coded so far (may be left null).
+    void (*progress)(void* context, uint64_t done, uint64_t total) = nullptr;
+};
+
+// The whole stream of `input` into `sink`. Statuses as lzham_compress_memory
+// gives them; LZHAM_COMP_STATUS_FAILED when the sink refused bytes. `adler`
+// (may be null) receives the input's Adler-32.
+lzham_compress_status_t compress_buffer(const lzham_compress_params& params, const uint8_t* input, size_t size,
+                                        const stream_sink& sink, uint32_t* adler);
+
+// The same with segments of `segment_blocks` blocks, so that tests see small
+// inputs span several (as compress_init_with_segments does).
+lzham_compress_status_t compress_buffer_with_segments(const lzham_compress_params& params, uint32_t segment_blocks,
+                                                      const uint8_t* input, size_t size, const stream_sink& sink,
+                                                      uint32_t* adler);
+
+}  // namespace lzham
