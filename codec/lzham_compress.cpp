@@ -84,7 +84,8 @@ uint64_t history_start(const compressor& c, uint32_t segment_start) {
 // block, and small, gets a smaller hash table; with a seed the tables are
 // already made.
 size_t hash_limit(const compressor& c, uint64_t segment) {
-    const bool small = c.finishing && c.seed.empty() && pending_input(c) < 2 * static_cast<size_t>(c.settings.block_size);
+    const bool small =
+        c.finishing && c.seed.empty() && pending_input(c) < 2 * static_cast<size_t>(c.settings.block_size);
     return segment == 0 && c.blocks_done == 0 && small ? c.window.size() : 0;
 }
 
@@ -143,8 +144,8 @@ void run_segment_job(compressor& c, segment_job& job) {
     if (job.limit_hash_to != 0) {
         match_finder_limit_hash(job.finder, job.limit_hash_to);
     }
-    match_finder_prime_history(job.finder, job.bytes.data(), 0, static_cast<uint32_t>(job.bytes.size()), c.settings.block_size,
-                  job.from_start);
+    match_finder_prime_history(job.finder, job.bytes.data(), 0, static_cast<uint32_t>(job.bytes.size()),
+                               c.settings.block_size, job.from_start);
     for (uint32_t i = 0; i < c.settings.segment_blocks; ++i) {
         const uint64_t block = job.first_block + i;
         if (!wait_for_plan(c, job, i) || !wait_for_slot(c, block)) {

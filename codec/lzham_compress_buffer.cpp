@@ -262,9 +262,7 @@ bool code_segment(const buffer_run& run, stream_coder& sc, buffer_segment& seg, 
     return true;
 }
 
-uint64_t segment_count(const buffer_run& run) {
-    return (run.size + run.segment_bytes - 1) / run.segment_bytes;
-}
+uint64_t segment_count(const buffer_run& run) { return (run.size + run.segment_bytes - 1) / run.segment_bytes; }
 
 // A segment's jobs, on the helpers, or (none) found and parsed on the
 // caller's thread when its turn comes.

@@ -241,8 +241,8 @@ private:
             const uint32_t head =
                 from.price + heads_.full_match[from.state] + distance_extra_price(m_, slot, tail.dist);
             for (uint32_t l = len - long_end_; l <= len; ++l) {
-                relax(cur + l, head + match_length_price(m_, from.state, slot, l), cur, tail.arrival,
-                      lz_item::match, l, tail.dist, 0, end);
+                relax(cur + l, head + match_length_price(m_, from.state, slot, l), cur, tail.arrival, lz_item::match, l,
+                      tail.dist, 0, end);
             }
         }
         skip_to_ = cur + len - long_end_;

@@ -143,18 +143,31 @@ uint32_t apply_item(lzham::lz_position_state& lz, const lzham::lz_decision& d) {
     return 0;
 }
 
+// The matches of all of `data` as one block, at a level's settings, with
+// fresh models to price them.
+struct found_block {
+    lzham::level_settings settings;
+    lzham::lz_models models = fresh_models(16, 20);
+    lzham::match_finder finder;
+    lzham::match_table table;
+    uint32_t end;
+
+    found_block(const bytes& data, const lzham::level_settings& ls)
+        : settings(ls), end(static_cast<uint32_t>(data.size())) {
+        lzham::match_finder_init(finder, settings.finder);
+        lzham::match_table_prepare(table, end);
+        lzham::match_finder_find_block(finder, data.data(), 0, end, table);
+    }
+    lzham::parse_context context(const bytes& data) const { return {data.data(), 0, end, &table, &models}; }
+};
+
 // Walks the items a parser chose over a block and checks them against the
 // data, keeping the rep distances as the decoder does.
 void expect_items_fit(const bytes& data, bool optimal, uint32_t level, bool extreme = false) {
-    lzham::lz_models models = fresh_models(16, 20);
-    const lzham::level_settings ls = lzham::level_settings_for(level, 16, extreme);
-    lzham::match_finder finder;
-    lzham::match_finder_init(finder, ls.finder);
-    lzham::match_table table;
-    const uint32_t end = static_cast<uint32_t>(data.size());
-    lzham::match_table_prepare(table, end);
-    lzham::match_finder_find_block(finder, data.data(), 0, end, table);
-    const lzham::parse_context ctx{data.data(), 0, end, &table, &models};
+    const found_block found(data, lzham::level_settings_for(level, 16, extreme));
+    const lzham::level_settings& ls = found.settings;
+    const uint32_t end = found.end;
+    const lzham::parse_context ctx = found.context(data);
     lzham::optimal_parser parser;
     lzham::lz_position_state lz;
     std::vector<lzham::lz_decision> items;
@@ -226,15 +239,10 @@ TEST(LzhamCompressParse, ItemsFitTheData) {
 
 // The items the uber parse chooses for `data`, each with its position.
 std::vector<std::pair<uint32_t, lzham::lz_decision>> uber_items(const bytes& data) {
-    lzham::lz_models models = fresh_models(16, 20);
-    const lzham::level_settings ls = lzham::level_settings_for(4, 16);
-    lzham::match_finder finder;
-    lzham::match_finder_init(finder, ls.finder);
-    lzham::match_table table;
-    const uint32_t end = static_cast<uint32_t>(data.size());
-    lzham::match_table_prepare(table, end);
-    lzham::match_finder_find_block(finder, data.data(), 0, end, table);
-    const lzham::parse_context ctx{data.data(), 0, end, &table, &models};
+    const found_block found(data, lzham::level_settings_for(4, 16));
+    const lzham::level_settings& ls = found.settings;
+    const uint32_t end = found.end;
+    const lzham::parse_context ctx = found.context(data);
     lzham::optimal_parser parser;
     lzham::lz_position_state lz;
     std::vector<lzham::lz_decision> items;

@@ -35,7 +35,8 @@ std::vector<segmentcase> segmentcases() {
         {"flushes inside segments", 15, 4, 8, structured_bytes(300000, 9), 5000, 1 << 20, 23000, {}},
         {"incompressible blocks are stored", 15, 0, 4, random_bytes(150000, 11), 7000, 4096, 0, {}},
         {"seeded", 15, 3, 5, structured_bytes(200000, 13), 65536, 65536, 0, structured_bytes(20000, 14)},
-        {"seeded, one segment", 15, 3, 1000, structured_bytes(200000, 13), 65536, 65536, 0, structured_bytes(20000, 14)},
+        {"seeded, one segment", 15, 3, 1000, structured_bytes(200000, 13), 65536, 65536, 0,
+         structured_bytes(20000, 14)},
     };
 }
 
@@ -67,7 +68,9 @@ compress_result compresscase(const segmentcase& c, int helpers) {
         size_t in_size = piece;
         size_t out_size = chunk.size();
         r.status = lzham_compress2(state, c.input.data() + pos, &in_size, chunk.data(), &out_size,
-                                   last ? LZHAM_FINISH : flush ? LZHAM_SYNC_FLUSH : LZHAM_NO_FLUSH);
+                                   last    ? LZHAM_FINISH
+                                   : flush ? LZHAM_SYNC_FLUSH
+                                           : LZHAM_NO_FLUSH);
         pos += in_size;
         r.stream.insert(r.stream.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(out_size));
         if (r.status >= LZHAM_COMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) {
@@ -79,22 +82,6 @@ compress_result compresscase(const segmentcase& c, int helpers) {
     }
     r.adler = lzham_compress_deinit(state);
     return r;
-}
-
-TEST(LzhamCompressSegmentThreads, TheStreamIsTheSameForAnyNumberOfHelpers) {
-    for (const segmentcase& c : segmentcases()) {
-        const compress_result alone = compresscase(c, 0);
-        ASSERT_EQ(alone.status, LZHAM_COMP_STATUS_SUCCESS) << c.name;
-        EXPECT_EQ(alone.adler, adler32_of(c.input)) << c.name;
-        for (int helpers : {1, 2, 8, 1, 8}) {
-            const compress_result helped = compresscase(c, helpers);
-            EXPECT_EQ(helped.status, LZHAM_COMP_STATUS_SUCCESS) << c.name << ", " << helpers;
-            EXPECT_TRUE(helped.stream == alone.stream) << c.name << ", " << helpers << " helpers";
-        }
-        const decode_result back = decode(paramsfor(c, 0), alone.stream, c.input.size());
-        EXPECT_EQ(back.status, LZHAM_DECOMP_STATUS_SUCCESS) << c.name;
-        EXPECT_TRUE(back.data == c.input) << c.name;
-    }
 }
 
 bool keep(void* context, const uint8_t* data, size_t size) {
@@ -110,6 +97,30 @@ compress_result compressbuffer(const segmentcase& c, int helpers) {
     return r;
 }
 
+using compressor_fn = compress_result (*)(const segmentcase&, int);
+
+// The case's stream with no helpers and with each count of them: the same
+// bytes every time, and they decode to the input.
+void expect_same_for_helpers(const segmentcase& c, compressor_fn compress, std::initializer_list<int> counts) {
+    const compress_result alone = compress(c, 0);
+    ASSERT_EQ(alone.status, LZHAM_COMP_STATUS_SUCCESS) << c.name;
+    EXPECT_EQ(alone.adler, adler32_of(c.input)) << c.name;
+    for (int helpers : counts) {
+        const compress_result helped = compress(c, helpers);
+        EXPECT_EQ(helped.status, LZHAM_COMP_STATUS_SUCCESS) << c.name << ", " << helpers;
+        EXPECT_TRUE(helped.stream == alone.stream) << c.name << ", " << helpers << " helpers";
+    }
+    const decode_result back = decode(paramsfor(c, 0), alone.stream, c.input.size());
+    EXPECT_EQ(back.status, LZHAM_DECOMP_STATUS_SUCCESS) << c.name;
+    EXPECT_TRUE(back.data == c.input) << c.name;
+}
+
+TEST(LzhamCompressSegmentThreads, TheStreamIsTheSameForAnyNumberOfHelpers) {
+    for (const segmentcase& c : segmentcases()) {
+        expect_same_for_helpers(c, compresscase, {1, 2, 8, 1, 8});
+    }
+}
+
 // Each segment of a buffer is parsed with models of its own: the stream is
 // the same for any number of helpers (none, one segment at a time, several,
 // a finder and a parse for each of two segments) and decodes; an input of
@@ -119,37 +130,12 @@ TEST(LzhamCompressSegmentThreads, AWholeBufferIsTheSameForAnyNumberOfHelpers) {
         if (c.flush_every != 0) {
             continue;  // a buffer has no flushes
         }
-        const compress_result alone = compressbuffer(c, 0);
-        ASSERT_EQ(alone.status, LZHAM_COMP_STATUS_SUCCESS) << c.name;
-        EXPECT_EQ(alone.adler, adler32_of(c.input)) << c.name;
-        for (int helpers : {1, 3, 4, 8}) {
-            const compress_result helped = compressbuffer(c, helpers);
-            EXPECT_EQ(helped.status, LZHAM_COMP_STATUS_SUCCESS) << c.name << ", " << helpers;
-            EXPECT_TRUE(helped.stream == alone.stream) << c.name << ", " << helpers << " helpers";
-        }
-        const decode_result back = decode(paramsfor(c, 0), alone.stream, c.input.size());
-        EXPECT_EQ(back.status, LZHAM_DECOMP_STATUS_SUCCESS) << c.name;
-        EXPECT_TRUE(back.data == c.input) << c.name;
+        expect_same_for_helpers(c, compressbuffer, {1, 3, 4, 8});
 
         segmentcase whole = c;
         whole.segment_blocks = 1000;
         EXPECT_TRUE(compressbuffer(whole, 8).stream == compresscase(whole, 2).stream) << c.name;
     }
-}
-
-// A segment's fresh models soon learn the data: each segment of a buffer
-// after the first costs a few hundred bytes.
-TEST(LzhamCompressSegmentThreads, BufferSegmentsCostLittleRatio) {
-    segmentcase many = segmentcases()[0];
-    many.segment_blocks = 32;
-    segmentcase one = many;
-    one.segment_blocks = 1000;
-    const compress_result cut = compressbuffer(many, 4);
-    const compress_result whole = compressbuffer(one, 4);
-    ASSERT_EQ(cut.status, LZHAM_COMP_STATUS_SUCCESS);
-    ASSERT_EQ(whole.status, LZHAM_COMP_STATUS_SUCCESS);
-    // 400,000 bytes in blocks of 4 KiB: three segments.
-    EXPECT_LE(cut.stream.size(), whole.stream.size() + 2 * 256);
 }
 
 // A sink that takes no more stops the run, helpers and all.
@@ -175,16 +161,31 @@ TEST(LzhamCompressSegmentThreads, ARefusingSinkStopsTheBuffer) {
 
 // A segment's finder starts from the history block by block as the blocks
 // were coded, so it finds about what one finder over the whole input would:
-// the stream is hardly larger than the one of a single segment.
+// the stream is hardly larger than the one of a single segment. A buffer's
+// segments also choose their items with fresh models, which soon learn the
+// data: a few hundred bytes more for each segment after the first.
 TEST(LzhamCompressSegmentThreads, SegmentsCostLittleRatio) {
-    const segmentcase many = segmentcases()[0];
-    segmentcase one = many;
-    one.segment_blocks = 1000;
-    const compress_result cut = compresscase(many, 2);
-    const compress_result whole = compresscase(one, 2);
-    ASSERT_EQ(cut.status, LZHAM_COMP_STATUS_SUCCESS);
-    ASSERT_EQ(whole.status, LZHAM_COMP_STATUS_SUCCESS);
-    EXPECT_LE(cut.stream.size(), whole.stream.size() + whole.stream.size() / 500);
+    struct row {
+        const char* name;
+        compressor_fn compress;
+        uint32_t segment_blocks;
+        size_t per_fresh_start;
+    };
+    for (const row r : {row{"streamed", compresscase, 8, 0}, row{"buffer", compressbuffer, 32, 256}}) {
+        segmentcase many = segmentcases()[0];
+        many.segment_blocks = r.segment_blocks;
+        segmentcase one = many;
+        one.segment_blocks = 1000;
+        const compress_result cut = r.compress(many, 4);
+        const compress_result whole = r.compress(one, 4);
+        ASSERT_EQ(cut.status, LZHAM_COMP_STATUS_SUCCESS) << r.name;
+        ASSERT_EQ(whole.status, LZHAM_COMP_STATUS_SUCCESS) << r.name;
+        const size_t blocks = (many.input.size() + 4095) / 4096;  // of 4 KiB: a dictionary of 2^15
+        const size_t segments = (blocks + r.segment_blocks - 1) / r.segment_blocks;
+        EXPECT_LE(cut.stream.size(),
+                  whole.stream.size() + whole.stream.size() / 500 + (segments - 1) * r.per_fresh_start)
+            << r.name;
+    }
 }
 
 // A reset or the end while the helpers are searching segments ahead stops
