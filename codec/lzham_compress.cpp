@@ -8,7 +8,7 @@
 #include "codec/lzham_adler32.h"
 #include "codec/lzham_compress_framing.h"
 #include "codec/lzham_compress_levels.h"
-#include "codec/lzham_segment_parse.h"
+#include "codec/lzham_segment_coder.h"
 
 namespace lzham {
 namespace {

@@ -33,18 +33,14 @@ uint32_t parse_next(block_encoder& e, const parse_context& ctx, uint32_t pos, co
     return parse_greedy(ctx, pos, lz, e.settings, e.decisions);
 }
 
-void begin_block(block_coder& c, lz_models& models, uint32_t flush) {
+}  // namespace
+
+void encode_compressed_block(block_encoder& e, const parse_context& ctx, lz_models& models, uint32_t flush) {
+    block_coder& c = e.coder;
     coder_begin_block(c);
     coder_put_bits(c, flush, flush_type_bits);
     lz_models_apply_flush(models, flush);
-}
 
-}  // namespace
-
-void encode_compressed_block(block_encoder& e, const parse_context& ctx, lz_models& models, uint32_t flush,
-                             std::vector<lz_decision>* record) {
-    block_coder& c = e.coder;
-    begin_block(c, models, flush);
     item_coder ic{&c, &models, {}};
     uint32_t pos = ctx.block_begin;
     while (pos < ctx.block_end) {
@@ -54,23 +50,7 @@ void encode_compressed_block(block_encoder& e, const parse_context& ctx, lz_mode
             code_decision(ic, ctx.window, pos, d);
             pos += d.len;
         }
-        if (record != nullptr) {
-            record->insert(record->end(), e.decisions.begin(), e.decisions.end());
-        }
         pos = next;
-    }
-    code_end_of_block(ic);
-    coder_end_block(c);
-}
-
-void replay_compressed_block(block_coder& c, const uint8_t* window, uint32_t begin,
-                             const std::vector<lz_decision>& decisions, lz_models& models, uint32_t flush) {
-    begin_block(c, models, flush);
-    item_coder ic{&c, &models, {}};
-    uint32_t pos = begin;
-    for (const lz_decision& d : decisions) {
-        code_decision(ic, window, pos, d);
-        pos += d.len;
     }
     code_end_of_block(ic);
     coder_end_block(c);

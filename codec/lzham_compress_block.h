@@ -22,14 +22,6 @@ struct block_encoder {
 // Codes window[ctx.block_begin, ctx.block_end) as a compressed block whose
 // header carries `flush` (applied to `models` first, as the decoder will).
 // The block's bytes are left in e.coder.bits.bytes. ctx.models must be `models`.
-// With `record`, the block's items are appended to it in order as well.
-void encode_compressed_block(block_encoder& e, const parse_context& ctx, lz_models& models, uint32_t flush,
-                             std::vector<lz_decision>* record = nullptr);
-
-// Codes the block from `begin` on with items chosen before (by a parse that
-// may have priced them with other models), with `models`, as
-// encode_compressed_block would have coded the same items.
-void replay_compressed_block(block_coder& c, const uint8_t* window, uint32_t begin,
-                             const std::vector<lz_decision>& decisions, lz_models& models, uint32_t flush);
+void encode_compressed_block(block_encoder& e, const parse_context& ctx, lz_models& models, uint32_t flush);
 
 }  // namespace lzham

@@ -13,7 +13,7 @@
 #include "codec/lzham_compress_levels.h"
 #include "codec/lzham_compress_worker.h"
 #include "codec/lzham_match.h"
-#include "codec/lzham_segment_parse.h"
+#include "codec/lzham_segment_coder.h"
 #include "codec/lzham_waitable.h"
 
 namespace lzham {
@@ -22,16 +22,16 @@ namespace {
 // The buffer is cut into this many segments (twice as many above 1 GiB),
 // each of 32 MiB at least (or the streaming compressor's segment, if
 // longer) and 1 GiB at most: every segment after the first costs some ratio
-// (its models start fresh: several KB on scene data), so there are no more
-// of them than the helpers can use at once.
+// (its models start fresh), so there are no more of them than the helpers
+// can use at once.
 constexpr uint64_t segments_per_buffer = 4;
 constexpr uint64_t large_buffer = uint64_t{1} << 30;
 constexpr uint64_t min_segment_bytes = uint64_t{32} << 20;
 constexpr uint64_t max_segment_bytes = uint64_t{1} << 30;
 
-// Segments searched and parsed at once at most: each holds a match finder's
-// tables (about ten times the dictionary) and the items of its blocks until
-// they are coded; together their tables stay within about 1 GiB.
+// Segments searched and coded at once at most: each holds a match finder's
+// tables (about ten times the dictionary) and its coded blocks until they
+// are handed on; together their tables stay within about 1 GiB.
 constexpr uint64_t max_segments_at_once = 2 * segments_per_buffer;
 constexpr uint64_t finder_budget = uint64_t{1} << 30;
 
@@ -41,8 +41,8 @@ constexpr uint64_t finder_budget = uint64_t{1} << 30;
 constexpr uint64_t max_split_segments = 2;
 
 // One segment's view of the input: its history (the dictionary before it,
-// or the seed) and its own bytes, and the items of its blocks as they are
-// chosen.
+// or the seed) and its own bytes, and its blocks as the stream has them, as
+// they are coded.
 struct buffer_segment {
     const uint8_t* window = nullptr;
     uint32_t begin = 0;  // window index of the segment's first byte
@@ -50,8 +50,8 @@ struct buffer_segment {
     bool from_start = false;  // the history is the seed, or nothing
     size_t limit_hash_to = 0;
     codec_vector<uint8_t> own;  // the seed and the segment, for the first segment of a seeded stream
-    std::vector<packed_items> blocks;
-    waitable<uint32_t> parsed{0};   // blocks whose items are ready
+    std::vector<codec_vector<uint8_t>> blocks;
+    waitable<uint32_t> parsed{0};   // blocks that are ready
     waitable<uint32_t> running{0};  // its jobs not yet through, finder and models freed
     // When finding and parsing run on two threads: the finder's tables, a
     // block once the parse is through with the block as many places before.
@@ -129,39 +129,35 @@ void start_finder(const buffer_run& run, const buffer_segment& seg, match_finder
 // The last thing a job does with its segment: the caller may free it then.
 void job_through(buffer_segment& seg) { seg.running.add_and_notify(UINT32_MAX); }  // one less
 
-void publish_items(buffer_segment& seg, uint32_t i, const std::vector<lz_decision>& items, packed_items& packed) {
-    pack_items(items, packed);
-    seg.blocks[i].assign(packed.begin(), packed.end());
+void publish_block(buffer_segment& seg, uint32_t i) {
     seg.parsed.store(i + 1, std::memory_order_release);
     seg.parsed.notify_all();
 }
 
-// Finds and parses the segment's blocks in order, publishing each block's
-// items; stops early when the run is stopped.
-void parse_segment(buffer_run& run, buffer_segment& seg) {
+// Finds matches in the segment's blocks and codes them in order, publishing
+// each block; stops early when the run is stopped.
+void code_segment_alone(buffer_run& run, buffer_segment& seg) {
     {
         match_finder finder;
         start_finder(run, seg, finder);
-        segment_parse parse;
-        segment_parse_start(parse, run.settings.dict_log2, run.settings.tables, run.level);
+        segment_coder coder;
+        segment_coder_start(coder, run.settings.dict_log2, run.settings.tables, run.level, !seg.from_start);
         match_table table;
-        std::vector<lz_decision> items;
-        packed_items packed;
         for (uint32_t i = 0; i < seg.blocks.size() && !run.stop.load(std::memory_order_relaxed); ++i) {
             const uint32_t begin = block_begin(run, seg, i);
             const uint32_t end = block_end(run, seg, i);
             match_table_prepare(table, end - begin);
             match_finder_find_block(finder, seg.window, begin, end, table);
-            const parse_context ctx{seg.window, begin, end, &table, &parse.models};
-            segment_parse_block(parse, run.settings.flags, ctx, items);
-            publish_items(seg, i, items, packed);
+            const parse_context ctx{seg.window, begin, end, &table, &coder.models};
+            segment_code_block(coder, run.settings.flags, ctx, seg.blocks[i]);
+            publish_block(seg, i);
         }
     }
     job_through(seg);
 }
 
 // The finder's half of a segment split over two threads; it runs to the end
-// even when the run is stopped, as the parse waits for its tables.
+// even when the run is stopped, as the coder waits for its tables.
 void find_segment(const buffer_run& run, buffer_segment& seg) {
     {
         match_finder finder;
@@ -187,23 +183,21 @@ void wait_for_slot_block(const match_slot& slot, uint64_t block) {
     }
 }
 
-// The parse's half: it reads each table as the finder fills it in.
-void parse_found_segment(const buffer_run& run, buffer_segment& seg) {
+// The coder's half: it reads each table as the finder fills it in.
+void code_found_segment(const buffer_run& run, buffer_segment& seg) {
     {
-        segment_parse parse;
-        segment_parse_start(parse, run.settings.dict_log2, run.settings.tables, run.level);
-        std::vector<lz_decision> items;
-        packed_items packed;
+        segment_coder coder;
+        segment_coder_start(coder, run.settings.dict_log2, run.settings.tables, run.level, !seg.from_start);
         for (uint32_t i = 0; i < seg.blocks.size(); ++i) {
             const match_slot& slot = seg.ring[i % match_ring_size];
             wait_for_slot_block(slot, i);
             const parse_context ctx{seg.window, block_begin(run, seg, i), block_end(run, seg, i), &slot.table,
-                                    &parse.models};
-            segment_parse_block(parse, run.settings.flags, ctx, items);
+                                    &coder.models};
+            segment_code_block(coder, run.settings.flags, ctx, seg.blocks[i]);
             // The parse may have jumped past the last chunks; the slot is
             // given back only once the finder is through with it.
             match_table_wait_all(slot.table);
-            publish_items(seg, i, items, packed);
+            publish_block(seg, i);
             seg.released.store(i + 1, std::memory_order_release);
             seg.released.notify_all();
         }
@@ -213,50 +207,18 @@ void parse_found_segment(const buffer_run& run, buffer_segment& seg) {
 
 void wait_until_done(const buffer_segment& seg) { seg.running.wait_for(0); }
 
-// The stream's side: its models, the coder, and the bytes not yet handed on.
-struct stream_coder {
-    lz_models models;
-    recent_blocks recent;
-    block_coder coder;
-    std::vector<lz_decision> items;
-    codec_vector<uint8_t> out;
-    uint64_t coded = 0;
-};
-
-// Codes one block's items with the stream's models, or stores the block.
-void code_segment_block(const buffer_run& run, stream_coder& sc, const buffer_segment& seg, uint32_t i) {
-    const uint32_t begin = block_begin(run, seg, i);
-    const uint32_t size = block_end(run, seg, i) - begin;
-    const uint32_t flush = block_flush_for(run.settings.flags, sc.recent);
-    const lz_models before = sc.models;
-    unpack_items(seg.blocks[i], sc.items);
-    replay_compressed_block(sc.coder, seg.window, begin, sc.items, sc.models, flush);
-    const std::vector<uint8_t>& coded = sc.coder.bits.bytes;
-    if (settle_block(sc.models, before, sc.recent, coded.size(), size, flush)) {
-        append_raw_block(sc.out, seg.window + begin, size);
-    } else {
-        sc.out.insert(sc.out.end(), coded.begin(), coded.end());
-    }
-    sc.coded += size;
-}
-
-bool hand_on(stream_coder& sc, const stream_sink& sink) {
-    const bool taken = sc.out.empty() || sink.put(sink.context, sc.out.data(), sc.out.size());
-    sc.out.clear();
-    return taken;
-}
-
-// Codes the segment's blocks as their items come, handing each block on.
-bool code_segment(const buffer_run& run, stream_coder& sc, buffer_segment& seg, const stream_sink& sink) {
+// Hands the segment's blocks on in order as they are coded.
+bool hand_on_segment(const buffer_run& run, buffer_segment& seg, const stream_sink& sink, uint64_t& done) {
     for (uint32_t i = 0; i < seg.blocks.size(); ++i) {
         wait_while_below(seg.parsed, i + 1);
-        code_segment_block(run, sc, seg, i);
-        packed_items().swap(seg.blocks[i]);
-        if (!hand_on(sc, sink)) {
+        const codec_vector<uint8_t>& block = seg.blocks[i];
+        if (!sink.put(sink.context, block.data(), block.size())) {
             return false;
         }
+        codec_vector<uint8_t>().swap(seg.blocks[i]);
+        done += block_end(run, seg, i) - block_begin(run, seg, i);
         if (sink.progress != nullptr) {
-            sink.progress(sink.context, sc.coded, run.size);
+            sink.progress(sink.context, done, run.size);
         }
     }
     return true;
@@ -276,14 +238,14 @@ void post_segment(buffer_run& run, buffer_segment& seg, compress_worker& worker,
         seg.running.store(2, std::memory_order_relaxed);
         // The finder's job goes first, so it is running whenever the parse is.
         worker_post(worker, [&run, &seg] { find_segment(run, seg); });
-        worker_post(worker, [&run, &seg] { parse_found_segment(run, seg); });
+        worker_post(worker, [&run, &seg] { code_found_segment(run, seg); });
         return;
     }
     seg.running.store(1, std::memory_order_relaxed);
-    worker_post(worker, [&run, &seg] { parse_segment(run, seg); });
+    worker_post(worker, [&run, &seg] { code_segment_alone(run, seg); });
 }
 
-bool code_all_segments(buffer_run& run, stream_coder& sc, const stream_sink& sink) {
+bool code_all_segments(buffer_run& run, const stream_sink& sink) {
     const uint64_t count = segment_count(run);
     const uint32_t helpers = run.settings.helper_threads;
     const bool split = count <= max_split_segments && helpers >= 2 * count;
@@ -295,6 +257,7 @@ bool code_all_segments(buffer_run& run, stream_coder& sc, const stream_sink& sin
     std::deque<std::unique_ptr<buffer_segment>> ahead;
     uint64_t placed = 0;
     bool ok = true;
+    uint64_t done = 0;
     for (uint64_t k = 0; k < count && ok; ++k) {
         while (placed < count && placed < k + at_once) {
             ahead.push_back(std::make_unique<buffer_segment>());
@@ -303,9 +266,9 @@ bool code_all_segments(buffer_run& run, stream_coder& sc, const stream_sink& sin
         }
         buffer_segment& seg = *ahead.front();
         if (helpers == 0) {
-            parse_segment(run, seg);
+            code_segment_alone(run, seg);
         }
-        ok = code_segment(run, sc, seg, sink);
+        ok = hand_on_segment(run, seg, sink, done);
         if (!ok) {
             run.stop.store(true, std::memory_order_relaxed);
         }
@@ -317,21 +280,25 @@ bool code_all_segments(buffer_run& run, stream_coder& sc, const stream_sink& sin
     return ok;
 }
 
+bool put_all(const stream_sink& sink, const codec_vector<uint8_t>& bytes) {
+    return bytes.empty() || sink.put(sink.context, bytes.data(), bytes.size());
+}
+
 lzham_compress_status_t run_buffer(buffer_run& run, const stream_sink& sink, uint32_t* adler) {
     const compress_settings& s = run.settings;
-    stream_coder sc;
-    lz_models_init(sc.models, s.dict_log2, s.tables);
+    codec_vector<uint8_t> framing;
     if (s.flags & LZHAM_COMP_FLAG_WRITE_ZLIB_STREAM) {
         const bool has_seed = run.seed_size > 0;
         const uint32_t seed_adler = has_seed ? adler32_update(adler32_initial, run.seed, run.seed_size) : 0;
-        append_stream_header(sc.out, s.dict_log2, s.level, has_seed, seed_adler);
+        append_stream_header(framing, s.dict_log2, s.level, has_seed, seed_adler);
     }
     const uint32_t input_adler = adler32_update(adler32_initial, run.input, run.size);
-    if (!code_all_segments(run, sc, sink)) {
+    if (!put_all(sink, framing) || !code_all_segments(run, sink)) {
         return LZHAM_COMP_STATUS_FAILED;
     }
-    append_end_block(sc.out, input_adler);
-    if (!hand_on(sc, sink)) {
+    framing.clear();
+    append_end_block(framing, input_adler);
+    if (!put_all(sink, framing)) {
         return LZHAM_COMP_STATUS_FAILED;
     }
     if (adler != nullptr) {

@@ -26,11 +26,24 @@ struct segmentcase {
     bytes seed;
 };
 
+// Segments of two blocks, the first of each incompressible.
+bytes stored_then_coded(size_t segments) {
+    bytes out;
+    for (size_t k = 0; k < segments; ++k) {
+        const bytes noise = random_bytes(4096, 100 + k);
+        const bytes text = structured_bytes(4096, 200 + k);
+        out.insert(out.end(), noise.begin(), noise.end());
+        out.insert(out.end(), text.begin(), text.end());
+    }
+    return out;
+}
+
 std::vector<segmentcase> segmentcases() {
     return {
         {"many segments, whole input at once", 15, 4, 8, structured_bytes(400000, 3), SIZE_MAX, 65536, 0, {}},
         {"a segment of one block", 15, 1, 1, structured_bytes(120000, 5), SIZE_MAX, 65536, 0, {}},
         {"two segments", 15, 4, 32, structured_bytes(200000, 17), SIZE_MAX, 65536, 0, {}},
+        {"each segment starting with a stored block", 15, 4, 2, stored_then_coded(12), SIZE_MAX, 65536, 0, {}},
         {"small pieces in and out", 16, 2, 3, structured_bytes(300000, 7), 1000, 300, 0, {}},
         {"flushes inside segments", 15, 4, 8, structured_bytes(300000, 9), 5000, 1 << 20, 23000, {}},
         {"incompressible blocks are stored", 15, 0, 4, random_bytes(150000, 11), 7000, 4096, 0, {}},
