@@ -19,13 +19,13 @@
 namespace lzham {
 namespace {
 
-// The buffer is cut into this many segments (twice as many above 1 GiB),
-// each of 32 MiB at least (or the streaming compressor's segment, if
-// longer) and 1 GiB at most: every segment after the first costs some ratio
-// (its models start fresh), so there are no more of them than the helpers
-// can use at once.
+// The buffer is cut into this many segments, each of 32 MiB at least (or
+// the streaming compressor's segment, if longer) and 1 GiB at most: every
+// segment after the first starts its models afresh, which on scene data
+// costs or gains depending on where the cut falls (eight segments of a
+// 10^7-triangle scene, cut in the middle of its objects, came out 4% larger
+// than four), so there are no more of them than the helpers need.
 constexpr uint64_t segments_per_buffer = 4;
-constexpr uint64_t large_buffer = uint64_t{1} << 30;
 constexpr uint64_t min_segment_bytes = uint64_t{32} << 20;
 constexpr uint64_t max_segment_bytes = uint64_t{1} << 30;
 
@@ -309,7 +309,7 @@ lzham_compress_status_t run_buffer(buffer_run& run, const stream_sink& sink, uin
 
 uint32_t buffer_segment_blocks(const compress_settings& s, size_t size) {
     const uint64_t bs = s.block_size;
-    const uint64_t parts = size > large_buffer ? 2 * segments_per_buffer : segments_per_buffer;
+    const uint64_t parts = segments_per_buffer;
     const uint64_t blocks = (size + bs - 1) / bs;
     const uint64_t shortest = std::max<uint64_t>(s.segment_blocks, min_segment_bytes / bs);
     const uint64_t longest = std::max(shortest, max_segment_bytes / bs);

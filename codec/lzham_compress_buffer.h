@@ -1,15 +1,15 @@
 // Compression of an input that is all in memory at once.
 //
 // An input longer than 32 MiB (or the streaming compressor's segment of two
-// dictionaries, if longer) is cut into up to four segments (eight above
-// 1 GiB), which are searched and coded at the same time on helper threads,
-// each read in place with a match finder that starts from the dictionary
-// before it and with models of its own that start fresh there; the first
-// compressed block of each segment after the first resets the decoder's
-// models to match (lzham_segment_coder.h). The caller's thread hands the
-// blocks on in order. The stream depends on the input and the parameters
-// alone, not on the number of helper threads; an input of one streaming
-// segment (16 MiB) gets the streaming compressor's stream.
+// dictionaries, if longer) is cut into four segments (more, of 1 GiB each,
+// above 4 GiB), which are searched and coded at the same time on helper
+// threads, each read in place with a match finder that starts from the
+// dictionary before it and with models of its own that start fresh there;
+// the first compressed block of each segment after the first resets the
+// decoder's models to match (lzham_segment_coder.h). The caller's thread
+// hands the blocks on in order. The stream depends on the input and the
+// parameters alone, not on the number of helper threads; an input of one
+// streaming segment (16 MiB) gets the streaming compressor's stream.
 #pragma once
 
 #include <cstddef>
