@@ -158,24 +158,28 @@ struct found_block {
         lzham::match_table_prepare(table, end);
         lzham::match_finder_find_block(finder, data.data(), 0, end, table);
     }
-    lzham::parse_context context(const bytes& data) const { return {data.data(), 0, end, &table, &models}; }
+    lzham::optimal_parser parser;
+    lzham::lz_position_state lz;  // the caller applies the items
+
+    // The items from `pos` on, by the optimal or the greedy parser; returns
+    // the position after them.
+    uint32_t parse(const bytes& data, uint32_t pos, bool optimal, std::vector<lzham::lz_decision>& items) {
+        const lzham::parse_context ctx{data.data(), 0, end, &table, &models};
+        return optimal ? lzham::parse_optimal(parser, ctx, pos, lz, settings.parse, items)
+                       : lzham::parse_greedy(ctx, pos, lz, settings.parse, items);
+    }
 };
 
 // Walks the items a parser chose over a block and checks them against the
 // data, keeping the rep distances as the decoder does.
 void expect_items_fit(const bytes& data, bool optimal, uint32_t level, bool extreme = false) {
-    const found_block found(data, lzham::level_settings_for(level, 16, extreme));
-    const lzham::level_settings& ls = found.settings;
+    found_block found(data, lzham::level_settings_for(level, 16, extreme));
     const uint32_t end = found.end;
-    const lzham::parse_context ctx = found.context(data);
-    lzham::optimal_parser parser;
-    lzham::lz_position_state lz;
     std::vector<lzham::lz_decision> items;
     uint32_t pos = 0;
     while (pos < end) {
         items.clear();
-        const uint32_t next = optimal ? lzham::parse_optimal(parser, ctx, pos, lz, ls.parse, items)
-                                      : lzham::parse_greedy(ctx, pos, lz, ls.parse, items);
+        const uint32_t next = found.parse(data, pos, optimal, items);
         ASSERT_FALSE(items.empty());
         for (const lzham::lz_decision& d : items) {
             if (d.kind == lzham::lz_item::literal || d.kind == lzham::lz_item::rep0_single) {
@@ -184,7 +188,7 @@ void expect_items_fit(const bytes& data, bool optimal, uint32_t level, bool extr
             if (d.kind == lzham::lz_item::rep) {
                 ASSERT_LT(d.dist, 4u);
             }
-            const uint32_t dist = apply_item(lz, d);
+            const uint32_t dist = apply_item(found.lz, d);
             ASSERT_LE(pos + d.len, end);
             if (dist != 0) {
                 ASSERT_LE(dist, pos) << "position " << pos;
@@ -239,20 +243,15 @@ TEST(LzhamCompressParse, ItemsFitTheData) {
 
 // The items the uber parse chooses for `data`, each with its position.
 std::vector<std::pair<uint32_t, lzham::lz_decision>> uber_items(const bytes& data) {
-    const found_block found(data, lzham::level_settings_for(4, 16));
-    const lzham::level_settings& ls = found.settings;
-    const uint32_t end = found.end;
-    const lzham::parse_context ctx = found.context(data);
-    lzham::optimal_parser parser;
-    lzham::lz_position_state lz;
+    found_block found(data, lzham::level_settings_for(4, 16));
     std::vector<lzham::lz_decision> items;
     std::vector<std::pair<uint32_t, lzham::lz_decision>> out;
-    for (uint32_t pos = 0; pos < end;) {
+    for (uint32_t pos = 0; pos < found.end;) {
         items.clear();
-        lzham::parse_optimal(parser, ctx, pos, lz, ls.parse, items);
+        found.parse(data, pos, true, items);
         for (const lzham::lz_decision& d : items) {
             out.push_back({pos, d});
-            apply_item(lz, d);
+            apply_item(found.lz, d);
             pos += d.len;
         }
     }
