@@ -123,6 +123,8 @@ done { next }
     section = $0; sub("^<!-- man " page " ", "", section); sub(/:.*/, "", section)
     summary = $0; sub(/^<!-- man [^:]*: /, "", summary); sub(/ -->$/, "", summary)
     printf ".TH %s %s \"\" \"gurdo_mqo_to_zmd %s\" \"User Commands\"\n", toupper(page), section, version
+    # File names and options must not be broken at a hyphen.
+    print ".nh"
     print ".SH NAME"
     emit(literal(page) " \\- " prose(summary))
   }

@@ -56,7 +56,7 @@ function(expect_failure name body message)
 endfunction()
 
 expect_page(header "### Synopsis\n\ntext"
-  ".TH T 1 \"\" \"gurdo_mqo_to_zmd 9.9\" \"User Commands\"\n.SH NAME\nt \\- a test page\n.SH SYNOPSIS\n.PP\ntext\n")
+  ".TH T 1 \"\" \"gurdo_mqo_to_zmd 9.9\" \"User Commands\"\n.nh\n.SH NAME\nt \\- a test page\n.SH SYNOPSIS\n.PP\ntext\n")
 expect_page(escapes [=[.zmd files and 'quoted' at the start, \n in prose, `a\b --x -o`
 ```
 .SH not a request
