@@ -56,19 +56,19 @@ function prose(s) {
 }
 
 # One line of Markdown text: code spans bold and literal, the rest prose.
-function inline(s,   out, n, i, parts, link) {
+function inline(s,   out, n, i, pieces, link) {
   # Links keep their text.
   while (match(s, /\[[^]]*\]\([^)]*\)/)) {
     link = substr(s, RSTART, RLENGTH)
     sub(/\]\(.*/, "", link)
     s = substr(s, 1, RSTART - 1) substr(link, 2) substr(s, RSTART + RLENGTH)
   }
-  n = split(s, parts, "`")
+  n = split(s, pieces, "`")
   if (n % 2 == 0)
     fail("an unclosed code span")
   out = ""
   for (i = 1; i <= n; ++i)
-    out = out ((i % 2) ? prose(parts[i]) : "\\fB" literal(parts[i]) "\\fR")
+    out = out ((i % 2) ? prose(pieces[i]) : "\\fB" literal(pieces[i]) "\\fR")
   return out
 }
 
