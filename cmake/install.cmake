@@ -2,10 +2,26 @@
 # the licence. The reader library and the CMake package follow below.
 install(TARGETS gurdo_mqo_to_zmd gurdo_zmd EXPORT gurdo_mqo_to_zmd_targets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES
-    ${PROJECT_SOURCE_DIR}/docs/man/gurdo_mqo_to_zmd.1
-    ${PROJECT_SOURCE_DIR}/docs/man/gurdo_zmd.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The manual pages are made from docs/usage.md, so the page and the Markdown
+# manual cannot drift apart; the build makes them (target gurdo_manpages).
+find_program(QX_AWK NAMES awk mawk gawk REQUIRED)
+set(QX_MAN_DIR ${PROJECT_BINARY_DIR}/docs/man)
+set(QX_MAN_PAGES)
+foreach(page gurdo_mqo_to_zmd gurdo_zmd)
+  add_custom_command(OUTPUT ${QX_MAN_DIR}/${page}.1
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QX_MAN_DIR}
+    COMMAND ${CMAKE_COMMAND} -DQX_AWK=${QX_AWK} -DQX_PAGE=${page} -DQX_VERSION=${PROJECT_VERSION}
+      -DQX_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DQX_OUTPUT=${QX_MAN_DIR}/${page}.1
+      -P ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/usage.md ${PROJECT_SOURCE_DIR}/scripts/manpage.awk
+      ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake
+    COMMENT "Making the manual page ${page}.1 from docs/usage.md"
+    VERBATIM)
+  list(APPEND QX_MAN_PAGES ${QX_MAN_DIR}/${page}.1)
+endforeach()
+add_custom_target(gurdo_manpages ALL DEPENDS ${QX_MAN_PAGES})
+install(FILES ${QX_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # Named as Debian places a package's licence.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/gurdo-mqo-to-zmd RENAME copyright)
