@@ -5,6 +5,7 @@
 
 #include "converter/logsources.h"
 #include "converter/meshbuild.h"
+#include "converter/mqophases.h"
 #include "foundation/qxassert.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxprogress.h"
@@ -18,7 +19,7 @@ constexpr uint32_t linesperreport = 4096;
 void reportshareread(const mqoreader& reader) {
     if (reader.filesize <= 0) return;
     const int64_t at = reader.file.position();
-    qxprogress::report(qxphase_read, static_cast<uint64_t>(at < 0 ? 0 : at), static_cast<uint64_t>(reader.filesize));
+    qxprogress::report(mqophase_read, static_cast<uint64_t>(at < 0 ? 0 : at), static_cast<uint64_t>(reader.filesize));
 }
 
 void noteline(mqoreader& reader) {
@@ -264,7 +265,7 @@ void dispatch(mqoreader& reader, const qxstring& line, mqoevent& event) {
 
 void closereader(mqoreader& reader) {
     if (reader.filesize > 0)
-        qxprogress::report(qxphase_read, static_cast<uint64_t>(reader.filesize),
+        qxprogress::report(mqophase_read, static_cast<uint64_t>(reader.filesize),
                            static_cast<uint64_t>(reader.filesize));
     reader.file.close();
     reader.object.reset();  // an object still open at the end is not delivered

@@ -1,6 +1,7 @@
 // Mesh building: triangles from faces, face normals, corner angles, the
 // smoothing of normals and the grouping of triangles by material.
 #include "converter/meshbuild.h"
+#include "converter/smoothing.h"
 
 #include <gtest/gtest.h>
 

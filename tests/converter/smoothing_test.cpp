@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "converter/meshbuild.h"
+#include "converter/smoothing.h"
 #include "converter/normalindex.h"
 #include "literalsmooth.h"
 
