@@ -7,6 +7,7 @@
 #include "converter/meshbuild.h"
 #include "converter/mqophases.h"
 #include "foundation/qxassert.h"
+#include "foundation/qxbytes.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxprogress.h"
 
@@ -102,11 +103,7 @@ void readvertexchunk(mqoreader& reader, const qxstring& line) {
 // than the file holds.
 constexpr uint64_t binarypiece = 12 * 4096;
 
-float littleendianfloat(const uint8_t* p) {
-    const uint32_t bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-    return std::bit_cast<float>(bits);
-}
+float littleendianfloat(const uint8_t* p) { return std::bit_cast<float>(qxloadle32(p)); }
 
 void reportcutbinary(uint64_t bytes, uint64_t got) {
     qxlogerror(convertersource, qxht("(mqo file ended inside a BVertex chunk: %u of %u bytes missing)\n"), bytes - got,
