@@ -11,6 +11,7 @@
 
 #include "bench/mqogen.h"
 #include "converter/meshbuild.h"
+#include "converter/smoothing.h"
 #include "tests/support/scratchfolder.h"
 #include "tests/support/testprocess.h"
 

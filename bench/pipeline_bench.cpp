@@ -50,6 +50,7 @@
 #include "bench/mqogen.h"
 #include "codec/lzham.h"
 #include "converter/mqoconverter.h"
+#include "converter/mqophases.h"
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxphasetimer.h"
@@ -89,7 +90,7 @@ int convertchild(const char* dir) {
     const double total = secondssince(start);
     std::FILE* out = std::fopen(phasefile, "w");
     if (!out) return 125;
-    for (uint32_t p = 0; p < qxphasecount; ++p) std::fprintf(out, "%.6f\n", qxphasetimer::seconds(qxphase(p)));
+    for (uint32_t p = 0; p < mqophasecount; ++p) std::fprintf(out, "%.6f\n", qxphasetimer::seconds(p));
     std::fprintf(out, "%.6f\n", total);
     std::fclose(out);
     return converted ? 0 : 1;
@@ -100,7 +101,7 @@ int convertchild(const char* dir) {
 struct modelrun {
     uint64_t triangles = 0;
     std::string label;  // the build or the processors, when not the plain run
-    double phase[qxphasecount] = {};
+    double phase[mqophasecount] = {};
     double total = 0;
     double process = 0;         // the child's wall time from outside, start and exit included
     double floor = 0;           // the floor command's, measured the same way on the same model
@@ -306,11 +307,11 @@ double mb(double bytes) { return bytes / 1e6; }
 
 void printmodeltable(const std::vector<modelrun>& runs) {
     std::printf("| triangles |");
-    for (uint32_t p = 0; p < qxphasecount; ++p) std::printf(" %s s |", qxphasetimer::name(qxphase(p)));
+    for (uint32_t p = 0; p < mqophasecount; ++p) std::printf(" %s s |", mqophasename(p));
     std::printf(
         " other s | total s | peak RSS MB | RSS / .zmd.txt | .mqo MB | .zmd.txt MB | .zmd MB | serialised MB |"
         " ratio | verified | process s | floor s | process / floor |\n|--:|");
-    for (uint32_t p = 0; p < qxphasecount; ++p) std::printf("--:|");
+    for (uint32_t p = 0; p < mqophasecount; ++p) std::printf("--:|");
     std::printf("--:|--:|--:|--:|--:|--:|--:|--:|--:|:-:|--:|--:|--:|\n");
     for (const modelrun& r : runs) {
         const std::string label = r.label.empty() ? std::string() : " (" + r.label + ")";
@@ -344,11 +345,11 @@ void printscaling(const std::vector<modelrun>& runs) {
     if (!a || !b) return;
     auto ratio = [](double x, double y) { return y > 0 ? x / y : 0.0; };
     std::printf("\n| 10^6 / 10^5 triangles |");
-    for (uint32_t p = 0; p < qxphasecount; ++p) std::printf(" %s |", qxphasetimer::name(qxphase(p)));
+    for (uint32_t p = 0; p < mqophasecount; ++p) std::printf(" %s |", mqophasename(p));
     std::printf(" total time | peak RSS | .zmd.txt | .zmd |\n|---|");
-    for (uint32_t p = 0; p < qxphasecount; ++p) std::printf("--:|");
+    for (uint32_t p = 0; p < mqophasecount; ++p) std::printf("--:|");
     std::printf("--:|--:|--:|--:|\n| ratio |");
-    for (uint32_t p = 0; p < qxphasecount; ++p) std::printf(" %.2f |", ratio(b->phase[p], a->phase[p]));
+    for (uint32_t p = 0; p < mqophasecount; ++p) std::printf(" %.2f |", ratio(b->phase[p], a->phase[p]));
     std::printf(" **%.2f** | %.2f | %.2f | %.2f |\n", ratio(b->total, a->total),
                 ratio(b->peakrssbytes, a->peakrssbytes), ratio(double(b->textbytes), double(a->textbytes)),
                 ratio(double(b->zmdbytes), double(a->zmdbytes)));

@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "converter/meshbuild.h"
+#include "converter/smoothing.h"
 
 namespace {
 

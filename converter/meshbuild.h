@@ -1,7 +1,7 @@
 // Mesh building: faces become triangles whose three corners each carry
-// position, normal and texture coordinates; normals are smoothed across
-// corners that share a position; triangles are grouped by material for
-// export. Vertices are never shared between triangles.
+// position, normal and texture coordinates, and triangles are grouped by
+// material for export (the normals are smoothed in converter/smoothing.h
+// between the two). Vertices are never shared between triangles.
 //
 // All arithmetic is in the order written here and must stay so: the scene
 // files are compared bit for bit.
@@ -35,14 +35,6 @@ void addface(const qxslist<meshposition>& vertices, int32_t n, const int32_t* ve
 // Unit normal from the sum of the three corner cross products; (0, 0, 0)
 // for a triangle without area.
 void facenormal(const double* p0, const double* p1, const double* p2, double normal[3]);
-
-// The angle of triangle (a, b, c) at a.
-double cornerangle(const double* a, const double* b, const double* c);
-
-// Rewrites the normal of every corner: corners at exactly equal positions
-// whose face normals lie within angle (radians) of each other share one
-// normal weighted by their corner angles. corners hold whole triangles.
-void smoothnormals(qxslist<exportvertex>& corners, double angle);
 
 // The corners of one material: either all corners of a list, or the three
 // corners of each listed triangle.

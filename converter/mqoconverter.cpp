@@ -7,9 +7,11 @@
 #include "converter/materialchannels.h"
 #include "converter/mqobanner.h"
 #include "converter/mqocommandline.h"
+#include "converter/mqophases.h"
 #include "converter/mqoprogress.h"
 #include "converter/mqoreader.h"
 #include "converter/sceneoutput.h"
+#include "converter/scenesave.h"
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxmodule.h"
@@ -20,7 +22,7 @@ namespace {
 
 // The object is released inside its assembly phase as well.
 void assemble(mqoevent& event, qxxglscene_impexp& scene) {
-    qxphasescope phase(qxphase_assembly);
+    qxphasescope phase(mqophase_assembly);
     exportobject(*event.object, scene);
     event.object.reset();
 }
@@ -47,13 +49,13 @@ bool reportlostgeometry(const qxxglscene_impexp& scene, const qxstring& filename
 
 // After the last line: default channels, the scene files, the closing words.
 bool writeoutput(qxxglscene_impexp& scene, const qxstring& modelname, const qxstring& filename, double scale,
-                 uint64_t facesread) {
-    qxphasescope phase(qxphase_none);  // not part of reading; its own steps are timed inside
+                 uint64_t facesread, const savesceneoptions& save) {
+    qxphasescope phase(qxphasenone);  // not part of reading; its own steps are timed inside
     adddefaultchannels(scene);
     qxlogf(convertersource, qxht("writing zmd '%s' -> scale=%.2f  objects=%u  materials=%u\n"), filename, scale,
            static_cast<uint32_t>(scene.geometry_list.size()), static_cast<uint32_t>(scene.material_list.size()));
     const bool written = savescene(scene, qxstring::concat(modelname, qxstring(".zmd")),
-                                   qxstring::concat(modelname, qxstring(".zmd.txt")), sceneafterwards_release);
+                                   qxstring::concat(modelname, qxstring(".zmd.txt")), save);
     mqoprogressend();
     const bool exported = reportlostgeometry(scene, filename, facesread);
     qxlogf(convertersource, qxht("\ndone exporting. press enter to close window\n"));
@@ -80,7 +82,7 @@ void mqoconverter::logbadscale(const qxstring& scaletext) {
     qxlogerror(convertersource, qxht("(scale '%s' is not a finite number)\n"), scaletext);
 }
 
-bool mqoconverter::convert(const qxstring& modelname, double scale) {
+bool mqoconverter::convert(const qxstring& modelname, double scale, const savesceneoptions& save) {
     const qxstring filename = qxstring::concat(modelname, qxstring(".mqo"));
     mqoprogressbegin();  // before opening, so that the reader knows to report
     mqoreader reader;
@@ -90,7 +92,7 @@ bool mqoconverter::convert(const qxstring& modelname, double scale) {
         return false;
     }
     qxxglscene_impexp scene;
-    qxphasescope reading(qxphase_read);  // the whole line loop; smoothing and assembly are left out inside
+    qxphasescope reading(mqophase_read);  // the whole line loop; smoothing and assembly are left out inside
     readmodel(reader, scene);
-    return writeoutput(scene, modelname, filename, scale, reader.facesread);
+    return writeoutput(scene, modelname, filename, scale, reader.facesread, save);
 }

@@ -2,15 +2,22 @@
 // and the modules and shows the banner; convert turns one model into its
 // scene files.
 #pragma once
+#include "converter/scenesave.h"
 #include "foundation/qxstring.h"
+
+// How the programs save a converted scene: the dump beside the compression,
+// the geometry released once the files no longer need it.
+inline constexpr savesceneoptions mqoconvertsave{
+    .dumpthread = true, .afterwards = sceneafterwards_release, .compression = {}};
 
 class mqoconverter {
 public:
     explicit mqoconverter(const qxstring& modelname);
 
     // Reads modelname + ".mqo" from the current folder and writes the scene
-    // files beside it; false when the conversion failed (already logged).
-    bool convert(const qxstring& modelname, double scale);
+    // files beside it, saved with save; false when the conversion failed
+    // (already logged).
+    bool convert(const qxstring& modelname, double scale, const savesceneoptions& save = mqoconvertsave);
 
     // The text shown when no model name is given.
     static void logusage();

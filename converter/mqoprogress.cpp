@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "converter/mqophases.h"
 #include "foundation/qxplatform.h"
 #include "foundation/qxprogress.h"
 
@@ -14,25 +15,25 @@ constexpr int linewidth = 32;
 // What is on the line now; a report that would show the same is dropped.
 struct shownline {
     bool shown = false;
-    qxphase phase = qxphase_none;
+    qxphaseid phase = qxphasenone;
     int percent = -1;
 };
 shownline line;
 
 // Smoothing and assembly happen inside the reading, which they are shown as.
-const char* steptext(qxphase phase) {
+const char* steptext(qxphaseid phase) {
     switch (phase) {
-        case qxphase_read:
-        case qxphase_smoothing:
-        case qxphase_assembly:
+        case mqophase_read:
+        case mqophase_smoothing:
+        case mqophase_assembly:
             return "reading";
-        case qxphase_textdump:
+        case mqophase_textdump:
             return "writing the text dump";
-        case qxphase_serialisation:
+        case mqophase_serialisation:
             return "serialising";
-        case qxphase_compression:
+        case mqophase_compression:
             return "compressing";
-        case qxphase_filewrites:
+        case mqophase_filewrites:
             return "writing files";
         default:
             return nullptr;
@@ -50,10 +51,10 @@ void show(const char* step, int percent) {
     qxplatform::writeerror(text);
 }
 
-void onreport(qxphase phase, uint64_t done, uint64_t total) {
+void onreport(qxphaseid phase, uint64_t done, uint64_t total) {
     const char* step = steptext(phase);
     if (!step) return;
-    if (phase == qxphase_smoothing || phase == qxphase_assembly) phase = qxphase_read;
+    if (phase == mqophase_smoothing || phase == mqophase_assembly) phase = mqophase_read;
     const bool samephase = line.shown && phase == line.phase;
     if (total == 0 && samephase) return;  // the step goes on; keep its share
     const double share = total == 0 ? -1.0 : static_cast<double>(done) / static_cast<double>(total);

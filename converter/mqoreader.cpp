@@ -5,7 +5,9 @@
 
 #include "converter/logsources.h"
 #include "converter/meshbuild.h"
+#include "converter/mqophases.h"
 #include "foundation/qxassert.h"
+#include "foundation/qxbytes.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxprogress.h"
 
@@ -18,7 +20,7 @@ constexpr uint32_t linesperreport = 4096;
 void reportshareread(const mqoreader& reader) {
     if (reader.filesize <= 0) return;
     const int64_t at = reader.file.position();
-    qxprogress::report(qxphase_read, static_cast<uint64_t>(at < 0 ? 0 : at), static_cast<uint64_t>(reader.filesize));
+    qxprogress::report(mqophase_read, static_cast<uint64_t>(at < 0 ? 0 : at), static_cast<uint64_t>(reader.filesize));
 }
 
 void noteline(mqoreader& reader) {
@@ -101,11 +103,7 @@ void readvertexchunk(mqoreader& reader, const qxstring& line) {
 // than the file holds.
 constexpr uint64_t binarypiece = 12 * 4096;
 
-float littleendianfloat(const uint8_t* p) {
-    const uint32_t bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-    return std::bit_cast<float>(bits);
-}
+float littleendianfloat(const uint8_t* p) { return std::bit_cast<float>(qxloadle32(p)); }
 
 void reportcutbinary(uint64_t bytes, uint64_t got) {
     qxlogerror(convertersource, qxht("(mqo file ended inside a BVertex chunk: %u of %u bytes missing)\n"), bytes - got,
@@ -264,7 +262,7 @@ void dispatch(mqoreader& reader, const qxstring& line, mqoevent& event) {
 
 void closereader(mqoreader& reader) {
     if (reader.filesize > 0)
-        qxprogress::report(qxphase_read, static_cast<uint64_t>(reader.filesize),
+        qxprogress::report(mqophase_read, static_cast<uint64_t>(reader.filesize),
                            static_cast<uint64_t>(reader.filesize));
     reader.file.close();
     reader.object.reset();  // an object still open at the end is not delivered

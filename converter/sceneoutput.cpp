@@ -1,23 +1,13 @@
 #include "converter/sceneoutput.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <functional>
-#include <thread>
 #include <utility>
 
 #include "converter/logsources.h"
 #include "converter/materialchannels.h"
+#include "converter/smoothing.h"
 #include "foundation/qxassert.h"
-#include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
-#include "foundation/qxprogress.h"
-#include "reflection/qxcompress.h"
-#include "reflection/qxproperties.h"
-#include "reflection/qxpropertiestext.h"
-#include "reflection/qxpropertywriter.h"
-#include "reflection/qxtextout.h"
 
 namespace {
 
@@ -99,29 +89,6 @@ void fillvertices(const cornerset& corners, qxxglpatch_impexp& patch) {
     }
 }
 
-// Material indices by material identity, for many patches at once.
-struct materialindex {
-    qxslist<std::pair<uintptr_t, int32_t>> sorted;
-
-    explicit materialindex(const qxxglscene_impexp& scene) {
-        for (uint64_t i = 0; i < scene.material_list.size(); ++i)
-            sorted.push({reinterpret_cast<uintptr_t>(scene.material_list[i]), static_cast<int32_t>(i)});
-        // Ties keep the lower index first, so the first entry is found.
-        std::sort(sorted.begin(), sorted.end());
-    }
-    int32_t find(const qxxglmaterial_impexp* material) const {
-        const uintptr_t key = reinterpret_cast<uintptr_t>(material);
-        auto it = std::lower_bound(sorted.begin(), sorted.end(), std::pair{key, INT32_MIN});
-        return it != sorted.end() && it->first == key ? it->second : -1;
-    }
-};
-
-void resolvematerialids(qxxglscene_impexp& scene) {
-    const materialindex index(scene);
-    for (qxxglgeometry_impexp& geometry : scene.geometry_list)
-        for (qxxglpatch_impexp& patch : geometry.patch_list) patch.material_id = index.find(patch.material_ref);
-}
-
 // What the object loses, reported before any of its geometries.
 void reportskippedfaces(const mqoobject& object) {
     if (object.skippedfaces == 0) return;
@@ -133,64 +100,6 @@ void reportunassigned(const mqoobject& object, const materialbuckets& buckets) {
     if (buckets.unassigned == 0) return;
     qxlogerror(convertersource, qxht("(object '%s': %u triangles have no material and were not exported)\n"),
                object.name, static_cast<uint32_t>(buckets.unassigned));
-}
-
-bool reportwrite(bool written, const qxstring& name) {
-    if (!written) qxlogerror(convertersource, qxht("(could not write '%s')\n"), name);
-    return written;
-}
-
-std::atomic<bool> dumpthread{true};
-
-bool writepiece(void* stream, const uint8_t* bytes, uint64_t n) {
-    return static_cast<qxstagedstream*>(stream)->write(bytes, n);
-}
-
-// The whole dump through a bounded buffer into the stream; a failed piece
-// (or a text ending inside a surrogate pair) marks the stream unwritten.
-void dumptext(qxtyped_pointer root, qxstagedstream& stream) {
-    qxtextout out(qxtextsink{&stream, writepiece});
-    qxpropertiestext(out, root);
-    if (!out.finish()) stream.written = false;
-}
-
-void releasegeometry(qxxglscene_impexp& scene) {
-    for (qxxglgeometry_impexp& geometry : scene.geometry_list)
-        for (qxxglpatch_impexp& patch : geometry.patch_list) {
-            patch.vertex_list.destroy();
-            patch.index_list.destroy();
-            patch.face_attrib_list.destroy();
-        }
-}
-
-// The progress display follows the main thread's steps only. The tree is
-// serialised before the dump starts, so once the dump is through nothing
-// reads the geometry any more.
-void dumpbeside(qxtyped_pointer root, qxstagedstream& stream, qxxglscene_impexp* release) {
-    qxprogress::setthreadquiet(true);
-    dumptext(root, stream);
-    if (release) releasegeometry(*release);
-}
-
-void serialiseroot(qxpropertywriter& writer, qxtyped_pointer root) {
-    qxphasescope phase(qxphase_serialisation);
-    writer.buffer.clear();
-    qxwriterootblock(writer.buffer, root);
-}
-
-// The binary file's bytes, with the text dump on a thread of its own from
-// the moment the tree is serialised: some getters refresh their object's
-// fields, so the tree has one reader at a time, and the compression, by far
-// the longer step, needs only the serialised bytes.
-bool buildbesidedump(qxtyped_pointer root, qxpropertywriter& writer, qxslist<uint8_t>& bytes,
-                     const qxstring& binaryname, qxstagedstream& text, qxxglscene_impexp* release) {
-    serialiseroot(writer, root);
-    std::thread dump(dumpbeside, root, std::ref(text), release);
-    const bool built = qxpackrootblock(writer, qxpropertymode_lzham, qxstring(), bytes, binaryname);
-    // Whatever of the dump is left is what the conversion now waits for.
-    qxprogress::report(qxphase_textdump, 0, 0);
-    dump.join();
-    return built;
 }
 
 }  // namespace
@@ -268,39 +177,3 @@ void exportobject(mqoobject& object, qxxglscene_impexp& scene) {
                        run.material, scene);
     }
 }
-
-// Both files are staged before either replaces its target, so that an
-// interrupted or failed save leaves the earlier pair as it was.
-bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstring& textname,
-               sceneafterwards afterwards) {
-    resolvematerialids(scene);
-    const qxtyped_pointer root{qxtypeof<qxxglscene_impexp>(), &scene};
-    qxstagedfiles files;
-    qxstagedstream text;
-    const bool dumping = !textname.empty() && files.open(textname, text);
-    bool textstaged = textname.empty() || dumping || reportwrite(false, textname);
-    qxpropertywriter writer;
-    qxslist<uint8_t> bytes;
-    bool binarybuilt;
-    if (dumping && dumpthread.load(std::memory_order_relaxed)) {
-        qxxglscene_impexp* release = afterwards == sceneafterwards_release ? &scene : nullptr;
-        binarybuilt = buildbesidedump(root, writer, bytes, binaryname, text, release);
-        textstaged = reportwrite(files.close(text), textname);
-    } else {
-        if (dumping) {
-            dumptext(root, text);
-            textstaged = reportwrite(files.close(text), textname);
-        }
-        binarybuilt = qxserializeproperties(writer, root, qxpropertymode_lzham, qxstring(), bytes, binaryname);
-    }
-    const bool binarystaged = binarybuilt && files.stage(binaryname, bytes);
-    if (!reportwrite(binarystaged, binaryname) || !textstaged) return false;
-    uint64_t failed = 0;
-    if (files.commit(&failed)) return true;
-    // Only a rename itself failed: the file it was meant for is named.
-    return reportwrite(false, failed == 0 && !textname.empty() ? textname : binaryname);
-}
-
-void setdumpthread(bool on) { dumpthread.store(on, std::memory_order_relaxed); }
-
-void setcompressthreads(int32_t count) { qxcompress::sethelperthreads(count); }

@@ -1,8 +1,7 @@
-// Scene assembly and output: a material line becomes an export material;
-// a finished object becomes one geometry per material its triangles use,
-// each with one patch (a flat vertex buffer, a sequential index list and
-// its vertex format); the finished scene is written as a text dump and as
-// the compressed binary scene file.
+// Scene assembly: a material line becomes an export material; a finished
+// object becomes one geometry per material its triangles use, each with one
+// patch (a flat vertex buffer, a sequential index list and its vertex
+// format). converter/scenesave.h writes the finished scene.
 #pragma once
 #include <cstdint>
 
@@ -43,25 +42,3 @@ void exportmaterial(mqomaterialline& line, qxxglscene_impexp& scene);
 // them). An object without triangles exports nothing. The object's corners
 // are smoothed in place.
 void exportobject(mqoobject& object, qxxglscene_impexp& scene);
-
-// Resolves every patch's material to its index in the material list (-1
-// when it is not there), then writes the text dump (unless textname is
-// empty) and the binary file. A file that could not be written is logged;
-// the result is true when every file was written.
-// The text dump is written on a thread of its own beside the binary file's
-// compression; the files are the same either way.
-// With sceneafterwards_release the patches' vertex, index and face lists
-// are freed as soon as both files no longer need them (the geometries and
-// materials stay), so that a large scene does not stay in memory beside
-// the compression of its bytes.
-enum sceneafterwards { sceneafterwards_keep, sceneafterwards_release };
-bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstring& textname,
-               sceneafterwards afterwards = sceneafterwards_keep);
-
-// Whether savescene dumps the text on a thread of its own (the default) or
-// before the binary file on the calling thread; tests compare the two.
-void setdumpthread(bool on);
-
-// The helper threads of the scene file's compression (negative: one per
-// processor, the default); tests compare the files written with each.
-void setcompressthreads(int32_t count);

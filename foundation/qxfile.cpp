@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "foundation/qxalloc.h"
-#include "foundation/qxphasetimer.h"
 #include "foundation/qxplatform.h"
 
 namespace {
@@ -92,7 +91,6 @@ uint64_t qxfile::write(const void* bytes, uint64_t n) {
 }
 
 bool qxfile::writeall(const qxstring& name, const qxslist<uint8_t>& bytes) {
-    qxphasescope phase(qxphase_filewrites);
     qxslist<char> native;
     if (!qxplatform::nativename(name, native)) return false;
     return qxplatform::replacefile(native.data, bytes.data, bytes.count);
@@ -110,7 +108,6 @@ bool utf8of(const qxstring& text, qxslist<uint8_t>& bytes) {
 }  // namespace
 
 int qxfile::writetext(const qxstring& name, const qxstring& text) {
-    qxphasescope phase(qxphase_filewrites);  // the UTF-8 conversion is part of writing
     qxslist<uint8_t> bytes;
     if (!utf8of(text, bytes)) return 0;
     return writeall(name, bytes) ? 1 : 0;
@@ -139,7 +136,6 @@ bool qxfile::readall(const qxstring& name, qxslist<uint8_t>& bytes) {
 }
 
 bool qxstagedfiles::stage(const qxstring& name, const qxslist<uint8_t>& bytes) {
-    qxphasescope phase(qxphase_filewrites);
     qxslist<char> native;
     qxplatform::stagedfile file;
     if (!qxplatform::nativename(name, native) || !qxplatform::stagefile(native.data, bytes.data, bytes.count, file)) {
@@ -151,7 +147,6 @@ bool qxstagedfiles::stage(const qxstring& name, const qxslist<uint8_t>& bytes) {
 }
 
 bool qxstagedfiles::stagetext(const qxstring& name, const qxstring& text) {
-    qxphasescope phase(qxphase_filewrites);
     qxslist<uint8_t> bytes;
     if (!utf8of(text, bytes)) {
         failed_ = true;
@@ -165,13 +160,11 @@ qxstagedstream::~qxstagedstream() {
 }
 
 bool qxstagedstream::write(const void* bytes, uint64_t n) {
-    qxphasescope phase(qxphase_filewrites);
     written = written && handle && qxplatform::appendstaged(handle, bytes, n);
     return written;
 }
 
 bool qxstagedfiles::open(const qxstring& name, qxstagedstream& stream) {
-    qxphasescope phase(qxphase_filewrites);
     qxslist<char> native;
     stream.handle = qxplatform::nativename(name, native) ? qxplatform::beginstaged(native.data, stream.file) : nullptr;
     stream.written = stream.handle != nullptr;
@@ -180,7 +173,6 @@ bool qxstagedfiles::open(const qxstring& name, qxstagedstream& stream) {
 }
 
 bool qxstagedfiles::close(qxstagedstream& stream) {
-    qxphasescope phase(qxphase_filewrites);
     const bool staged = stream.handle && qxplatform::finishstaged(stream.handle, stream.written, stream.file);
     stream.handle = nullptr;
     if (!staged) {
@@ -193,7 +185,6 @@ bool qxstagedfiles::close(qxstagedstream& stream) {
 }
 
 bool qxstagedfiles::commit(uint64_t* failed) {
-    qxphasescope phase(qxphase_filewrites);
     const bool refused = failed_;
     const uint64_t count = files_.count;
     const uint64_t first = refused ? 0 : qxplatform::commitstaged(files_.data, count);

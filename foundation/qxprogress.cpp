@@ -15,7 +15,7 @@ bool listening() { return current.load(std::memory_order_relaxed) != nullptr; }
 
 void setthreadquiet(bool quiet) { quietthread = quiet; }
 
-void report(qxphase phase, uint64_t done, uint64_t total) {
+void report(qxphaseid phase, uint64_t done, uint64_t total) {
     if (quietthread) return;
     if (const listener l = current.load(std::memory_order_relaxed)) l(phase, done, total);
 }

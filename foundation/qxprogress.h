@@ -11,12 +11,12 @@ namespace qxprogress {
 
 // done of total units of the phase are behind it; total 0 when the phase
 // has only begun and its size is not known.
-using listener = void (*)(qxphase phase, uint64_t done, uint64_t total);
+using listener = void (*)(qxphaseid phase, uint64_t done, uint64_t total);
 
 // One listener for the process; nullptr stops the reports.
 void setlistener(listener l);
 bool listening();
-void report(qxphase phase, uint64_t done, uint64_t total);
+void report(qxphaseid phase, uint64_t done, uint64_t total);
 
 // Reports of the calling thread are dropped from now on (or again passed
 // on): a step running beside the one on display stays off it, and the

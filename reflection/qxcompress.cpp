@@ -21,10 +21,6 @@ namespace {
 
 constexpr qxhashedtext source = qxht("qxcompress");
 
-std::atomic<bool> fastestfortesting{false};
-// Negative: one helper per processor. The stream is the same for any count.
-std::atomic<int32_t> forcedhelpers{-1};
-
 // The status numbers of the deflate path are those of the original
 // compressor interface: done 1, okay-but-unfinished 0 (what a full output
 // area gives), output failure -1, bad parameter -2.
@@ -50,21 +46,21 @@ lzham_compress_level lzhamlevel(uint32_t level) {
     }
 }
 
-int32_t lzhamhelperthreads() {
-    const int32_t forced = forcedhelpers.load(std::memory_order_relaxed);
-    if (forced >= 0) return std::min<int32_t>(forced, LZHAM_MAX_HELPER_THREADS);
+// Negative: one helper per processor. The stream is the same for any count.
+int32_t lzhamhelperthreads(int32_t asked) {
+    if (asked >= 0) return std::min<int32_t>(asked, LZHAM_MAX_HELPER_THREADS);
     const uint32_t processors = std::thread::hardware_concurrency();
     return int32_t(std::clamp<uint32_t>(processors, 1, LZHAM_MAX_HELPER_THREADS));
 }
 
-lzham_compress_params lzhamcompressparams(uint32_t level, uint32_t dictlog2) {
+lzham_compress_params lzhamcompressparams(uint32_t level, uint32_t dictlog2, const qxcompressoptions& options) {
     lzham_compress_params params;
     std::memset(&params, 0, sizeof params);
     params.m_struct_size = 48;
     params.m_dict_size_log2 = dictlog2;
-    params.m_level = fastestfortesting.load(std::memory_order_relaxed) ? LZHAM_COMP_LEVEL_FASTEST : lzhamlevel(level);
+    params.m_level = options.fastestfortesting ? LZHAM_COMP_LEVEL_FASTEST : lzhamlevel(level);
     params.m_table_update_rate = lzhamtableupdaterate;
-    params.m_max_helper_threads = lzhamhelperthreads();
+    params.m_max_helper_threads = lzhamhelperthreads(options.helperthreads);
     params.m_compress_flags = LZHAM_COMP_FLAG_DETERMINISTIC_PARSING |
                               LZHAM_COMP_FLAG_TRADEOFF_DECOMPRESSION_RATE_FOR_COMP_RATIO |
                               LZHAM_COMP_FLAG_WRITE_ZLIB_STREAM;
@@ -96,21 +92,31 @@ void fillheader(qxslist<uint8_t>& output, uint64_t inputsize, uint32_t dictlog2)
     for (uint64_t at : qxlzhamframe_zero32at) qxstorele32(h + at, 0);
 }
 
+struct lzhamsink {
+    qxslist<uint8_t>* output;
+    qxphaseid phase;
+};
+
 // The codec's stream goes straight onto the output, behind the header.
-bool appendstream(void* output, const uint8_t* bytes, size_t size) {
-    static_cast<qxslist<uint8_t>*>(output)->append(bytes, size);
+bool appendstream(void* sink, const uint8_t* bytes, size_t size) {
+    static_cast<lzhamsink*>(sink)->output->append(bytes, size);
     return true;
 }
 
-void reportcompressed(void*, uint64_t done, uint64_t total) { qxprogress::report(qxphase_compression, done, total); }
+void reportcompressed(void* sink, uint64_t done, uint64_t total) {
+    const qxphaseid phase = static_cast<lzhamsink*>(sink)->phase;
+    if (phase < qxphaselimit) qxprogress::report(phase, done, total);
+}
 
 // The whole input is in memory, so the codec reads it in place and parses
 // its segments on several threads at once; the stream is the one the
 // codec's streaming calls give.
-bool compresslzham(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t level, uint32_t dictlog2) {
+bool compresslzham(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t level, uint32_t dictlog2,
+                   const qxcompressoptions& options) {
     resetheader(output);
-    const lzham_compress_params params = lzhamcompressparams(level, dictlog2);
-    const lzham::stream_sink sink{&output, appendstream, reportcompressed};
+    const lzham_compress_params params = lzhamcompressparams(level, dictlog2, options);
+    lzhamsink target{&output, options.phase};
+    const lzham::stream_sink sink{&target, appendstream, reportcompressed};
     const lzham_compress_status_t status = lzham::compress_buffer(params, input.data, input.size(), sink, nullptr);
     if (status != LZHAM_COMP_STATUS_SUCCESS) {
         qxlogerror(source, qxht("compression failed with status %d\n"), int(status));
@@ -172,8 +178,9 @@ int rundeflate(z_stream& z, const qxslist<uint8_t>& input, uint8_t* area, uint64
     return mirrorstatus(zstatus);
 }
 
-bool compressdeflate(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t level) {
-    const int zlevel = fastestfortesting.load(std::memory_order_relaxed) ? 1 : int(deflatelevel(level));
+bool compressdeflate(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t level,
+                     const qxcompressoptions& options) {
+    const int zlevel = options.fastestfortesting ? 1 : int(deflatelevel(level));
     z_stream z;
     std::memset(&z, 0, sizeof z);
     if (deflateInit(&z, zlevel) != Z_OK) {
@@ -199,23 +206,26 @@ bool compressdeflate(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, ui
     return true;
 }
 
-}  // namespace
-
-void setfastestfortesting(bool on) { fastestfortesting.store(on, std::memory_order_relaxed); }
-
-void sethelperthreads(int32_t count) { forcedhelpers.store(count < 0 ? -1 : count, std::memory_order_relaxed); }
-
-bool compress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint32_t level,
-              uint32_t dictlog2) {
-    qxphasescope phase(qxphase_compression);
+bool compresswith(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint32_t level,
+                  uint32_t dictlog2, const qxcompressoptions& options) {
     switch (method) {
         case method_lzham:
-            return compresslzham(input, output, level, dictlog2);
+            return compresslzham(input, output, level, dictlog2, options);
         case method_deflate:
-            return compressdeflate(input, output, level);
+            return compressdeflate(input, output, level, options);
         default:
             return false;
     }
+}
+
+}  // namespace
+
+bool compress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint32_t level,
+              uint32_t dictlog2, const qxcompressoptions& options) {
+    // A scope of qxphasenone would take the time out of the caller's phase.
+    if (options.phase >= qxphaselimit) return compresswith(input, output, method, level, dictlog2, options);
+    qxphasescope phase(options.phase);
+    return compresswith(input, output, method, level, dictlog2, options);
 }
 
 }  // namespace qxcompress

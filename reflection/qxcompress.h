@@ -5,7 +5,24 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/qxphasetimer.h"
 #include "foundation/qxslist.h"
+
+// How one compression runs; the defaults are what the programs use. None of
+// it changes the compressed bytes except fastestfortesting.
+struct qxcompressoptions {
+    // Ignores the level given and uses the fastest setting of the method
+    // (LZHAM's fastest level, zlib level 1): fuzz targets and tests that
+    // only need some valid stream stay quick with it.
+    bool fastestfortesting = false;
+    // The helper threads LZHAM compression asks the codec for: this many
+    // (0 for none), or with a negative count one per processor.
+    int32_t helperthreads = -1;
+    // Whose phase the compression's time and progress reports count
+    // towards (foundation/qxphasetimer.h); with qxphasenone it is left to
+    // the caller's enclosing phase and reports nothing.
+    qxphaseid phase = qxphasenone;
+};
 
 namespace qxcompress {
 
@@ -24,7 +41,7 @@ inline constexpr uint32_t lzhamtableupdaterate = 20;
 // used by LZHAM only. False after an error line with the source
 // "qxcompress"; any method other than 0 and 1 returns false silently.
 bool compress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint32_t level,
-              uint32_t dictlog2);
+              uint32_t dictlog2, const qxcompressoptions& options = {});
 
 // The inverse of compress: output receives exactly expectedsize bytes or the
 // call fails. The LZHAM framing header is checked field by field and must
@@ -34,16 +51,5 @@ bool compress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t 
 // more than the data produce. False after an error line with the source
 // "qxcompress"; unknown methods return false silently.
 bool decompress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint64_t expectedsize);
-
-// A testing knob, process-wide and off at start: while on, compress ignores
-// the level it is given and uses the fastest setting of its method (LZHAM's
-// fastest level, zlib level 1). Fuzz targets turn it on once at start so
-// that each run stays quick; the programs never touch it.
-void setfastestfortesting(bool on);
-
-// The helper threads LZHAM compression asks the codec for: count (0 for
-// none), or with a negative count one per processor, the default. The
-// compressed bytes do not depend on it.
-void sethelperthreads(int32_t count);
 
 }  // namespace qxcompress

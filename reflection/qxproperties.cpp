@@ -4,7 +4,6 @@
 #include "foundation/qxbytes.h"
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
-#include "foundation/qxphasetimer.h"
 #include "reflection/qx2propertyinfo.h"
 #include "reflection/qxblowfish.h"
 #include "reflection/qxcompress.h"
@@ -104,9 +103,11 @@ void encryptpayload(qxslist<uint8_t>& payload, const qxstring& key) {
     qxblowfish_encrypt(cipher, payload.data, payload.size());
 }
 
-bool fillrecord(qxfile_compressed& record, const qxslist<uint8_t>& serialised, uint32_t mode, const qxstring& path) {
+bool fillrecord(qxfile_compressed& record, const qxslist<uint8_t>& serialised, uint32_t mode, const qxstring& path,
+                const qxcompressoptions& compression) {
     const uint32_t method = mode == qxpropertymode_deflate ? qxcompress::method_deflate : qxcompress::method_lzham;
-    if (!qxcompress::compress(serialised, record.Compressed, method, qxpropertycompresslevel, qxpropertydictlog2)) {
+    if (!qxcompress::compress(serialised, record.Compressed, method, qxpropertycompresslevel, qxpropertydictlog2,
+                              compression)) {
         qxlogerror(qxht("qxfile_properties_compressed"), qxht("failed to compress data for '%s'.  size = %u\n"), path,
                    serialised.size());
         return false;
@@ -126,23 +127,21 @@ void qxwriterootblock(qxslist<uint8_t>& buffer, qxtyped_pointer root) {
 }
 
 bool qxserializeproperties(qxpropertywriter& writer, qxtyped_pointer root, uint32_t mode, const qxstring& key,
-                           qxslist<uint8_t>& file, const qxstring& path) {
-    qxphasescope phase(qxphase_serialisation);
+                           qxslist<uint8_t>& file, const qxstring& path, const qxcompressoptions& compression) {
     if (mode == qxpropertymode_uncompressed) {
         writefileblock(file, root);
         return true;
     }
     writer.buffer.clear();
     qxwriterootblock(writer.buffer, root);
-    return qxpackrootblock(writer, mode, key, file, path);
+    return qxpackrootblock(writer, mode, key, file, path, compression);
 }
 
 bool qxpackrootblock(qxpropertywriter& writer, uint32_t mode, const qxstring& key, qxslist<uint8_t>& file,
-                     const qxstring& path) {
+                     const qxstring& path, const qxcompressoptions& compression) {
     qxassert(mode != qxpropertymode_uncompressed);
-    qxphasescope phase(qxphase_serialisation);
     qxfile_compressed record;
-    if (!fillrecord(record, writer.buffer, mode, path)) return false;
+    if (!fillrecord(record, writer.buffer, mode, path, compression)) return false;
     if (!key.empty()) encryptpayload(record.Compressed, key);
     writefileblock(file, qxtyped_pointer{qxtypeof<qxfile_compressed>(), &record});
     return true;

@@ -17,6 +17,7 @@
 #include "foundation/qxslist.h"
 #include "foundation/qxstring.h"
 #include "reflection/qxblocklayout.h"
+#include "reflection/qxcompress.h"
 #include "reflection/qxpropertywriter.h"
 #include "reflection/qxtypeinfo.h"
 
@@ -31,14 +32,16 @@ void qxwriterootblock(qxslist<uint8_t>& buffer, qxtyped_pointer root);
 // The bytes of the whole file for root into file (its content replaced).
 // The writer's buffer holds the uncompressed serialisation afterwards. False
 // only when compression fails; that is logged with path in the message.
+// compression is handed to the compression front end as it is.
 bool qxserializeproperties(qxpropertywriter& writer, qxtyped_pointer root, uint32_t mode, const qxstring& key,
-                           qxslist<uint8_t>& file, const qxstring& path = qxstring());
+                           qxslist<uint8_t>& file, const qxstring& path = qxstring(),
+                           const qxcompressoptions& compression = {});
 
 // The second half of qxserializeproperties for a compressed mode: the file
 // for the root block already in writer.buffer, which no longer needs the
 // tree, so the tree may be read by others meanwhile.
 bool qxpackrootblock(qxpropertywriter& writer, uint32_t mode, const qxstring& key, qxslist<uint8_t>& file,
-                     const qxstring& path = qxstring());
+                     const qxstring& path = qxstring(), const qxcompressoptions& compression = {});
 
 // Serialises root and writes the file in one piece. True when the file was
 // written completely.

@@ -1,7 +1,6 @@
 #include "reflection/qxpropertiestext.h"
 
 #include "foundation/qxfile.h"
-#include "foundation/qxphasetimer.h"
 #include "reflection/qx2propertyinfo.h"
 
 namespace {
@@ -105,16 +104,12 @@ void writefile(Out& out, qxtyped_pointer root) {
 }  // namespace
 
 void qxpropertiestext(qxstring& out, qxtyped_pointer root) {
-    qxphasescope phase(qxphase_textdump);
     out.clear();
     out.reserve(32768);
     writefile(out, root);
 }
 
-void qxpropertiestext(qxtextout& out, qxtyped_pointer root) {
-    qxphasescope phase(qxphase_textdump);
-    writefile(out, root);
-}
+void qxpropertiestext(qxtextout& out, qxtyped_pointer root) { writefile(out, root); }
 
 bool qxwritepropertiestext(qxpropertywriter&, const qxstring& path, qxtyped_pointer root) {
     qxstring text;

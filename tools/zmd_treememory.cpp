@@ -1,24 +1,14 @@
 #include "tools/zmd_treememory.h"
 
-#include <cstring>
-
+#include "foundation/qxstring.h"
 #include "reflection/qxbasictypes.h"
-#include "reflection/qxproperties.h"
+#include "reflection/qxblocklayout.h"
 #include "tools/zmd_knowntypes.h"
 
 namespace {
 
 // Heap blocks cost a little more than they hold.
 constexpr uint64_t allocationoverhead = 16;
-
-uint64_t load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
 
 // A list element may sit in a list with half its room to spare, or be a
 // pointee of its own; both are covered.
@@ -48,16 +38,16 @@ uint64_t saturatingadd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UIN
 uint64_t zmd_treememory(const uint8_t* block, uint64_t size) {
     uint64_t total = 0;
     for (uint64_t at = 0; size - at >= qxblockheadsize;) {
-        const uint64_t type = load64(block + at);
-        if (!qxisbasictypeid(type)) {
-            total = saturatingadd(total, objectcost(type));
+        const qxblockhead head = qxloadblockhead(block + at);
+        if (!qxisbasictypeid(head.type)) {
+            total = saturatingadd(total, objectcost(head.type));
             at += qxblockheadsize;
             continue;
         }
-        const uint64_t a = load64(block + at + 16), b = load64(block + at + 24);
-        if (a < qxblockheadsize || b < a || b > size - at) break;  // not a checked block
-        total = saturatingadd(total, valuecost(type, a - qxblockheadsize));
-        at += b;
+        if (head.extenta < qxblockheadsize || head.extentb < head.extenta || head.extentb > size - at)
+            break;  // not a checked block
+        total = saturatingadd(total, valuecost(head.type, head.extenta - qxblockheadsize));
+        at += qxblockspan(head, true);
     }
     return total;
 }

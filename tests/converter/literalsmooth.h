@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "converter/meshbuild.h"
+#include "converter/smoothing.h"
 
 inline void literalsmooth(std::vector<exportvertex>& corners, double angle) {
     const double c = std::cos(angle);

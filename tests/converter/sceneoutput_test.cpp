@@ -2,6 +2,7 @@
 // what it loses, geometry names, the patch and its vertex format, the
 // geometry's log line, saving with material ids, and the checked contracts.
 #include "converter/sceneoutput.h"
+#include "converter/scenesave.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,8 @@
 
 #include "bench/mqogen.h"
 #include "converter/mqoconverter.h"
-#include "converter/sceneoutput.h"
+#include "converter/scenesave.h"
 #include "foundation/qxlog.h"
-#include "reflection/qxcompress.h"
 #include "scene/qxxglstartuporder.h"
 #include "tests/converter/converterrun.h"
 
@@ -26,16 +25,18 @@ struct files {
 };
 
 files convertwith(mqoconverter& converter, const fs::path& dir, int32_t helpers, bool dumpthread) {
-    setcompressthreads(helpers);
-    setdumpthread(dumpthread);
+    savesceneoptions save = mqoconvertsave;
+    save.dumpthread = dumpthread;
+    save.compression.helperthreads = helpers;
+    // The segments are cut alike at every level; the fastest keeps the
+    // conversions quick.
+    save.compression.fastestfortesting = true;
     fs::remove(dir / "m.zmd");
     fs::remove(dir / "m.zmd.txt");
     files f;
-    f.converted = converter.convert(qxstring("m"), 100.0);
+    f.converted = converter.convert(qxstring("m"), 100.0, save);
     f.text = readfile(dir / "m.zmd.txt");
     f.binary = readfile(dir / "m.zmd");
-    setdumpthread(true);
-    setcompressthreads(-1);
     return f;
 }
 
@@ -51,9 +52,6 @@ TEST(sceneoutputthreads, SameFilesForAnyNumberOfCompressionThreads) {
         mqoconverter converter(qxstring("m"));
         qxlog::setfilename(qxstring());
         qxlog::init(false);
-        // The segments are cut alike at every level; the fastest keeps the
-        // conversions quick.
-        qxcompress::setfastestfortesting(true);
         const files one = convertwith(converter, dir, 1, false);
         ASSERT_TRUE(one.converted);
         ASSERT_FALSE(one.binary.empty());
@@ -68,7 +66,6 @@ TEST(sceneoutputthreads, SameFilesForAnyNumberOfCompressionThreads) {
             EXPECT_TRUE(other.binary == one.binary) << "the .zmd differs";
             EXPECT_TRUE(other.text == one.text) << "the .zmd.txt differs";
         }
-        qxcompress::setfastestfortesting(false);
     }
     fs::current_path(before);
 }

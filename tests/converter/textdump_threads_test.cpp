@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "converter/mqoconverter.h"
-#include "converter/sceneoutput.h"
+#include "converter/scenesave.h"
 #include "foundation/qxlog.h"
-#include "reflection/qxcompress.h"
 #include "scene/qxxglstartuporder.h"
 #include "tests/converter/converterrun.h"
 #include "tests/support/shareddata.h"
@@ -28,16 +27,19 @@ struct outcome {
 // Converts dir/m.mqo with the dump thread on or off; the files and what
 // was logged, without the line prefixes (their times differ).
 outcome convertwith(mqoconverter& converter, const fs::path& dir, bool thread) {
-    setdumpthread(thread);
+    savesceneoptions save = mqoconvertsave;
+    save.dumpthread = thread;
+    // Both runs compress alike at any level; the fastest keeps the
+    // sanitizer build quick.
+    save.compression.fastestfortesting = sanitized;
     fs::remove(dir / "m.zmd");
     fs::remove(dir / "m.zmd.txt");
     const uint64_t mark = qxtest::logmark();
     outcome o;
-    o.converted = converter.convert(qxstring("m"), 100.0);
+    o.converted = converter.convert(qxstring("m"), 100.0, save);
     o.log = logtext(qxtest::loggedsince(mark));
     o.text = readfile(dir / "m.zmd.txt");
     o.binary = readfile(dir / "m.zmd");
-    setdumpthread(true);
     return o;
 }
 
@@ -69,9 +71,6 @@ TEST(textdump, SameFilesAndLogWithTheDumpThreadOnOrOff) {
         mqoconverter converter(qxstring("m"));
         qxlog::setfilename(qxstring());
         qxlog::init(false);
-        // Both runs compress alike at any level; the fastest keeps the
-        // sanitizer build quick.
-        qxcompress::setfastestfortesting(sanitized);
         std::vector<fs::path> models;
         const fs::path corpus = qxtest::mqocorpusdir();
         if (fs::is_directory(corpus))
@@ -96,7 +95,6 @@ TEST(textdump, SameFilesAndLogWithTheDumpThreadOnOrOff) {
             EXPECT_TRUE(on.text == off.text) << "the .zmd.txt differs";
             EXPECT_TRUE(on.binary == off.binary) << "the .zmd differs";
         }
-        qxcompress::setfastestfortesting(false);
     }
     fs::current_path(before, moved);
     ASSERT_FALSE(moved) << moved.message();

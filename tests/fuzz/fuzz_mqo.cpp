@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "converter/mqoconverter.h"
-#include "converter/sceneoutput.h"
+#include "converter/scenesave.h"
 #include "foundation/qxfile.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxstring.h"
@@ -37,6 +37,18 @@ namespace {
 constexpr double scale = 100.0;
 
 mqoconverter* converter = nullptr;
+
+// The converter's strongest level makes a run last ten times longer under
+// the sanitizers and finds nothing more here: the codec has fuzz targets of
+// its own, and the check below needs only a faithful stream. One helper
+// thread: starting one per processor for every run's small scene costs a
+// sixth of the runs when jobs share the machine. The bytes are the same.
+constexpr savesceneoptions quicksave = [] {
+    savesceneoptions o = mqoconvertsave;
+    o.compression.fastestfortesting = true;
+    o.compression.helperthreads = 1;
+    return o;
+}();
 
 // Images next to the model whose names follow the channel convention for
 // the textures "tex" and "wood" of the seed models (only their sizes count).
@@ -133,14 +145,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // No console echo and no log file: the runs stay fast and quiet.
     qxlog::setfilename(qxstring());
     qxlog::init(false);
-    // The converter's strongest level makes a run last ten times longer
-    // under the sanitizers and finds nothing more here: the codec has fuzz
-    // targets of its own, and the check below needs only a faithful stream.
-    qxcompress::setfastestfortesting(true);
-    // One helper thread: starting one per processor for every run's small
-    // scene costs a sixth of the runs when jobs share the machine. The bytes
-    // are the same.
-    setcompressthreads(1);
     return 0;
 }
 
@@ -153,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // gets both files, so the files themselves are the check, not the verdict.
     std::remove("m.zmd");
     std::remove("m.zmd.txt");
-    converter->convert(qxstring("m"), scale);
+    converter->convert(qxstring("m"), scale, quicksave);
     if (access("m.zmd", F_OK) != 0 || access("m.zmd.txt", F_OK) != 0) wrong("the scene files were not written");
     checkwrittenscene();
     return 0;

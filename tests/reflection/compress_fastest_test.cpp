@@ -1,5 +1,6 @@
-// The testing knob that makes every compression run at its method's fastest
-// setting. It is process-wide, so it has a test program of its own.
+// The testing option that makes a compression run at its method's fastest
+// setting whatever level it is given, and only the compression it is given
+// to.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -21,9 +22,10 @@ qxslist<uint8_t> textbytes(size_t n) {
     return out;
 }
 
-std::vector<uint8_t> packed(const qxslist<uint8_t>& input, uint32_t method, uint32_t level) {
+std::vector<uint8_t> packed(const qxslist<uint8_t>& input, uint32_t method, uint32_t level,
+                            const qxcompressoptions& options = {}) {
     qxslist<uint8_t> out;
-    if (!qxcompress::compress(input, out, method, level, 21)) return {};
+    if (!qxcompress::compress(input, out, method, level, 21, options)) return {};
     return std::vector<uint8_t>(out.begin(), out.end());
 }
 
@@ -35,7 +37,7 @@ std::vector<uint8_t> zlibat(const qxslist<uint8_t>& input, int level) {
     return out;
 }
 
-TEST(CompressFastest, KnobOverridesEveryLevelUntilTurnedOff) {
+TEST(CompressFastest, OptionOverridesEveryLevelOfItsOwnCall) {
     const qxslist<uint8_t> input = textbytes(150000);
     // Level 4 is outside 0..3, which LZHAM takes as its fastest level.
     const std::vector<uint8_t> lzhamfastest = packed(input, qxcompress::method_lzham, 4);
@@ -49,13 +51,14 @@ TEST(CompressFastest, KnobOverridesEveryLevelUntilTurnedOff) {
     ASSERT_NE(lzhamfastest, lzhamstrongest) << "the input does not tell the levels apart";
     ASSERT_NE(zlibat(input, 1), deflatestrongest) << "the input does not tell the levels apart";
 
-    qxcompress::setfastestfortesting(true);
+    qxcompressoptions fastest;
+    fastest.fastestfortesting = true;
     for (uint32_t level : {0u, 1u, 2u, 3u}) {
-        EXPECT_EQ(packed(input, qxcompress::method_lzham, level), lzhamfastest) << level;
-        EXPECT_EQ(packed(input, qxcompress::method_deflate, level), zlibat(input, 1)) << level;
+        EXPECT_EQ(packed(input, qxcompress::method_lzham, level, fastest), lzhamfastest) << level;
+        EXPECT_EQ(packed(input, qxcompress::method_deflate, level, fastest), zlibat(input, 1)) << level;
     }
-    qxcompress::setfastestfortesting(false);
 
+    // Nothing of it stays behind for the next call.
     EXPECT_EQ(packed(input, qxcompress::method_lzham, 3), lzhamstrongest);
     EXPECT_EQ(packed(input, qxcompress::method_deflate, 3), deflatestrongest);
 }

@@ -67,6 +67,9 @@ std::vector<uint8_t> streamof(const qxslist<uint8_t>& compressed) {
     return std::vector<uint8_t>(compressed.begin() + qxlzhamframe_size, compressed.end());
 }
 
+// The one helper every compression here runs with.
+constexpr qxcompressoptions onehelper{.fastestfortesting = false, .helperthreads = 1, .phase = qxphasenone};
+
 struct levelcase {
     uint32_t level;  // as the front end takes it
     lzham_compress_level codec;
@@ -86,7 +89,8 @@ TEST(CompressThreads, EveryLevelGivesTheSingleThreadedStreamAndReadsBack) {
     for (const levelcase& c : levelcases) {
         const qxslist<uint8_t> input = modelbytes(c.size, c.level + c.dictlog2);
         qxslist<uint8_t> packed, back;
-        ASSERT_TRUE(qxcompress::compress(input, packed, qxcompress::method_lzham, c.level, c.dictlog2)) << c.level;
+        ASSERT_TRUE(qxcompress::compress(input, packed, qxcompress::method_lzham, c.level, c.dictlog2, onehelper))
+            << c.level;
         const std::vector<uint8_t> expected = singlethreaded(input, c.codec, c.dictlog2);
         ASSERT_FALSE(expected.empty()) << c.level;
         EXPECT_TRUE(streamof(packed) == expected) << "level " << c.level << ", 2^" << c.dictlog2;
@@ -112,7 +116,7 @@ TEST(CompressThreads, SimultaneousCallsEachGiveTheirOwnStream) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < rounds; ++round) {
                 qxslist<uint8_t> packed, back;
-                if (!qxcompress::compress(inputs[t], packed, qxcompress::method_lzham, 2, 16)) continue;
+                if (!qxcompress::compress(inputs[t], packed, qxcompress::method_lzham, 2, 16, onehelper)) continue;
                 if (!qxcompress::decompress(packed, back, qxcompress::method_lzham, inputs[t].size())) continue;
                 if (streamof(packed) == expected[t]) ++matching[t];
             }
