@@ -19,7 +19,7 @@ using qxtest::narrowed;
 
 TEST(mqoscan, ScanCopyNarrowsAndStopsAt2047Units) {
     qxstring line = text(std::string(3000, 'a'));
-    line[5] = 0xFF80;  // a byte of 128 or more, widened with its sign
+    line[5] = 0x0080;  // a byte of 128 or more
     line[6] = 0x0100;
     mqoscancopy copy;
     std::memset(copy.text, 'x', sizeof copy.text);
