@@ -21,8 +21,7 @@ void appendlinetext(qxstring& line, const char* text) {
     if (n == 0) return;
     line.resize(n);
     uint16_t* units = &line[0];
-    for (uint64_t i = 0; i < n; ++i)
-        units[i] = static_cast<uint8_t>(text[i]);
+    for (uint64_t i = 0; i < n; ++i) units[i] = static_cast<uint8_t>(text[i]);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@ namespace {
 constexpr const char* attributenames[8] = {"position",  "normal",    "extra0",    "extra1",
                                            "texcoord0", "texcoord1", "texcoord2", "texcoord3"};
 
-
 gurdo::zmd_material plainmaterial(const qxxglmaterial_impexp* material) {
     gurdo::zmd_material out;
     if (!material) return out;
