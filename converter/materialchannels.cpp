@@ -27,9 +27,12 @@ qxstring joined(std::initializer_list<qxstring> parts) {
 }
 
 // True when one of the four candidate files of stem_channel is not empty.
+// The stem holds the model's bytes, so the name is made as the modeller's
+// own program made it.
 bool candidateexists(const qxstring& stem, uint32_t channel) {
     for (uint32_t e = 0; e < candidateextensioncount; ++e)
-        if (qxfile::size(qxstring::concat(qxstring("./"), channelcandidate(stem, channel, e))) >= 1) return true;
+        if (qxfile::sizebymodelname(qxstring::concat(qxstring("./"), channelcandidate(stem, channel, e))) >= 1)
+            return true;
     return false;
 }
 

@@ -92,12 +92,22 @@ mqoquotedspan findtexturespan(const qxstring& line, uint64_t from) {
     return span;
 }
 
-// The units between the quotes of a span, as the scans read them.
-qxstring spantext(const qxstring& line, const mqoquotedspan& span) {
-    qxstring text;
-    text.reserve(span.close - span.open);
-    for (uint64_t k = span.open + 1; k < span.close; ++k) text.appendunit(static_cast<uint8_t>(narrowunit(line[k])));
-    return text;
+// The line's own units from begin up to end, not the scan copy's: a name
+// keeps the bytes the modeller wrote, whatever their encoding.
+qxstring unitsof(const qxstring& line, uint64_t begin, uint64_t end) {
+    return end > begin ? line.mid(begin, end - 1) : qxstring();
+}
+
+// The units between the quotes of a span.
+qxstring spantext(const qxstring& line, const mqoquotedspan& span) { return unitsof(line, span.open + 1, span.close); }
+
+// A token of the scan with its quotes stripped the plain way: the last
+// character (the closing quote) and then the first (the opening one). The
+// units come from the line at the token's place.
+qxstring strippedtoken(const qxstring& line, const mqoscantoken& token) {
+    if (token.at < 0) return qxstring();
+    const uint64_t begin = static_cast<uint64_t>(token.at);
+    return unitsof(line, begin + 1, begin + std::strlen(token.text) - 1);
 }
 
 // The scan copy of a line whose '(' and ')' are blanks, made in one pass.
@@ -116,14 +126,6 @@ void gluespan(mqoscancopy& copy, const mqoquotedspan& span) {
     if (!span.found) return;
     for (uint64_t k = span.open; k <= span.close; ++k)
         if (std::isspace(static_cast<unsigned char>(copy.text[k]))) copy.text[k] = '\x1f';
-}
-
-// A token with its quotes stripped the plain way: the last character (the
-// closing quote) and then the first (the opening one).
-qxstring stripquotes(const char* token) {
-    qxstring text(token);
-    text.dropright(1);
-    return text.empty() ? text : text.right(text.length() - 1);
 }
 
 }  // namespace
@@ -192,26 +194,27 @@ mqomaterialline mqoreadmaterialline(const qxstring& original) {
     gluespan(copy, namespan);
     gluespan(copy, texturespan);
 
-    char nametoken[mqoscancopysize] = "";
-    char texturetoken[mqoscancopysize] = "";
+    char nametext[mqoscancopysize] = "";
+    char texturetext[mqoscancopysize] = "";
+    mqoscantoken nametoken{nametext};
+    mqoscantoken texturetoken{texturetext};
     int shader = 0;
     float diffuse = 0, ambient = 0, emissive = 0, specular = 0, power = 0;
     if (line.find("shader") >= 0) {
-        mqoscanline(copy.text, "%s shader %d col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", nametoken,
+        mqoscanline(copy.text, "%s shader %d col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", &nametoken,
                     &shader, &result.red, &result.green, &result.blue, &result.alpha, &diffuse, &ambient, &emissive,
-                    &specular, &power, texturetoken);
+                    &specular, &power, &texturetoken);
     } else {
-        mqoscanline(copy.text, "%s col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", nametoken, &result.red,
+        mqoscanline(copy.text, "%s col %f%f%f%f dif %f amb %f emi %f spc %f power %f tex %s", &nametoken, &result.red,
                     &result.green, &result.blue, &result.alpha, &diffuse, &ambient, &emissive, &specular, &power,
-                    texturetoken);
+                    &texturetoken);
     }
 
-    result.name = namespan.found ? std::move(quotedname) : stripquotes(nametoken);
+    result.name = namespan.found ? std::move(quotedname) : strippedtoken(line, nametoken);
 
-    const size_t texturelength = std::strlen(texturetoken);
-    if (texturelength > 0) texturetoken[texturelength - 1] = 0;
-    if (line.find(" tex \"") > 0 && texturetoken[0] != 0) {
-        const qxstring path = texturespan.found ? std::move(quotedtexture) : qxstring(texturetoken + 1);
+    // The token less its closing quote must leave something.
+    if (line.find(" tex \"") > 0 && std::strlen(texturetext) > 1) {
+        const qxstring path = texturespan.found ? std::move(quotedtexture) : strippedtoken(line, texturetoken);
         result.texture = qxpath::title(path);
     }
     return result;
@@ -228,9 +231,10 @@ qxstring mqoreadobjectname(const qxstring& line) {
     gluespan(copy, span);
 
     char keyword[mqoscancopysize] = "";
-    char name[mqoscancopysize] = "";
-    mqoscanline(copy.text, "%s%s", keyword, name);
-    return span.found ? spantext(line, span) : stripquotes(name);
+    char nametext[mqoscancopysize] = "";
+    mqoscantoken name{nametext};
+    mqoscanline(copy.text, "%s%s", keyword, &name);
+    return span.found ? spantext(line, span) : strippedtoken(line, name);
 }
 
 int32_t mqoreadcount(const qxstring& line) {

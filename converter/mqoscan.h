@@ -41,6 +41,8 @@ mqoquotedspan mqofindquotedspan(const qxstring& line, uint64_t open);
 // blanks are skipped; a quoted span counts as part of one token.
 uint64_t mqotokenend(const qxstring& line, uint64_t from);
 
+// The name and the texture are the line's own units, the model's bytes;
+// only the numbers come from the scan copy.
 struct mqomaterialline {
     qxstring name;
     float red = 1.0f;
@@ -53,7 +55,7 @@ struct mqomaterialline {
 // One line of a "Material" chunk.
 mqomaterialline mqoreadmaterialline(const qxstring& line);
 
-// The name of an "Object " line.
+// The name of an "Object " line, in the line's own units.
 qxstring mqoreadobjectname(const qxstring& line);
 
 // The count after the keyword of a chunk's first line; 0 when it does not scan.

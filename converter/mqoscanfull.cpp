@@ -60,10 +60,10 @@ const char* floatrunend(const char* p) {
     return end && lower(*end) == 'i' ? wordend(end, "inity") : end;
 }
 
-bool scanconversion(const char*& p, char conversion, void* address) {
-    if (conversion == 'd') return mqoscanint(p, *static_cast<int32_t*>(address));
-    if (conversion == 'f') return mqoscanfloat(p, *static_cast<float*>(address));
-    return mqoscanstring(p, static_cast<char*>(address));
+bool scanconversion(const char* text, const char*& p, const mqoscantarget& target) {
+    if (target.conversion == 'd') return mqoscanint(p, *static_cast<int32_t*>(target.address));
+    if (target.conversion == 'f') return mqoscanfloat(p, *static_cast<float*>(target.address));
+    return mqoscantokenat(text, p, target);
 }
 
 }  // namespace
@@ -75,6 +75,14 @@ bool mqoscanstring(const char*& p, char* out) {
     while (*p && !isblank(*p)) ++p;
     std::memcpy(out, begin, static_cast<size_t>(p - begin));
     out[p - begin] = 0;
+    return true;
+}
+
+bool mqoscantokenat(const char* text, const char*& p, const mqoscantarget& target) {
+    char* out = static_cast<char*>(target.address);
+    if (!mqoscanstring(p, out)) return false;
+    // The token ends where the scan now stands; it holds no zero byte.
+    if (target.at) *target.at = static_cast<int64_t>(p - text) - static_cast<int64_t>(std::strlen(out));
     return true;
 }
 
@@ -122,7 +130,7 @@ void mqoscanfull(const char* text, const char* pattern, const mqoscantarget* tar
         } else {
             ++f;
             qxassert(next < count && targets[next].conversion == *f);
-            if (!scanconversion(p, *f, targets[next++].address)) return;
+            if (!scanconversion(text, p, targets[next++])) return;
         }
     }
 }

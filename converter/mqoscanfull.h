@@ -25,6 +25,10 @@ bool mqoscanint(const char*& p, int32_t& value);
 // False when only blanks are left; out then stays.
 bool mqoscanstring(const char*& p, char* out);
 
+// The "%s" into target, and where its token began in text when the target
+// asks for that; false as mqoscanstring.
+bool mqoscantokenat(const char* text, const char*& p, const mqoscantarget& target);
+
 // Runs pattern over text with the conversions above, stopping where the
 // scan stops; the targets after that point are untouched.
 void mqoscanfull(const char* text, const char* pattern, const mqoscantarget* targets, uint32_t count);

@@ -64,11 +64,11 @@ bool matchliteral(const char*& p, char c) {
 
 enum class step : uint8_t { next, stop, unusual };
 
-step scanconversion(const char*& p, char conversion, void* address) {
+step scanconversion(const char* text, const char*& p, const mqoscantarget& target) {
     mqoplainscan result = mqoplainscan::end;
-    if (conversion == 'd') result = mqoplainint(p, *static_cast<int*>(address));
-    if (conversion == 'f') result = mqoplainfloat(p, *static_cast<float*>(address));
-    if (conversion == 's') return mqoscanstring(p, static_cast<char*>(address)) ? step::next : step::stop;
+    if (target.conversion == 'd') result = mqoplainint(p, *static_cast<int*>(target.address));
+    if (target.conversion == 'f') result = mqoplainfloat(p, *static_cast<float*>(target.address));
+    if (target.conversion == 's') return mqoscantokenat(text, p, target) ? step::next : step::stop;
     if (result == mqoplainscan::value) return step::next;
     return result == mqoplainscan::end ? step::stop : step::unusual;
 }
@@ -119,7 +119,7 @@ bool mqoscanplain(const char* text, const char* pattern, const mqoscantarget* ta
         }
         ++f;
         qxassert(next < count && targets[next].conversion == *f);
-        const step s = scanconversion(p, *f, targets[next++].address);
+        const step s = scanconversion(text, p, targets[next++]);
         if (s == step::stop) return true;
         if (s == step::unusual) return false;
     }

@@ -33,11 +33,22 @@ mqoplainscan mqoplainint(const char*& p, int32_t& value);
 struct mqoscantarget {
     char conversion;  // 'd', 'f' or 's'
     void* address;
+    int64_t* at = nullptr;  // for 's': where the token began in the text
+};
+
+// A "%s" target that also tells where its token began in the scanned text
+// (-1 while the scan has not reached it). The scan copy narrows every unit
+// of 128 or more to '?', so a name is taken from the line's own units at
+// that place instead.
+struct mqoscantoken {
+    char* text;
+    int64_t at = -1;
 };
 
 inline mqoscantarget mqoscaninto(int* p) { return {'d', p}; }
 inline mqoscantarget mqoscaninto(float* p) { return {'f', p}; }
 inline mqoscantarget mqoscaninto(char* p) { return {'s', p}; }
+inline mqoscantarget mqoscaninto(mqoscantoken* p) { return {'s', p->text, &p->at}; }
 
 // Runs pattern (blanks, literal characters, %d, %f and %s) over text as the
 // scan does, writing each conversion to its target as it is read. False

@@ -13,14 +13,14 @@ const char* const modestrings[6] = {"rb", "wb", "wt", "a+t", "r+b", "w+b"};
 constexpr int readbuffersize = 64000;
 constexpr int readlimit = 63999;  // fgets keeps one byte for the zero
 
-// The bytes of text up to its first CR, LF or zero, each widened with its sign.
+// The bytes of text up to its first CR, LF or zero, each the unit of its own
+// value (0 to 255), so the bytes of a name in the line can be handed on.
 void appendlinetext(qxstring& line, const char* text) {
     const uint64_t n = std::strcspn(text, "\r\n");
     if (n == 0) return;
     line.resize(n);
     uint16_t* units = &line[0];
-    for (uint64_t i = 0; i < n; ++i)
-        units[i] = static_cast<uint16_t>(static_cast<int16_t>(static_cast<signed char>(text[i])));
+    for (uint64_t i = 0; i < n; ++i) units[i] = static_cast<uint8_t>(text[i]);
 }
 
 }  // namespace
@@ -113,13 +113,21 @@ int qxfile::writetext(const qxstring& name, const qxstring& text) {
     return writeall(name, bytes) ? 1 : 0;
 }
 
-int64_t qxfile::size(const qxstring& name) {
+namespace {
+
+int64_t sizeofnative(const qxstring& name, bool (*tonative)(const qxstring&, qxslist<char>&)) {
     if (name.empty()) return -1;
     qxslist<char> native;
-    if (!qxplatform::nativename(name, native)) return -2;
+    if (!tonative(name, native)) return -2;
     const int64_t length = qxplatform::regularfilesize(native.data);
     return length < 0 ? -2 : length;
 }
+
+}  // namespace
+
+int64_t qxfile::size(const qxstring& name) { return sizeofnative(name, qxplatform::nativename); }
+
+int64_t qxfile::sizebymodelname(const qxstring& name) { return sizeofnative(name, qxplatform::nativemodelname); }
 
 bool qxfile::readall(const qxstring& name, qxslist<uint8_t>& bytes) {
     qxfile file;

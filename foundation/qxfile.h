@@ -32,8 +32,9 @@ public:
     bool openappend(const qxstring& name, bool truncate);
     void close();
     bool eof() const;  // also true once a read has failed
-    // The next line without its line end; a zero byte also ends it, and a
-    // line of more than 63998 bytes comes in pieces of that many. Empty at
+    // The next line without its line end, each byte one unit of the same
+    // value (0 to 255); a zero byte also ends it, and a line of more than
+    // 63998 bytes comes in pieces of that many. Empty at
     // the end of the file, on a failed read and when no file is open.
     qxstring readline();
     // The same into line, whose heap block is reused: a loop that reads
@@ -54,6 +55,9 @@ public:
     // Size of a regular file (a link followed); -1 for an empty name, -2
     // for a missing or unreadable file and for a folder, device or FIFO.
     static int64_t size(const qxstring& name);
+    // The same for a name that a model file gives, its units the model's
+    // bytes (see qxplatform::nativemodelname).
+    static int64_t sizebymodelname(const qxstring& name);
     // The whole file into bytes; false when it cannot be opened or read.
     static bool readall(const qxstring& name, qxslist<uint8_t>& bytes);
 

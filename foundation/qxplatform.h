@@ -36,6 +36,13 @@ inline constexpr uint64_t maxnameunits = 1023;
 // each would otherwise name a different file than the caller meant.
 bool nativename(const qxstring& name, qxslist<char>& out);
 
+// A file name that a model file gives (a texture beside the model), whose
+// units are the model's bytes, as the system's zero-terminated native name:
+// on POSIX those bytes as they are; on Windows the bytes read in the
+// system's ANSI code page, as the modeller's own program named the files it
+// wrote. Refuses what nativename refuses.
+bool nativemodelname(const qxstring& name, qxslist<char>& out);
+
 // fopen with a native name and a C mode string. A folder is never handed
 // out as a file: reading one would fail on every read and never reach its end.
 std::FILE* openfile(const char* nativename, const char* mode);

@@ -48,6 +48,8 @@ bool erroristerminal() { return isatty(STDERR_FILENO) == 1; }
 // real wide text (units of 256 and more) is encoded, as UTF-8.
 bool nativename(const qxstring& name, qxslist<char>& out) { return encodename(name, true, out); }
 
+bool nativemodelname(const qxstring& name, qxslist<char>& out) { return encodename(name, true, out); }
+
 std::FILE* openfile(const char* nativename, const char* mode) {
     std::FILE* file = std::fopen(nativename, mode);
     if (!file) return nullptr;

@@ -244,6 +244,25 @@ std::string narrow(const wchar_t* utf16) {
 
 }  // namespace
 
+bool nativemodelname(const qxstring& name, qxslist<char>& out) {
+    qxslist<char> bytes;
+    if (!encodename(name, true, bytes)) {
+        out.clear();
+        return false;
+    }
+    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data, -1, nullptr, 0);
+    if (n <= 1) {
+        out.clear();
+        return false;
+    }
+    std::wstring utf16(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data, -1, utf16.data(), n);
+    const std::string utf8 = narrow(utf16.c_str());
+    out.clear();
+    out.append(utf8.c_str(), utf8.size() + 1);
+    return true;
+}
+
 // Links are not resolved: a rename over a link on Windows replaces the
 // link, which the folder's owner chose to make.
 std::FILE* beginstaged(const char* nativename, stagedfile& out) {

@@ -63,13 +63,13 @@ void printmaterials(const qxxglscene_impexp& scene) {
     std::printf("  materials   %" PRIu64 "\n", scene.material_list.count);
     for (uint64_t m = 0; m < scene.material_list.count; ++m) {
         const qxxglmaterial_impexp* material = scene.material_list[m];
-        std::printf("    %" PRIu64 "  %s", m, material ? zmd_narrow(material->name).c_str() : "(null)");
+        std::printf("    %" PRIu64 "  %s", m, material ? zmd_storedbytes(material->name).c_str() : "(null)");
         if (!material || material->texture_list.empty()) {
             std::printf("  no textures\n");
             continue;
         }
         for (const qx_qxtexture_index_pair_impexp& binding : material->texture_list) {
-            std::printf("  %s=%s", zmd_narrow(binding.channel).c_str(), zmd_narrow(binding.name).c_str());
+            std::printf("  %s=%s", zmd_storedbytes(binding.channel).c_str(), zmd_storedbytes(binding.name).c_str());
         }
         std::printf("\n");
     }
@@ -96,7 +96,7 @@ void printgeometries(const qxxglscene_impexp& scene) {
     std::printf("  geometries  %" PRIu64 ", %" PRIu64 " patches, %" PRIu64 " vertices, %" PRIu64 " faces\n",
                 scene.geometry_list.count, patches, vertices, faces);
     for (const qxxglgeometry_impexp& g : scene.geometry_list) {
-        std::printf("    %d  %s\n", g.id, zmd_narrow(g.name).c_str());
+        std::printf("    %d  %s\n", g.id, zmd_storedbytes(g.name).c_str());
         for (uint64_t k = 0; k < g.patch_list.count; ++k) {
             const qxxglpatch_impexp& p = g.patch_list[k];
             std::printf("      patch %" PRIu64 "  material %d, %u vertices, %u faces, format %s\n", k, p.material_id,

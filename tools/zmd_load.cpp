@@ -33,10 +33,10 @@ const char* zmd_basename(const char* path) {
     return slash ? slash + 1 : path;
 }
 
-std::string zmd_narrow(const qxstring& text) {
+std::string zmd_storedbytes(const qxstring& text) {
     std::string out;
     out.reserve(text.length());
-    for (uint64_t i = 0; i < text.length(); ++i) out += text[i] < 128 ? static_cast<char>(text[i]) : '?';
+    for (uint64_t i = 0; i < text.length(); ++i) out += text[i] < 256 ? static_cast<char>(text[i]) : '?';
     return out;
 }
 

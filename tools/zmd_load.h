@@ -52,5 +52,7 @@ bool zmd_loadtree(const char* path, const qxstring& key, uint64_t maxmemory, con
 // The file name without its directory, for messages and captions.
 const char* zmd_basename(const char* path);
 
-// 8-bit text for the console: units of 128 and above as '?'.
-std::string zmd_narrow(const qxstring& text);
+// The bytes a name was stored as, one per unit (a name read from a file
+// has units below 256 only): the model's own bytes, in whatever encoding
+// the modeller wrote them.
+std::string zmd_storedbytes(const qxstring& text);

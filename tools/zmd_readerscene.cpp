@@ -1,23 +1,19 @@
 #include "tools/zmd_readerscene.h"
 
+#include "tools/zmd_load.h"
+
 namespace {
 
 // The attribute slots in the order of vertex_attrib_size.
 constexpr const char* attributenames[8] = {"position",  "normal",    "extra0",    "extra1",
                                            "texcoord0", "texcoord1", "texcoord2", "texcoord3"};
 
-std::string utf8(const qxstring& text) {
-    qxslist<uint8_t> bytes;
-    text.toutf8(bytes, false);
-    return std::string(reinterpret_cast<const char*>(bytes.data), bytes.count);
-}
-
 gurdo::zmd_material plainmaterial(const qxxglmaterial_impexp* material) {
     gurdo::zmd_material out;
     if (!material) return out;
-    out.name = utf8(material->name);
+    out.name = zmd_storedbytes(material->name);
     for (const qx_qxtexture_index_pair_impexp& binding : material->texture_list) {
-        out.textures.push_back({utf8(binding.channel), utf8(binding.name)});
+        out.textures.push_back({zmd_storedbytes(binding.channel), zmd_storedbytes(binding.name)});
     }
     return out;
 }
@@ -60,7 +56,7 @@ gurdo::zmd_scene zmd_plainscene(const qxxglscene_impexp& scene) {
     for (const qxxglmaterial_impexp* material : scene.material_list) out.materials.push_back(plainmaterial(material));
     for (const qxxglgeometry_impexp& geometry : scene.geometry_list) {
         gurdo::zmd_geometry g;
-        g.name = utf8(geometry.name);
+        g.name = zmd_storedbytes(geometry.name);
         for (const qxxglpatch_impexp& patch : geometry.patch_list) g.patches.push_back(plainpatch(patch));
         out.geometries.push_back(static_cast<gurdo::zmd_geometry&&>(g));
     }

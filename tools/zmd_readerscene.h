@@ -1,5 +1,5 @@
 // The export scene as the reader library hands it out: plain copies in
-// standard types, names in UTF-8, vertex data in floats.
+// standard types, names as the bytes stored, vertex data in floats.
 #pragma once
 #include "gurdo/zmd.h"
 #include "scene/qxxglexport.h"

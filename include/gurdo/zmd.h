@@ -98,7 +98,11 @@ struct zmd_geometry {
     std::vector<zmd_patch> patches;
 };
 
-// Names are UTF-8.
+// Names (of materials, textures, channels and geometries) are the bytes
+// the file stores, one per character as the converter wrote them: an ASCII
+// name is ASCII, and a name from the model keeps the model's own bytes, in
+// the encoding the modeller saved it in (Shift-JIS or UTF-8, say). They are
+// not converted to any encoding here.
 struct zmd_scene {
     std::vector<zmd_material> materials;
     std::vector<zmd_geometry> geometries;

@@ -129,7 +129,10 @@ TEST(damagedinput, HighBytesInNames) {
     EXPECT_NE(log.find("0: '?\?' (1.00,1.00,1.00) (t='?t?_color')\n"), std::string::npos) << log;
     EXPECT_NE(log.find("object 00: (name=?\?)"), std::string::npos);
     const std::string dump = readfile(scratchpath("damaged_highbytes") / "model.zmd.txt");
-    EXPECT_NE(dump.find("<[string8][name][?\?]>"), std::string::npos);
+    // The dump keeps the bytes, each as the character of its value.
+    EXPECT_NE(dump.find("<[string8][name][\xc2\x8a\xc3\xbf]>"), std::string::npos);
+    EXPECT_NE(dump.find("<[string8][name][\xc2\x82\xc2\xa0]>"), std::string::npos);
+    EXPECT_NE(dump.find("<[string8][name][\xc3\xa9t\xc3\xa9_color]>"), std::string::npos);
 }
 
 TEST(damagedinput, LineEndsDoNotMatter) {

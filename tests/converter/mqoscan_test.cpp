@@ -19,7 +19,7 @@ using qxtest::narrowed;
 
 TEST(mqoscan, ScanCopyNarrowsAndStopsAt2047Units) {
     qxstring line = text(std::string(3000, 'a'));
-    line[5] = 0xFF80;  // a byte of 128 or more, widened with its sign
+    line[5] = 0x0080;  // a byte of 128 or more
     line[6] = 0x0100;
     mqoscancopy copy;
     std::memset(copy.text, 'x', sizeof copy.text);
@@ -91,7 +91,7 @@ TEST(mqoscan, MaterialLines) {
         // no token at all
         {"", "", 1, 1, 1, ""},
         {"   ", "", 1, 1, 1, ""},
-        // bytes of 128 or more are read as '?'
+        // bytes of 128 or more narrow to '?', as the log shows them
         {"\"\xe8\xb5\xa4\" col(0.5 0.5 0.5 1)", "???", 0.5f, 0.5f, 0.5f, ""},
     };
     expectmateriallines(rows);
@@ -140,6 +140,49 @@ TEST(mqoscan, ObjectNames) {
         {"Object \"\xff\" {", "?"},
     };
     for (const auto& [line, name] : rows) EXPECT_EQ(narrowed(mqoreadobjectname(text(line))), name) << line;
+}
+
+// The units of a name as bytes; a unit of 256 or more (which no line
+// holds) shows as '#'.
+std::string unitbytes(const qxstring& s) {
+    std::string out;
+    for (uint64_t i = 0; i < s.length(); ++i) out += s[i] < 256 ? static_cast<char>(s[i]) : '#';
+    return out;
+}
+
+// Names and paths are the line's own units where the scan found them, by
+// whichever way the line is read; the numbers read as they always did.
+TEST(mqoscan, NamesAndPathsKeepTheirBytes) {
+    struct row {
+        std::string line, name, texture;
+        float red;
+    };
+    const row materials[] = {
+        // quoted name and path (Shift-JIS, whose second bytes may be ASCII)
+        {"\t\"\x90\xed\x8e\xd4\" shader(3) col(0.5 1 1 1) dif(1) amb(1) emi(1) spc(1) power(1) "
+         "tex(\"tex\\\x83S\x81[_color.png\")",
+         "\x90\xed\x8e\xd4", "\x83S\x81[_color", 0.5f},
+        // UTF-8, the old format without shader
+        {"\"\xe6\x88\xa6\xe8\xbb\x8a\" col(0.25 1 1 1) dif(1) amb(1) emi(1) spc(1) power(1) tex(\"\xe2\x98\xba.bmp\")",
+         "\xe6\x88\xa6\xe8\xbb\x8a", "\xe2\x98\xba", 0.25f},
+        // no quotes: the plain rule drops the first and the last byte
+        {"\x90\xed\x8e\xd4 col(0.75 1 1 1)", "\xed\x8e", "", 0.75f},
+        // a path whose quote never closes comes from the scan's token
+        {"\"m\" col(1 1 1 1) dif(1) amb(1) emi(1) spc(1) power(1) tex(\"d/\xe9t\xe9.png", "m", "\xe9t\xe9", 1.0f},
+    };
+    for (const row& r : materials) {
+        const mqomaterialline m = mqoreadmaterialline(text(r.line));
+        EXPECT_EQ(unitbytes(m.name), r.name) << r.line;
+        EXPECT_EQ(unitbytes(m.texture), r.texture) << r.line;
+        EXPECT_EQ(m.red, r.red) << r.line;
+    }
+    const std::pair<std::string, std::string> objects[] = {
+        {"Object \"\x8e\xd4\x91\xcc\" {", "\x8e\xd4\x91\xcc"},
+        {"Object \"\xe8\xbb\x8a \xe4\xbd\x93\" {", "\xe8\xbb\x8a \xe4\xbd\x93"},
+        {"Object \xff\x8e\xd4\xfe {", "\x8e\xd4"},
+        {"  Object\t\"\x80\"", "\x80"},
+    };
+    for (const auto& [line, name] : objects) EXPECT_EQ(unitbytes(mqoreadobjectname(text(line))), name) << line;
 }
 
 TEST(mqoscan, CountsFacetAndVertices) {

@@ -495,4 +495,31 @@ TEST(mqoscanpattern, APlainRunStopsShortOfTheUnusualNumber) {
     EXPECT_EQ(count, -1);
 }
 
+// A token target learns where its token began, on the plain run and on the
+// full scan that takes over from it alike; one the scan never reaches
+// stays at -1.
+TEST(mqoscanpattern, TokensTellWhereTheyBegan) {
+    struct row {
+        const char* text;
+        int64_t first, second;
+    };
+    const row rows[] = {
+        {"ab 5 cd", 0, 5},     {"  \tab 5  cd ", 3, 9},
+        {"ab 0x1p3 cd", 0, 9},                   // the hex float hands the line to the full scan
+        {"ab", 0, -1},         {"ab x", 0, -1},  // the number does not scan
+        {"", -1, -1},
+    };
+    for (const row& r : rows) {
+        char a[32] = "", b[32] = "";
+        mqoscantoken first{a}, second{b};
+        float value = 0;
+        mqoscanline(r.text, "%s%f%s", &first, &value, &second);
+        EXPECT_EQ(first.at, r.first) << r.text;
+        EXPECT_EQ(second.at, r.second) << r.text;
+        if (r.second >= 0) {
+            EXPECT_STREQ(b, "cd") << r.text;
+        }
+    }
+}
+
 }  // namespace

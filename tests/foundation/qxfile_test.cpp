@@ -60,14 +60,17 @@ TEST(qxfile, ReadsLinesWithoutTheirEnds) {
     EXPECT_TRUE(file.readline().empty());
 }
 
-TEST(qxfile, LineBytesAreWidenedWithTheirSignAndEndAtAZero) {
+TEST(qxfile, LineBytesBecomeUnitsOfTheirValueAndEndAtAZero) {
     scratchfolder tmp;
-    writefile(tmp / "a.txt", std::string("\xE9x\n", 3) + std::string("ab\0cd\nnext\n", 11));
+    writefile(tmp / "a.txt", std::string("\x80\xE9\xFFx\n", 5) + std::string("ab\0cd\nnext\n", 11));
     qxfile file;
     ASSERT_TRUE(file.open(q(tmp / "a.txt"), qxfilemode_read));
     qxstring first = file.readline();
-    ASSERT_EQ(first.length(), 2u);
-    EXPECT_EQ(first[0], 0xFFE9);
+    ASSERT_EQ(first.length(), 4u);
+    EXPECT_EQ(first[0], 0x80);
+    EXPECT_EQ(first[1], 0xE9);
+    EXPECT_EQ(first[2], 0xFF);
+    EXPECT_EQ(first[3], 'x');
     EXPECT_EQ(narrowed(file.readline()), "ab");
     EXPECT_EQ(narrowed(file.readline()), "next");
 }

@@ -15,6 +15,7 @@
 #include "reflection/qxproperties.h"
 #include "scene/qxxglexport.h"
 #include "scenerewrite.h"
+#include "tests/converter/nativenamemodels.h"
 #include "tests/support/shareddata.h"
 #include "zmd_reader_testing.h"
 
@@ -177,4 +178,39 @@ TEST_F(ZmdReader, PrintsNothingAndWritesNoLogFile) {
     for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"bad.zmd"});
     EXPECT_STREQ(gurdo::zmd_version(), QX_TEST_VERSION);
+}
+
+// Names in the modeller's own language: the library hands out the bytes
+// the file stores, info prints them as they are, and dump writes the same
+// bytes as the converter's .zmd.txt.
+TEST_F(ZmdReader, NamesComeOutAsTheModelsBytes) {
+    for (const convertertest::nativenames* n : {&convertertest::shiftjisnames, &convertertest::utf8names}) {
+        SCOPED_TRACE(n->encoding);
+        const std::string folder = dir + "/" + n->encoding;
+        fs::create_directories(folder);
+        writefile(folder + "/" + n->golem + "_normal.png", "normal");
+        const std::string path = convert(folder, "model", convertertest::nativenamemodel(*n), "100");
+        ASSERT_FALSE(path.empty());
+
+        const gurdo::zmd_result r = gurdo::zmd_read(path.c_str());
+        ASSERT_TRUE(r.ok()) << r.message;
+        ASSERT_EQ(r.scene.materials.size(), 2u);
+        EXPECT_EQ(r.scene.materials[0].name, n->tank);
+        EXPECT_EQ(r.scene.materials[1].name, n->warship);
+        ASSERT_EQ(r.scene.materials[0].textures.size(), 2u);
+        EXPECT_EQ(r.scene.materials[0].textures[1].channel, "normal");
+        EXPECT_EQ(r.scene.materials[0].textures[1].texture, n->golem + "_normal");
+        ASSERT_EQ(r.scene.geometries.size(), 2u);
+        EXPECT_EQ(r.scene.geometries[0].name, n->body);
+
+        const std::string info = zmd("info " + quote(path)).output;
+        for (const std::string& line :
+             {"    0  " + n->tank + "  diffuse=" + n->golem + "_color  normal=" + n->golem + "_normal\n",
+              "    1  " + n->warship + "  no textures\n", "  " + n->body + "\n"})
+            EXPECT_NE(info.find(line), std::string::npos) << line << "\nin\n" << info;
+
+        const std::string text = readfile(folder + "/model.zmd.txt");
+        EXPECT_NE(text.find("[" + convertertest::unitsasutf8(n->tank) + "]"), std::string::npos);
+        EXPECT_TRUE(zmd("dump " + quote(path)).output == text) << "dump differs from model.zmd.txt";
+    }
 }
