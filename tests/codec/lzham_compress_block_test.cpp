@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "codec/lzham_compress_block.h"
-#include "codec/lzham_compress_items.h"
-#include "codec/lzham_compress_levels.h"
-#include "codec/lzham_compress_price.h"
-#include "codec/lzham_compress_rate_reset.h"
-#include "codec/lzham_match.h"
-#include "codec/lzham_parse_greedy.h"
-#include "codec/lzham_parse_optimal.h"
+#include "codec/compress/lzham_compress_block.h"
+#include "codec/compress/lzham_compress_items.h"
+#include "codec/compress/lzham_compress_levels.h"
+#include "codec/compress/lzham_compress_price.h"
+#include "codec/compress/lzham_compress_rate_reset.h"
+#include "codec/compress/lzham_match.h"
+#include "codec/compress/lzham_parse_greedy.h"
+#include "codec/compress/lzham_parse_optimal.h"
 #include "tests/codec/lzham_compress_test_util.h"
 
 namespace {

@@ -6,8 +6,8 @@
 // build too (ctest -L tsan).
 #include <gtest/gtest.h>
 
-#include "codec/lzham_compress.h"
-#include "codec/lzham_compress_buffer.h"
+#include "codec/compress/lzham_compress.h"
+#include "codec/compress/lzham_compress_buffer.h"
 #include "lzham_compress_test_util.h"
 
 namespace {

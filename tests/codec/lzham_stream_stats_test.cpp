@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/lzham_stream_stats.h"
+#include "bench/codec_stream_stats.h"
 #include "tests/codec/lzham_compress_test_util.h"
 #include "tests/support/codecvectors.h"
 #include "tests/support/wholefile.h"
