@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "codec/common/lzham_bits.h"
+#include "codec/common/lzham_model.h"
+#include "codec/common/lzham_zlib_header.h"
 #include "codec/decompress/lzham_bitreader.h"
 #include "codec/decompress/lzham_decompress.h"
 #include "codec/decompress/lzham_huffman_decoder.h"
-#include "codec/common/lzham_model.h"
-#include "codec/common/lzham_zlib_header.h"
 
 namespace lzham {
 
@@ -19,7 +20,7 @@ uint32_t length_bucket(uint32_t len) {
         return length_bucket_count - 1;
     }
     // 5-8 -> 4, 9-16 -> 5, ..., 129-256 -> 9; 257 joins 129-256.
-    const uint32_t k = 32 - static_cast<uint32_t>(__builtin_clz(len - 1));
+    const uint32_t k = floor_log2(len - 1) + 1;
     return std::min<uint32_t>(k + 1, length_bucket_count - 2);
 }
 
@@ -33,7 +34,7 @@ uint32_t distance_bucket(uint32_t dist) {
     if (dist == 0) {
         return 0;
     }
-    return std::min<uint32_t>(31 - static_cast<uint32_t>(__builtin_clz(dist)), distance_bucket_count - 1);
+    return std::min<uint32_t>(floor_log2(dist), distance_bucket_count - 1);
 }
 
 namespace {

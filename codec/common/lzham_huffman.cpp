@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "codec/common/lzham_bits.h"
+
 namespace lzham {
 
 namespace {
@@ -25,14 +27,6 @@ constexpr uint32_t override_mask = 0xFFFF;
 constexpr uint32_t min_growth = 32;
 constexpr uint32_t min_interval_symbols = 24;
 constexpr uint32_t interval_symbol_slack = 6;
-
-uint32_t floor_log2(uint32_t v) {
-    uint32_t r = 0;
-    while (v >>= 1) {
-        ++r;
-    }
-    return r;
-}
 
 // Lengths after a reset, without building a tree: all frequencies are 1, so
 // the codes are as flat as possible, the longer ones on the lowest symbols.

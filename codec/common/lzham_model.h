@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "codec/common/lzham_bits.h"
 #include "codec/common/lzham_huffman.h"
 
 namespace lzham {
@@ -187,7 +188,7 @@ inline uint32_t distance_slot(uint32_t dist) {
         return dist;
     }
     if (dist < (1u << 26)) {
-        const uint32_t k = 31 - static_cast<uint32_t>(__builtin_clz(dist));
+        const uint32_t k = floor_log2(dist);
         return 2 * k + ((dist >> (k - 1)) & 1);
     }
     return 52 + ((dist - (1u << 26)) >> max_distance_extra_bits);

@@ -1,20 +1,11 @@
 #include "codec/compress/lzham_compress_framing.h"
 
+#include "codec/common/lzham_bits.h"
 #include "codec/common/lzham_check.h"
 #include "codec/common/lzham_model.h"
 #include "codec/common/lzham_zlib_header.h"
 
 namespace lzham {
-namespace {
-
-void append_be32(codec_vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v >> 24));
-    out.push_back(static_cast<uint8_t>(v >> 16));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v));
-}
-
-}  // namespace
 
 void append_stream_header(codec_vector<uint8_t>& out, uint32_t dict_log2, uint32_t level, bool has_seed,
                           uint32_t seed_adler) {

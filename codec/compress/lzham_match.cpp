@@ -1,7 +1,6 @@
 #include "codec/compress/lzham_match.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace lzham {
 namespace {
@@ -10,12 +9,6 @@ constexpr uint32_t hash2_bits = 16;
 constexpr uint32_t hash3_bits = 16;
 constexpr uint32_t hash4_bytes = 4;
 constexpr uint32_t max_long_match_len = 65536;
-
-inline uint32_t load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 inline uint32_t hash2_of(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); }
 
@@ -26,7 +19,7 @@ inline uint32_t hash3_of(const uint8_t* p) {
     return v >> (32 - hash3_bits);
 }
 
-inline uint32_t hash4_of(const uint8_t* p, uint32_t bits) { return (load32(p) * 2654435761u) >> (32 - bits); }
+inline uint32_t hash4_of(const uint8_t* p, uint32_t bits) { return (load_le32(p) * 2654435761u) >> (32 - bits); }
 
 inline uint32_t slid(uint32_t link, uint32_t shift) {
     return (link == match_none || link < shift) ? match_none : link - shift;

@@ -16,9 +16,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "codec/common/lzham_bits.h"
 
 namespace lzham {
 
@@ -139,13 +140,9 @@ void match_finder_slide(match_finder& mf, uint32_t shift);
 inline uint32_t match_length(const uint8_t* a, const uint8_t* b, uint32_t limit) {
     uint32_t len = 0;
     while (len + 8 <= limit) {
-        uint64_t x;
-        uint64_t y;
-        std::memcpy(&x, a + len, 8);
-        std::memcpy(&y, b + len, 8);
-        const uint64_t diff = x ^ y;
+        const uint64_t diff = load_le64(a + len) ^ load_le64(b + len);
         if (diff != 0) {
-            return len + static_cast<uint32_t>(__builtin_ctzll(diff) >> 3);
+            return len + common_low_bytes(diff);
         }
         len += 8;
     }

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "codec/common/lzham_bits.h"
 #include "codec/compress/lzham_compress_price.h"
 
 namespace lzham {
@@ -345,6 +346,8 @@ private:
     // thresholds, priced base + (table[0..3] << price_shift): bit i for l + i.
     uint32_t beating_four(uint32_t target, uint32_t base, const uint8_t* table) const {
 #if defined(__SSE2__)
+        // table[0] goes to the lowest lane as the low byte of the word.
+        static_assert(host_is_little_endian);
         uint32_t packed;
         std::memcpy(&packed, table, 4);
         const __m128i zero = _mm_setzero_si128();
@@ -372,7 +375,7 @@ private:
         for (; l + 3 <= last; l += 4) {
             const uint8_t* t = table + (l - first);
             for (uint32_t mask = beating_four(cur + l, base, t); mask != 0; mask &= mask - 1) {
-                const uint32_t i = static_cast<uint32_t>(__builtin_ctz(mask));
+                const uint32_t i = lowest_set_bit(mask);
                 keep(cur + l + i, base + (uint32_t{t[i]} << price_shift), cur, a, kind, l + i, dist, 0, end);
             }
         }

@@ -8,8 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-
+#include "codec/common/lzham_bits.h"
 #include "codec/common/lzham_check.h"
 
 namespace lzham {
@@ -21,12 +20,6 @@ struct bit_reader {
     uint32_t count = 0;
     uint32_t overrun = 0;  // zero bytes loaded past `end`
 };
-
-inline uint64_t load_be64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return __builtin_bswap64(v);
-}
 
 inline void bitreader_refill_slow(bit_reader& r) {
     while (r.count <= 56) {
