@@ -17,7 +17,7 @@
 #include "codec/compress/lzham_match.h"
 #include "codec/compress/lzham_parse_greedy.h"
 #include "codec/compress/lzham_parse_optimal.h"
-#include "tests/codec/lzham_compress_test_util.h"
+#include "tests/codec/lzham_test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/codec_stream_stats.h"
-#include "tests/codec/lzham_compress_test_util.h"
+#include "tests/codec/lzham_test_support.h"
 #include "tests/support/codecvectors.h"
 #include "tests/support/wholefile.h"
 
