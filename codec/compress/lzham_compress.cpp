@@ -347,16 +347,8 @@ void cancel_jobs(compressor& c) {
 void compress_block(compressor& c, uint32_t size) {
     const uint32_t begin = c.block_start;
     const match_table& matches = block_matches(c, size);
-    const parse_context ctx{c.window.data(), begin, begin + size, &matches, &c.models};
-    const uint32_t flush = block_flush_for(c.settings.flags, c.recent);
-    const lz_models before = c.models;
-    encode_compressed_block(c.encoder, ctx, c.models, flush);
-    const std::vector<uint8_t>& coded = c.encoder.coder.bits.bytes;
-    if (settle_block(c.models, before, c.recent, coded.size(), size, flush)) {
-        append_raw_block(c.out, c.window.data() + begin, size);
-    } else {
-        c.out.insert(c.out.end(), coded.begin(), coded.end());
-    }
+    const parse_context ctx{c.window.data(), begin, begin + size, &matches, &c.coder.models};
+    segment_code_block(c.coder, c.settings.flags, ctx, c.out);
     c.block_start += size;
     // The parse may have jumped past the last chunks; the table is reused
     // only once the finder is through with it.
@@ -429,7 +421,7 @@ void flush_stream(compressor& c, lzham_flush_t flush) {
     compress_rest(c);
     const uint32_t type = sync_flush_type(flush);
     append_sync_block(c.out, type);
-    lz_models_apply_flush(c.models, type);
+    lz_models_apply_flush(c.coder.models, type);
     c.queued_flush = flush;
 }
 
@@ -447,12 +439,11 @@ void start_compressor(compressor& c, const compress_settings& settings, const ui
     c.settings = settings;
     const level_settings level =
         level_settings_for(settings.level, settings.dict_log2, (settings.flags & LZHAM_COMP_FLAG_EXTREME_PARSING) != 0);
-    lz_models_init(c.models, settings.dict_log2, settings.tables);
+    // The stream's one set of models runs through every segment: nothing resets them.
+    segment_coder_start(c.coder, settings.dict_log2, settings.tables, level, false);
     match_finder_init(c.finder, level.finder);
     c.finder_segment = UINT64_MAX;
     c.worker.size = std::max<uint32_t>(segment_jobs(settings), 1);
-    c.encoder.settings = level.parse;
-    c.encoder.optimal = level.optimal;
     if (seed_size > 0) {
         c.seed.assign(seed, seed + seed_size);
         c.window = c.seed;
@@ -524,7 +515,6 @@ void compressor_restart(compressor& c) {
     c.block_start = 0;
     c.blocks_done = 0;
     c.blocks_planned = 0;
-    c.recent = {};
     c.adler = adler32_initial;
     c.out.clear();
     c.out_read = 0;

@@ -32,6 +32,7 @@
 #include "codec/compress/lzham_compress_rate_reset.h"
 #include "codec/compress/lzham_compress_worker.h"
 #include "codec/compress/lzham_match.h"
+#include "codec/compress/lzham_segment_coder.h"
 #include "codec/compress/lzham_waitable.h"
 #include "codec/lzham.h"
 
@@ -82,7 +83,6 @@ struct compressor {
     uint64_t window_offset = 0;  // stream position of window[0]
     std::mutex window_mutex;     // the helpers copy from the window
 
-    lz_models models;
     uint64_t blocks_done = 0;  // blocks coded since the start
     // The finder of a segment searched on this thread, and its table.
     match_finder finder;
@@ -101,8 +101,7 @@ struct compressor {
     waitable<uint64_t> jobs_finished{0};
     std::atomic<bool> cancel{false};
     compress_worker worker;
-    block_encoder encoder;
-    recent_blocks recent;
+    segment_coder coder;  // the models, the parse and the recent blocks' record
 
     uint32_t adler = 1;
     codec_vector<uint8_t> out;  // bytes not yet handed to the caller

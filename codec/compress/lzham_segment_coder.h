@@ -1,21 +1,25 @@
-// The coding of one segment's blocks, on a thread of its own.
+// The block coder of both compressors: models, parse and the record of the
+// recent blocks, coding one block after another (compressed, or stored when
+// that is not smaller). The streaming compressor keeps one for the whole
+// stream on the caller's thread; compress_buffer keeps one per segment, on
+// that segment's helper.
 //
-// A segment after the first starts from fresh models, and the header of its
-// first compressed block resets all tables and bit models (flush type 2),
-// so the decoder's models start afresh there too: the segment's blocks come
-// out as the stream needs them, whatever was coded before, and several
-// segments can be coded at the same time. The first segment starts from the
-// stream's own start and resets nothing.
+// A buffer segment after the first starts from fresh models, and the header
+// of its first compressed block resets all tables and bit models (flush type
+// 2), so the decoder's models start afresh there too: the segment's blocks
+// come out as the stream needs them, whatever was coded before, and several
+// segments can be coded at the same time. The first segment, and the
+// streaming compressor, start from the stream's own start and reset nothing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "codec/common/lzham_alloc.h"
+#include "codec/common/lzham_model.h"
 #include "codec/compress/lzham_compress_block.h"
 #include "codec/compress/lzham_compress_levels.h"
 #include "codec/compress/lzham_compress_rate_reset.h"
-#include "codec/common/lzham_model.h"
 
 namespace lzham {
 
