@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/lzham_compress_levels.h"
-#include "codec/lzham_match.h"
+#include "codec/compress/lzham_compress_levels.h"
+#include "codec/compress/lzham_match.h"
 #include "tests/support/codecvectors.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "bench/benchcompress.h"
 #include "codec/lzham.h"
-#include "codec/lzham_stream_stats.h"
+#include "bench/codec_stream_stats.h"
 #include "tests/support/codecvectors.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "codec/lzham.h"
-#include "codec/lzham_compress_buffer.h"
+#include "codec/lzham_ext.h"
 #include "foundation/qxassert.h"
 #include "foundation/qxbytes.h"
 #include "foundation/qxlog.h"

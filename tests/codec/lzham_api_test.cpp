@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "codec/lzham.h"
-#include "tests/codec/lzham_api_test_util.h"
+#include "tests/codec/lzham_test_support.h"
 
 extern "C" {
 size_t lzham_c_compress_params_size(void);
@@ -15,7 +15,7 @@ size_t lzham_c_decompress_params_size(void);
 int lzham_c_entry_points_present(void);
 }
 
-namespace lzham_api_test {
+namespace lzham_test {
 namespace {
 
 TEST(PublicHeader, StandsAloneAsCWithTheSameRecords) {
@@ -31,7 +31,7 @@ TEST(PublicHeader, StandsAloneAsCWithTheSameRecords) {
 TEST(CompressMemory, OneCallStreamAndItsLimits) {
     const bytes input = wordy_text(70000, 11);
     const lzham_compress_params p = compress_params(16);
-    const compressed streamed = compress_all(p, input);
+    const compress_result streamed = compress_all(p, input);
     ASSERT_EQ(streamed.status, LZHAM_COMP_STATUS_SUCCESS);
 
     bytes dst(streamed.stream.size() + 100);
@@ -42,9 +42,9 @@ TEST(CompressMemory, OneCallStreamAndItsLimits) {
     dst.resize(dst_len);
     EXPECT_EQ(dst, streamed.stream);
     EXPECT_EQ(adler, streamed.adler);
-    const decompressed d = decompress_all(decompress_params(16), dst, input.size());
+    const decode_result d = decode_memory(decompress_params(16), dst, input.size());
     EXPECT_EQ(d.status, LZHAM_DECOMP_STATUS_SUCCESS);
-    EXPECT_EQ(d.data, input);
+    EXPECT_EQ(d.output, input);
 
     dst_len = dst.size() - 1;
     EXPECT_EQ(lzham_compress_memory(&p, dst.data(), &dst_len, input.data(), input.size(), nullptr),
@@ -75,18 +75,18 @@ TEST(CompressMemory, OneCallStreamAndItsLimits) {
 // The one-call decoder's statuses as the header names them.
 TEST(DecompressMemory, OneCallStatuses) {
     const bytes input = wordy_text(20000, 12);
-    const compressed c = compress_all(compress_params(16), input);
+    const compress_result c = compress_all(compress_params(16), input);
     const lzham_decompress_params p = decompress_params(16);
-    const decompressed whole = decompress_all(p, c.stream, input.size());
+    const decode_result whole = decode_memory(p, c.stream, input.size());
     EXPECT_EQ(whole.status, LZHAM_DECOMP_STATUS_SUCCESS);
-    EXPECT_EQ(whole.data, input);
+    EXPECT_EQ(whole.output, input);
     EXPECT_EQ(whole.adler, c.adler);
-    EXPECT_EQ(decompress_all(p, c.stream, input.size() - 1).status, LZHAM_DECOMP_STATUS_FAILED_DEST_BUF_TOO_SMALL);
+    EXPECT_EQ(decode_memory(p, c.stream, input.size() - 1).status, LZHAM_DECOMP_STATUS_FAILED_DEST_BUF_TOO_SMALL);
     bytes cut(c.stream.begin(), c.stream.end() - 3);
-    EXPECT_EQ(decompress_all(p, cut, input.size()).status, LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES);
+    EXPECT_EQ(decode_memory(p, cut, input.size()).status, LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES);
     lzham_decompress_params bad = p;
     bad.m_struct_size = 0;
-    EXPECT_EQ(decompress_all(bad, c.stream, input.size()).status, LZHAM_DECOMP_STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(decode_memory(bad, c.stream, input.size()).status, LZHAM_DECOMP_STATUS_INVALID_PARAMETER);
 }
 
 // lzham_compress is lzham_compress2 with FINISH or NO_FLUSH; lzham_decompress
@@ -111,9 +111,9 @@ TEST(StreamingCalls, CompressAndDecompressWithTheEndOfInputFlag) {
     EXPECT_EQ(lzham_compress_deinit(s), compress_all(p, input).adler);
     EXPECT_EQ(stream, compress_all(p, input).stream);
 
-    const decompressed d = decompress_streaming(decompress_params(15), stream, 333, 555);
+    const decode_result d = decode_streaming(decompress_params(15), stream, {{333}}, {{555}});
     EXPECT_EQ(d.status, LZHAM_DECOMP_STATUS_SUCCESS);
-    EXPECT_EQ(d.data, input);
+    EXPECT_EQ(d.output, input);
     EXPECT_EQ(d.consumed, stream.size());
 }
 
@@ -127,7 +127,7 @@ TEST(Reinit, CompressorStartsOverWithTheSameParameters) {
     p.m_num_seed_bytes = static_cast<uint32_t>(seed.size());
     p.m_pSeed_bytes = seed.data();
     p.m_max_helper_threads = 1;
-    const compressed fresh = compress_all(p, second);
+    const compress_result fresh = compress_all(p, second);
 
     lzham_compress_state_ptr s = lzham_compress_init(&p);
     bytes out(1 << 17);
@@ -167,7 +167,7 @@ TEST(Reinit, DecompressorTakesNewParameters) {
     for (const stream_case& c : cases) {
         SCOPED_TRACE(c.dict_log2);
         const bytes input = wordy_text(200000, ++seed);
-        const compressed stream = compress_all(compress_params(c.dict_log2, c.rate), input);
+        const compress_result stream = compress_all(compress_params(c.dict_log2, c.rate), input);
         const lzham_decompress_params p = decompress_params(c.dict_log2, c.rate, c.flags);
         ASSERT_EQ(lzham_decompress_reinit(s, &p), s);
         bytes out(input.size());
@@ -233,9 +233,9 @@ TEST(MemoryCallbacks, EveryStateComesFromTheCallbacks) {
     lzham_decompress_state_ptr ds = lzham_decompress_init(&dp);
     ASSERT_NE(cs, nullptr);
     ASSERT_NE(ds, nullptr);
-    const compressed c = compress_all(cp, input);
-    const decompressed d = decompress_streaming(dp, c.stream, 4096, 4096);
-    EXPECT_EQ(d.data, input);
+    const compress_result c = compress_all(cp, input);
+    const decode_result d = decode_streaming(dp, c.stream, {{4096}}, {{4096}});
+    EXPECT_EQ(d.output, input);
     EXPECT_GE(heap.allocations, 6u);               // at least the states, the windows and the output queues
     EXPECT_EQ(heap.allocations - heap.frees, 3u);  // the two states and the decoder's window
 
@@ -260,4 +260,4 @@ TEST(MemoryCallbacks, EveryStateComesFromTheCallbacks) {
 }
 
 }  // namespace
-}  // namespace lzham_api_test
+}  // namespace lzham_test

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "codec/lzham_compress_block.h"
-#include "codec/lzham_compress_items.h"
-#include "codec/lzham_compress_levels.h"
-#include "codec/lzham_compress_price.h"
-#include "codec/lzham_compress_rate_reset.h"
-#include "codec/lzham_match.h"
-#include "codec/lzham_parse_greedy.h"
-#include "codec/lzham_parse_optimal.h"
-#include "tests/codec/lzham_compress_test_util.h"
+#include "codec/compress/lzham_compress_block.h"
+#include "codec/compress/lzham_compress_items.h"
+#include "codec/compress/lzham_compress_levels.h"
+#include "codec/compress/lzham_compress_price.h"
+#include "codec/compress/lzham_compress_rate_reset.h"
+#include "codec/compress/lzham_match.h"
+#include "codec/compress/lzham_parse_greedy.h"
+#include "codec/compress/lzham_parse_optimal.h"
+#include "tests/codec/lzham_test_support.h"
 
 namespace {
 
@@ -93,9 +93,14 @@ TEST(LzhamCompressMatchFinder, FindsTheLongestRealMatches) {
         ASSERT_EQ(table.ready.load(), table.chunks.size());
         for (uint32_t pos = begin; pos < end; ++pos) {
             const uint32_t limit = std::min(end - pos, nice);
+            // The oracle compares bytes one by one at every distance.
             uint32_t brute = 0;
             for (uint32_t d = 1; d <= std::min(pos, settings.max_distance); ++d) {
-                brute = std::max(brute, lzham::match_length(&data[pos], &data[pos - d], limit));
+                uint32_t len = 0;
+                while (len < limit && data[pos + len] == data[pos - d + len]) {
+                    ++len;
+                }
+                brute = std::max(brute, len);
             }
             uint32_t prev_len = 0;
             uint32_t prev_dist = 0;
@@ -107,7 +112,9 @@ TEST(LzhamCompressMatchFinder, FindsTheLongestRealMatches) {
                 ASSERT_GT(m.dist, prev_dist);
                 ASSERT_LE(m.dist, std::min(pos, settings.max_distance));
                 ASSERT_LE(pos + m.len, end);
-                ASSERT_EQ(lzham::match_length(&data[pos], &data[pos - m.dist], m.len), m.len) << pos;
+                for (uint32_t i = 0; i < m.len; ++i) {
+                    ASSERT_EQ(data[pos + i], data[pos - m.dist + i]) << "position " << pos << ", byte " << i;
+                }
                 prev_len = m.len;
                 prev_dist = m.dist;
             }
@@ -193,7 +200,9 @@ void expect_items_fit(const bytes& data, bool optimal, uint32_t level, bool extr
             if (dist != 0) {
                 ASSERT_LE(dist, pos) << "position " << pos;
                 ASSERT_LE(d.len, lzham::max_huge_match_len);
-                ASSERT_EQ(lzham::match_length(&data[pos], &data[pos - dist], d.len), d.len) << "position " << pos;
+                for (uint32_t i = 0; i < d.len; ++i) {
+                    ASSERT_EQ(data[pos + i], data[pos - dist + i]) << "position " << pos << ", byte " << i;
+                }
             }
             pos += d.len;
         }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "codec/lzham.h"
-#include "tests/codec/lzham_compress_test_util.h"
+#include "tests/codec/lzham_test_support.h"
 #include "tests/support/codecvectors.h"
 
 namespace {
@@ -23,8 +23,8 @@ void expect_round_trip(const lzham_compress_params& params, const bytes& input, 
     EXPECT_EQ(c.adler, adler32_of(input)) << what;
     const decode_result d = decode(params, c.stream, input.size());
     ASSERT_EQ(d.status, LZHAM_DECOMP_STATUS_SUCCESS) << what;
-    ASSERT_EQ(d.data.size(), input.size()) << what;
-    EXPECT_TRUE(d.data == input) << what;
+    ASSERT_EQ(d.output.size(), input.size()) << what;
+    EXPECT_TRUE(d.output == input) << what;
 }
 
 TEST(LzhamCompressRoundTrip, VectorInputsAtTheirSettings) {
@@ -142,7 +142,7 @@ TEST(LzhamCompressRoundTrip, FlushesMidStream) {
         EXPECT_EQ(lzham_compress_deinit(s), adler32_of(input));
         const decode_result d = decode_streaming(p, stream, 4096);
         EXPECT_EQ(d.status, LZHAM_DECOMP_STATUS_SUCCESS) << flush;
-        EXPECT_TRUE(d.data == input) << flush;
+        EXPECT_TRUE(d.output == input) << flush;
     }
 }
 

@@ -6,9 +6,9 @@
 // build too (ctest -L tsan).
 #include <gtest/gtest.h>
 
-#include "codec/lzham_compress.h"
-#include "codec/lzham_compress_buffer.h"
-#include "lzham_compress_test_util.h"
+#include "codec/compress/lzham_compress.h"
+#include "codec/compress/lzham_compress_buffer.h"
+#include "tests/codec/lzham_test_support.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ void expect_same_for_helpers(const segmentcase& c, compressor_fn compress, std::
     }
     const decode_result back = decode(paramsfor(c, 0), alone.stream, c.input.size());
     EXPECT_EQ(back.status, LZHAM_DECOMP_STATUS_SUCCESS) << c.name;
-    EXPECT_TRUE(back.data == c.input) << c.name;
+    EXPECT_TRUE(back.output == c.input) << c.name;
 }
 
 TEST(LzhamCompressSegmentThreads, TheStreamIsTheSameForAnyNumberOfHelpers) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "codec/lzham.h"
-#include "tests/codec/lzham_compress_test_util.h"
+#include "tests/codec/lzham_test_support.h"
 #include "tests/support/codecvectors.h"
 
 namespace {
@@ -195,7 +195,7 @@ TEST(LzhamCompressStreaming, SlicingOfInputAndOutputDoesNotChangeTheStream) {
     }
     const decode_result d = decode(p, whole, input.size());
     EXPECT_EQ(d.status, LZHAM_DECOMP_STATUS_SUCCESS);
-    EXPECT_TRUE(d.data == input);
+    EXPECT_TRUE(d.output == input);
 }
 
 TEST(LzhamCompressStreaming, ReportsWhatItNeeds) {

@@ -10,7 +10,7 @@
 
 #include <thread>
 
-#include "lzham_compress_test_util.h"
+#include "tests/codec/lzham_test_support.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(LzhamCompressThreads, HelperThreadChangesNoByteOfTheStream) {
         }
         const decode_result back = decode(p, alone.stream, c.input.size());
         EXPECT_EQ(back.status, LZHAM_DECOMP_STATUS_SUCCESS) << c.name;
-        EXPECT_TRUE(back.data == c.input) << c.name;
+        EXPECT_TRUE(back.output == c.input) << c.name;
     }
 }
 

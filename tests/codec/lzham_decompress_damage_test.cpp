@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "tests/codec/lzham_decompress_test_support.h"
+#include "tests/codec/lzham_test_support.h"
 
 namespace lzham_test {
 namespace {
@@ -28,7 +28,7 @@ void expect_failure_or_right_size(const vector_case& c, const bytes& stream, con
         EXPECT_GE(one.status, LZHAM_DECOMP_STATUS_FIRST_FAILURE_CODE) << what << " (one call)";
     }
     const decode_result ring =
-        decode_streaming(vector_params(c), stream, {{5, 1, 64}}, {{4096, 7}}, output_limit(c), 100000);
+        decode_streaming(vector_params(c), stream, {{5, 1, 64}}, {{4096, 7}}, {output_limit(c), 100000});
     if (ring.status == LZHAM_DECOMP_STATUS_SUCCESS) {
         EXPECT_EQ(ring.output.size(), c.input_size) << what << " (ring)";
     } else if (ring.output.size() <= output_limit(c)) {
@@ -56,7 +56,7 @@ void expect_every_cut_fails(const vector_case& c, size_t step) {
         const bytes cut(c.stream.begin(), c.stream.begin() + static_cast<ptrdiff_t>(len));
         const decode_result one = decode_memory(vector_params(c), cut, c.input_size);
         EXPECT_GE(one.status, LZHAM_DECOMP_STATUS_FIRST_FAILURE_CODE) << "cut at " << len;
-        const decode_result ring = decode_streaming(vector_params(c), cut, {{3, 9}}, {{1000, 1}}, output_limit(c));
+        const decode_result ring = decode_streaming(vector_params(c), cut, {{3, 9}}, {{1000, 1}}, {output_limit(c)});
         EXPECT_GE(ring.status, LZHAM_DECOMP_STATUS_FIRST_FAILURE_CODE) << "cut at " << len << " (ring)";
     }
 }

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "tests/codec/lzham_decompress_test_support.h"
+#include "tests/codec/lzham_test_support.h"
 #include "tests/codec/lzham_decompress_test_writer.h"
 
 namespace lzham_test {
@@ -41,7 +41,7 @@ bytes random_bytes(size_t n, uint32_t seed) {
 }
 
 lzham_decompress_params plain_params(uint32_t dict_log2, uint32_t rate = 8, uint32_t flags = 0) {
-    return make_params(dict_log2, rate, LZHAM_DECOMP_FLAG_COMPUTE_ADLER32 | flags);
+    return decompress_params(dict_log2, rate, LZHAM_DECOMP_FLAG_COMPUTE_ADLER32 | flags);
 }
 
 // A mixed compressed block: literals, full matches near and far, every rep
@@ -366,7 +366,7 @@ TEST(DecompressFailures, ChecksumIsOnlyCheckedWhenAsked) {
     stream.back() ^= 1;
     const uint32_t stored = (uint32_t{stream[stream.size() - 4]} << 24) | (uint32_t{stream[stream.size() - 3]} << 16) |
                             (uint32_t{stream[stream.size() - 2]} << 8) | stream.back();
-    const decode_result r = decode_memory(make_params(15, 8, 0), stream, 3);
+    const decode_result r = decode_memory(decompress_params(15, 8, 0), stream, 3);
     EXPECT_EQ(r.status, LZHAM_DECOMP_STATUS_SUCCESS);
     EXPECT_EQ(r.output, text("abc"));
     EXPECT_EQ(r.adler, stored);
@@ -408,12 +408,12 @@ TEST(DecompressApi, InitRejectsBadParameters) {
     lzham_decompress_params no_pointer = plain_params(20);
     no_pointer.m_num_seed_bytes = 10;
     EXPECT_TRUE(rejected(no_pointer));
-    lzham_decompress_params too_many = make_params(15, 8, 0, &seed);
+    lzham_decompress_params too_many = decompress_params(15, 8, 0, &seed);
     too_many.m_num_seed_bytes = 40000;
     EXPECT_TRUE(rejected(too_many));
     // A seed needs the decoder's own window.
-    EXPECT_TRUE(rejected(make_params(15, 8, LZHAM_DECOMP_FLAG_OUTPUT_UNBUFFERED, &seed)));
-    EXPECT_FALSE(rejected(make_params(15, 8, 0, &seed)));
+    EXPECT_TRUE(rejected(decompress_params(15, 8, LZHAM_DECOMP_FLAG_OUTPUT_UNBUFFERED, &seed)));
+    EXPECT_FALSE(rejected(decompress_params(15, 8, 0, &seed)));
 }
 
 TEST(DecompressApi, StatusesWhileStreaming) {

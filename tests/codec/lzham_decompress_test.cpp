@@ -3,7 +3,7 @@
 // into the caller's buffer.
 #include <gtest/gtest.h>
 
-#include "tests/codec/lzham_decompress_test_support.h"
+#include "tests/codec/lzham_test_support.h"
 
 namespace lzham_test {
 namespace {

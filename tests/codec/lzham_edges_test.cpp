@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "codec/lzham.h"
-#include "tests/codec/lzham_api_test_util.h"
+#include "tests/codec/lzham_test_support.h"
 
-namespace lzham_api_test {
+namespace lzham_test {
 namespace {
 
 struct table_settings {
@@ -37,8 +37,8 @@ lzham_decompress_params decompress_params_with(const table_settings& t) {
 }
 
 bool decodes_to(const lzham_decompress_params& p, const bytes& stream, const bytes& expected) {
-    const decompressed d = decompress_all(p, stream, expected.size() + 16);
-    return d.status == LZHAM_DECOMP_STATUS_SUCCESS && d.data == expected;
+    const decode_result d = decode_memory(p, stream, expected.size() + 16);
+    return d.status == LZHAM_DECOMP_STATUS_SUCCESS && d.output == expected;
 }
 
 // Only the low 16 bits of each override count, on both sides; a value whose
@@ -58,8 +58,8 @@ TEST(TableOverrides, OnlyTheLow16BitsCountOnBothSides) {
     };
     for (const override_case& c : cases) {
         SCOPED_TRACE(c.what);
-        const compressed wide = compress_all(compress_params_with(c.wide), input);
-        const compressed equal = compress_all(compress_params_with(c.equal), input);
+        const compress_result wide = compress_all(compress_params_with(c.wide), input);
+        const compress_result equal = compress_all(compress_params_with(c.equal), input);
         ASSERT_EQ(wide.status, LZHAM_COMP_STATUS_SUCCESS);
         ASSERT_EQ(equal.status, LZHAM_COMP_STATUS_SUCCESS);
         EXPECT_EQ(wide.stream, equal.stream);
@@ -67,7 +67,7 @@ TEST(TableOverrides, OnlyTheLow16BitsCountOnBothSides) {
         EXPECT_TRUE(decodes_to(decompress_params_with(c.wide), equal.stream, input));
     }
     // The settings do shape the stream, so the agreement above is no accident.
-    const compressed slow = compress_all(compress_params_with({8, 4, 32}), input);
+    const compress_result slow = compress_all(compress_params_with({8, 4, 32}), input);
     EXPECT_NE(slow.stream, compress_all(compress_params_with({8, 0, 0}), input).stream);
     EXPECT_FALSE(decodes_to(decompress_params_with({8, 0, 0}), slow.stream, input));
 }
@@ -91,7 +91,7 @@ TEST(FlushPoints, StreamingDecodeHandsOutEverythingBeforeTheFlush) {
     for (const flush_case& c : cases) {
         SCOPED_TRACE(c.what);
         const lzham_compress_params cp = compress_params(15, 8, c.flags);
-        const compressed cut = compress_pieces(cp, {{c.data, c.flush}});
+        const compress_result cut = compress_pieces(cp, {{c.data, c.flush}});
         ASSERT_EQ(cut.status, LZHAM_COMP_STATUS_NEEDS_MORE_INPUT);
         uint32_t dflags = LZHAM_DECOMP_FLAG_COMPUTE_ADLER32;
         if (c.flags & LZHAM_COMP_FLAG_WRITE_ZLIB_STREAM) {
@@ -100,10 +100,10 @@ TEST(FlushPoints, StreamingDecodeHandsOutEverythingBeforeTheFlush) {
         const lzham_decompress_params dp = decompress_params(15, 8, dflags);
         for (size_t in_piece : {size_t{1}, size_t{7}, cut.stream.size()}) {
             SCOPED_TRACE(in_piece);
-            const decompressed d = decompress_streaming(dp, cut.stream, in_piece, 1000, false);
+            const decode_result d = decode_streaming(dp, cut.stream, {{in_piece}}, {{1000}}, {.end_flag = false});
             EXPECT_EQ(d.status, LZHAM_DECOMP_STATUS_NEEDS_MORE_INPUT);
             EXPECT_EQ(d.consumed, cut.stream.size());
-            EXPECT_EQ(d.data, c.data);
+            EXPECT_EQ(d.output, c.data);
         }
         // The same into the caller's buffer.
         lzham_decompress_params unbuffered = dp;
@@ -130,8 +130,8 @@ TEST(FlushPoints, EveryFlushCallWritesItsSyncBlock) {
     const lzham_decompress_params dp = decompress_params(15);
     for (lzham_flush_t second : {LZHAM_SYNC_FLUSH, LZHAM_FULL_FLUSH}) {
         SCOPED_TRACE(second);
-        const compressed table_only = compress_pieces(cp, {{data, LZHAM_TABLE_FLUSH}});
-        const compressed both = compress_pieces(cp, {{data, LZHAM_TABLE_FLUSH}, {{}, second}});
+        const compress_result table_only = compress_pieces(cp, {{data, LZHAM_TABLE_FLUSH}});
+        const compress_result both = compress_pieces(cp, {{data, LZHAM_TABLE_FLUSH}, {{}, second}});
         ASSERT_EQ(both.status, LZHAM_COMP_STATUS_NEEDS_MORE_INPUT);
         const uint8_t flush_type = second == LZHAM_SYNC_FLUSH ? 0x30 : 0x20;
         const bytes sync_block = {flush_type, 0x00, 0x00, 0xFF, 0xFF};
@@ -139,20 +139,20 @@ TEST(FlushPoints, EveryFlushCallWritesItsSyncBlock) {
         EXPECT_TRUE(std::equal(sync_block.begin(), sync_block.end(), both.stream.end() - 5));
 
         // Cut there, everything is handed out; finished, the stream decodes.
-        EXPECT_EQ(decompress_streaming(dp, both.stream, 1, 64, false).data, data);
-        const compressed whole = compress_pieces(cp, {{data, LZHAM_TABLE_FLUSH}, {{}, second}, {data, LZHAM_FINISH}});
+        EXPECT_EQ(decode_streaming(dp, both.stream, {{1}}, {{64}}, {.end_flag = false}).output, data);
+        const compress_result whole = compress_pieces(cp, {{data, LZHAM_TABLE_FLUSH}, {{}, second}, {data, LZHAM_FINISH}});
         bytes twice = data;
         twice.insert(twice.end(), data.begin(), data.end());
-        const decompressed d = decompress_streaming(dp, whole.stream, 100, 100);
+        const decode_result d = decode_streaming(dp, whole.stream, {{100}}, {{100}});
         EXPECT_EQ(d.status, LZHAM_DECOMP_STATUS_SUCCESS);
-        EXPECT_EQ(d.data, twice);
+        EXPECT_EQ(d.output, twice);
     }
     // Repeated flushes each add a block; output handed out a byte at a time
     // (the same flush repeated to drain it) does not.
-    const compressed one = compress_pieces(cp, {{data, LZHAM_SYNC_FLUSH}});
-    const compressed two = compress_pieces(cp, {{data, LZHAM_SYNC_FLUSH}, {{}, LZHAM_SYNC_FLUSH}});
+    const compress_result one = compress_pieces(cp, {{data, LZHAM_SYNC_FLUSH}});
+    const compress_result two = compress_pieces(cp, {{data, LZHAM_SYNC_FLUSH}, {{}, LZHAM_SYNC_FLUSH}});
     EXPECT_EQ(two.stream.size(), one.stream.size() + 5);
-    const compressed trickled = compress_pieces(cp, {{data, LZHAM_SYNC_FLUSH}, {{}, LZHAM_SYNC_FLUSH}}, 1);
+    const compress_result trickled = compress_pieces(cp, {{data, LZHAM_SYNC_FLUSH}, {{}, LZHAM_SYNC_FLUSH}}, 1);
     EXPECT_EQ(trickled.stream, two.stream);
 }
 
@@ -161,7 +161,7 @@ TEST(FlushPoints, EveryFlushCallWritesItsSyncBlock) {
 // *out_size returning what that call wrote.
 TEST(UnbufferedDecoding, SameBufferOnEveryCall) {
     const bytes input = wordy_text(100000, 5);
-    const compressed c = compress_all(compress_params(15), input);
+    const compress_result c = compress_all(compress_params(15), input);
     ASSERT_EQ(c.status, LZHAM_COMP_STATUS_SUCCESS);
     lzham_decompress_params p =
         decompress_params(15, 8, LZHAM_DECOMP_FLAG_OUTPUT_UNBUFFERED | LZHAM_DECOMP_FLAG_COMPUTE_ADLER32);
@@ -192,11 +192,11 @@ TEST(UnbufferedDecoding, SameBufferOnEveryCall) {
 TEST(Compress2, OtherFlushValuesFinishTheStream) {
     const bytes data = wordy_text(5000, 6);
     const lzham_compress_params p = compress_params(15);
-    const compressed finished = compress_all(p, data);
+    const compress_result finished = compress_all(p, data);
     ASSERT_EQ(finished.status, LZHAM_COMP_STATUS_SUCCESS);
     for (int value : {1, 5, 6, 7, 8, 9, 11, 12, 15}) {
         SCOPED_TRACE(value);
-        const compressed c = compress_pieces(p, {{data, static_cast<lzham_flush_t>(value)}});
+        const compress_result c = compress_pieces(p, {{data, static_cast<lzham_flush_t>(value)}});
         EXPECT_EQ(c.status, LZHAM_COMP_STATUS_SUCCESS);
         EXPECT_EQ(c.stream, finished.stream);
     }
@@ -232,16 +232,16 @@ TEST(Compress2, NoOutputRoomIsRefusedWithoutTakingInput) {
 TEST(HelperThreads, AnyCountIsAccepted) {
     const bytes data = wordy_text(300000, 8);
     lzham_compress_params p = compress_params(16);
-    const compressed alone = compress_all(p, data);
+    const compress_result alone = compress_all(p, data);
     ASSERT_EQ(alone.status, LZHAM_COMP_STATUS_SUCCESS);
     for (int32_t threads : {INT_MIN, -2, -1, 1, 64, 65, 1000}) {
         SCOPED_TRACE(threads);
         p.m_max_helper_threads = threads;
-        const compressed c = compress_all(p, data);
+        const compress_result c = compress_all(p, data);
         EXPECT_EQ(c.status, LZHAM_COMP_STATUS_SUCCESS);
         EXPECT_EQ(c.stream, alone.stream);
     }
 }
 
 }  // namespace
-}  // namespace lzham_api_test
+}  // namespace lzham_test

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "tests/codec/lzham_decompress_test_support.h"
+#include "tests/codec/lzham_test_support.h"
 #include "tests/codec/lzham_decompress_test_writer.h"
 #include "tests/support/wholefile.h"
 
@@ -12,7 +12,7 @@ namespace lzham_test {
 namespace {
 
 lzham_decompress_params plain_params(uint32_t dict_log2, uint32_t rate = 8, uint32_t flags = 0) {
-    return make_params(dict_log2, rate, LZHAM_DECOMP_FLAG_COMPUTE_ADLER32 | flags);
+    return decompress_params(dict_log2, rate, LZHAM_DECOMP_FLAG_COMPUTE_ADLER32 | flags);
 }
 
 bytes scrambled(size_t n, uint32_t seed) {
@@ -64,7 +64,7 @@ TEST(DecompressFuzzFindings, FoundStreamFails) {
     ASSERT_EQ(found[0], 0x60);  // the target's settings byte: streaming, zlib-style, 2^15, rate 20
     const bytes stream(found.begin() + 1, found.end());
     const lzham_decompress_params p = plain_params(15, 20, LZHAM_DECOMP_FLAG_READ_ZLIB_STREAM);
-    const decode_result r = decode_streaming(p, stream, {{13}}, {{977}}, 64u << 20, 1u << 22);
+    const decode_result r = decode_streaming(p, stream, {{13}}, {{977}}, {64u << 20, 1u << 22});
     EXPECT_GE(r.status, LZHAM_DECOMP_STATUS_FIRST_FAILURE_CODE) << status_name(r.status);
 }
 

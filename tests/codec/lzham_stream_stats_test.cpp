@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/lzham_stream_stats.h"
-#include "tests/codec/lzham_compress_test_util.h"
+#include "bench/codec_stream_stats.h"
+#include "tests/codec/lzham_test_support.h"
 #include "tests/support/codecvectors.h"
 #include "tests/support/wholefile.h"
 

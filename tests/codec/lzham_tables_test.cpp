@@ -8,10 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "codec/lzham_adler32.h"
-#include "codec/lzham_huffman.h"
-#include "codec/lzham_model.h"
-#include "codec/lzham_zlib_header.h"
+#include "codec/common/lzham_adler32.h"
+#include "codec/common/lzham_huffman.h"
+#include "codec/common/lzham_model.h"
+#include "codec/common/lzham_zlib_header.h"
 
 namespace lzham {
 namespace {

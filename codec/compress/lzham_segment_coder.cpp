@@ -1,0 +1,51 @@
+#include "codec/compress/lzham_segment_coder.h"
+
+#include "codec/lzham.h"
+#include "codec/compress/lzham_compress_framing.h"
+
+namespace lzham {
+
+void segment_coder_start(segment_coder& sc, uint32_t dict_log2, const table_update_settings& tables,
+                         const level_settings& level, bool reset) {
+    lz_models_init(sc.models, dict_log2, tables);
+    sc.recent = {};
+    sc.encoder.settings = level.parse;
+    sc.encoder.optimal = level.optimal;
+    sc.reset_pending = reset;
+}
+
+void segment_code_block(segment_coder& sc, uint32_t flags, const parse_context& ctx, codec_vector<uint8_t>& out) {
+    // A raw block has no header to carry the reset, so it waits for the next
+    // compressed one.
+    const uint32_t flush = sc.reset_pending ? flush_reset_all : block_flush_for(flags, sc.recent);
+    const uint32_t size = ctx.block_end - ctx.block_begin;
+    const lz_models before = sc.models;
+    encode_compressed_block(sc.encoder, ctx, sc.models, flush);
+    const std::vector<uint8_t>& coded = sc.encoder.coder.bits.bytes;
+    if (settle_block(sc.models, before, sc.recent, coded.size(), size, flush)) {
+        append_raw_block(out, ctx.window + ctx.block_begin, size);
+        return;
+    }
+    out.insert(out.end(), coded.begin(), coded.end());
+    sc.reset_pending = false;
+}
+
+uint32_t block_flush_for(uint32_t flags, const recent_blocks& recent) {
+    if ((flags & LZHAM_COMP_FLAG_TRADEOFF_DECOMPRESSION_RATE_FOR_COMP_RATIO) && should_reset_update_rate(recent)) {
+        return flush_reset_update_rate;
+    }
+    return flush_none;
+}
+
+bool settle_block(lz_models& models, const lz_models& before, recent_blocks& recent, size_t coded, uint32_t size,
+                  uint32_t flush) {
+    const bool store = coded >= size + raw_block_header_size;
+    const uint32_t ratio = static_cast<uint32_t>(uint64_t{coded} * 1000 / size);
+    if (store) {
+        models = before;
+    }
+    recent_blocks_add(recent, {ratio, !store && flush == flush_reset_update_rate, store});
+    return store;
+}
+
+}  // namespace lzham
