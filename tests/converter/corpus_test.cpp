@@ -15,6 +15,7 @@
 #include "scene/qxxglexport.h"
 #include "tests/converter/converterrun.h"
 #include "tests/support/shareddata.h"
+#include "tests/support/sharedskip.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ std::string dumpasread(const fs::path& zmd, qxpropertyfileinfo& info, qxreadstat
 }
 
 TEST(corpus, EveryModelConvertsVerifiesAndReadsBack) {
-    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    QX_SKIP_WITHOUT_SHARED(fs::is_directory(corpus)) << "no corpus at " << corpus;
     int models = 0;
     for (const auto& entry : fs::directory_iterator(corpus)) {
         if (entry.path().extension() != ".mqo") continue;

@@ -23,7 +23,7 @@ const std::string lostall = "ERROR:  (no geometry exported from 'model.mqo')\n\n
 runresult expectclean(const std::string& name, const std::string& mqo) {
     const fs::path dir = scratch("damaged_" + name);
     writefile(dir / "model.mqo", mqo);
-    const runresult r = convert(dir, {"model", "100"}, 60, memorycap);
+    const runresult r = convert(dir, {"model", "100"}, qxtest::processlimits{}.seconds, memorycap);
     EXPECT_EQ(r.signal, 0) << name;
     const bool lost = logtext(r.console).find(lostall) != std::string::npos;
     EXPECT_EQ(r.exitcode, lost ? 1 : 0) << name << "\n" << r.errors;

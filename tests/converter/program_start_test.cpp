@@ -23,15 +23,13 @@ struct runresult {
     std::string console;
 };
 
-// Runs the program in folder with the arguments; a run that takes over 30 s
-// is killed and counts as a failure.
+// Runs the program in folder with the arguments; a run that hangs is killed and counts as a failure.
 runresult run(const std::string& folder, const std::vector<std::string>& arguments) {
     qxtest::processrun run;
     run.program = program;
     run.name = program;
     run.arguments = arguments;
     run.folder = folder;
-    run.limits.seconds = 30;
     const qxtest::processresult r = qxtest::runprogram(run);
     if (r.timedout) ADD_FAILURE() << "the program did not end";
     EXPECT_FALSE(qxtest::sanitizerreport(r.err)) << r.err;

@@ -11,8 +11,13 @@ namespace {
 
 void sleepms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// A sleep lasts at least its time and any longer on a loaded machine, so
+// the checks are lower bounds, and upper bounds by the wall time around
+// the whole: counted twice, an inner scope would make the phases add up to
+// more than the time they all lay in.
 TEST(qxphasetimer, InnerScopeIsLeftOutOfTheOuterOne) {
     qxphasetimer::reset();
+    const auto start = std::chrono::steady_clock::now();
     {
         qxphasescope reading(qxphase_read);
         {
@@ -25,10 +30,16 @@ TEST(qxphasetimer, InnerScopeIsLeftOutOfTheOuterOne) {
             sleepms(30);
         }
     }
-    EXPECT_GE(qxphasetimer::seconds(qxphase_smoothing), 0.06);
-    EXPECT_GE(qxphasetimer::seconds(qxphase_filewrites), 0.03);
-    EXPECT_LT(qxphasetimer::seconds(qxphase_filewrites), qxphasetimer::seconds(qxphase_smoothing));
-    EXPECT_LT(qxphasetimer::seconds(qxphase_read), 0.03);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double read = qxphasetimer::seconds(qxphase_read), smoothing = qxphasetimer::seconds(qxphase_smoothing),
+                 writes = qxphasetimer::seconds(qxphase_filewrites);
+    EXPECT_GE(smoothing, 0.06);
+    EXPECT_GE(writes, 0.03);
+    EXPECT_GE(read, 0.0);
+    // A millisecond for the two clocks' resolutions; counting a scope twice
+    // would add at least 30.
+    EXPECT_LE(read + smoothing + writes, wall + 0.001)
+        << "read " << read << ", smoothing " << smoothing << ", writes " << writes;
     EXPECT_EQ(qxphasetimer::seconds(qxphase_compression), 0.0);
 }
 
