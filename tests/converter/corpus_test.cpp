@@ -34,8 +34,10 @@ bool complete(const std::string& dump) {
         const std::string line = dump.substr(at, end - at);
         const size_t text = line.find_first_not_of(' ');
         if (text == std::string::npos) return false;
-        if (line.compare(text, std::string::npos, ">") == 0) --depth;
-        else if (line.size() < 2 || line.substr(line.size() - 2) != "]>") ++depth;
+        if (line.compare(text, std::string::npos, ">") == 0)
+            --depth;
+        else if (line.size() < 2 || line.substr(line.size() - 2) != "]>")
+            ++depth;
         if (depth < 0) return false;
         at = end + 1;
     }
