@@ -1,5 +1,8 @@
 # make run   builds the converter optimised and converts the bundled example
-# make test  builds and runs every test
+# make test  builds and runs every test (the long ones trimmed)
+# make test-long  runs the tests labelled long in full, on the make test build
+# make test-tsan  the threaded tests under ThreadSanitizer
+# make format / make format-check  clang-format the tracked sources, or check them
 # make install PREFIX=DIR  builds optimised and installs into DIR (default /usr/local)
 # make package  builds optimised and makes the Debian package in build/package
 # make windows       cross-builds both programs for Windows x64 into build/windows
@@ -9,10 +12,10 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: run install package test test-sanitize test-tsan test-windows windows ci-windows bench fuzz deps clean
+.PHONY: run install package test test-long test-sanitize test-tsan test-windows windows ci-windows bench fuzz format format-check deps clean
 
 deps:
-	@scripts/deps.sh run test package bench fuzz windows
+	@scripts/deps.sh run test package bench fuzz windows format
 
 run:
 	@scripts/deps.sh run
@@ -38,6 +41,11 @@ test:
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TEST_JOBS=$(JOBS) $(CMAKE_FLAGS) >/dev/null
 	cmake --build build/test -j $(JOBS)
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
+
+# The tests of `make test` that take more than a few seconds, in full: the
+# build/test tree must be there (make test first).
+test-long:
+	QX_LONG_TESTS=1 ctest --test-dir build/test --output-on-failure -j $(JOBS) -L long
 
 test-sanitize:
 	@scripts/deps.sh test
@@ -85,6 +93,17 @@ bench:
 fuzz:
 	@scripts/deps.sh fuzz
 	@CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) scripts/fuzz.sh $(or $(SECONDS_EACH),60)
+
+# The tracked C and C++ sources, in the style of .clang-format.
+FORMAT_SOURCES = git ls-files -z '*.c' '*.cpp' '*.h'
+
+format:
+	@scripts/deps.sh format
+	$(FORMAT_SOURCES) | xargs -0 clang-format -i
+
+format-check:
+	@scripts/deps.sh format
+	$(FORMAT_SOURCES) | xargs -0 clang-format --dry-run -Werror
 
 clean:
 	rm -rf build

@@ -4,6 +4,6 @@
 # the tests include this file too.
 if(NOT TARGET qxcodecstats)
   add_library(qxcodecstats STATIC ${CMAKE_CURRENT_LIST_DIR}/codec_stream_stats.cpp)
-  target_include_directories(qxcodecstats PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(qxcodecstats PUBLIC $<BUILD_INTERFACE:qx_sourceroot>)
   target_link_libraries(qxcodecstats PUBLIC qxcodec)
 endif()

@@ -1,6 +1,7 @@
 # Run by ctest: configures the outer project of subproject/ in QX_WORK_DIR,
-# builds the two programs and the outer project's own program, and checks
-# that both run. Fails with the step's output.
+# builds the outer project's programs on our libraries, and reads a scene
+# through gurdo::zmd. With QX_LONG_TESTS=1 it also builds our two programs
+# in the outer tree and runs them. Fails with the step's output.
 
 function(run_step what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -12,6 +13,10 @@ endfunction()
 
 # The outer build's make must not hand its job settings to this one.
 unset(ENV{MAKEFLAGS})
+set(full OFF)
+if("$ENV{QX_LONG_TESTS}" STREQUAL "1")
+  set(full ON)
+endif()
 
 # No build type: the quickest compile, and the outer project's choice.
 run_step("configuring the outer project"
@@ -23,8 +28,11 @@ set(config)
 if(QX_MULTI_CONFIG)
   set(config --config Debug)
 endif()
-run_step("building" ${CMAKE_COMMAND} --build ${QX_WORK_DIR} ${config} -j ${QX_JOBS}
-  --target gurdo_mqo_to_zmd gurdo_zmd game_probe)
+set(targets game_probe game_reader)
+if(full)
+  list(APPEND targets gurdo_mqo_to_zmd gurdo_zmd)
+endif()
+run_step("building" ${CMAKE_COMMAND} --build ${QX_WORK_DIR} ${config} -j ${QX_JOBS} --target ${targets})
 
 # Multi-config generators put the programs in a folder per configuration.
 function(program path result)
@@ -37,11 +45,31 @@ function(program path result)
   endif()
 endfunction()
 
-program(gurdo/tools/gurdo_zmd inspector)
-run_step("running gurdo_zmd --version" ${inspector} --version)
-if(NOT step_output STREQUAL "gurdo_zmd ${QX_VERSION}\n")
-  message(FATAL_ERROR "gurdo_zmd --version printed '${step_output}', not 'gurdo_zmd ${QX_VERSION}'")
-endif()
-
 program(game_probe probe)
 run_step("running the outer project's program" ${probe})
+
+# The scene comes from this build's converter, or in full from the one
+# built in the outer tree.
+set(converter ${QX_CONVERTER})
+if(full)
+  program(gurdo/tools/gurdo_zmd inspector)
+  run_step("running gurdo_zmd --version" ${inspector} --version)
+  if(NOT step_output STREQUAL "gurdo_zmd ${QX_VERSION}\n")
+    message(FATAL_ERROR "gurdo_zmd --version printed '${step_output}', not 'gurdo_zmd ${QX_VERSION}'")
+  endif()
+  program(gurdo/converter/gurdo_mqo_to_zmd converter)
+endif()
+set(models ${QX_WORK_DIR}/models)
+file(REMOVE_RECURSE ${models})
+file(MAKE_DIRECTORY ${models})
+file(COPY ${QX_PROJECT_DIR}/examples/example.mqo DESTINATION ${models})
+execute_process(COMMAND ${converter} example 100 WORKING_DIRECTORY ${models}
+  RESULT_VARIABLE converted OUTPUT_QUIET ERROR_QUIET)
+if(NOT converted EQUAL 0)
+  message(FATAL_ERROR "${converter} exited with ${converted}")
+endif()
+program(game_reader reader)
+run_step("reading a scene through gurdo::zmd" ${reader} ${models}/example.zmd)
+if(NOT step_output STREQUAL "materials 3, geometries 4\n")
+  message(FATAL_ERROR "the outer project's reader printed '${step_output}'")
+endif()

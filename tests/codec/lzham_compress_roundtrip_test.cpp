@@ -11,6 +11,7 @@
 #include "codec/lzham.h"
 #include "tests/codec/lzham_test_support.h"
 #include "tests/support/codecvectors.h"
+#include "tests/support/sharedskip.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ void expect_round_trip(const lzham_compress_params& params, const bytes& input, 
 
 TEST(LzhamCompressRoundTrip, VectorInputsAtTheirSettings) {
     const std::vector<qxtest::codecvector> rows = qxtest::readcodecmanifest();
-    if (rows.empty()) {
-        GTEST_SKIP() << "reference vectors not available";
-    }
+    QX_SKIP_WITHOUT_SHARED(!rows.empty()) << "reference vectors not available";
     for (const qxtest::codecvector& row : rows) {
         qxtest::codecvectorfiles files;
         ASSERT_TRUE(qxtest::loadcodecvector(row.name, files)) << row.name;

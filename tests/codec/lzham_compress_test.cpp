@@ -10,6 +10,7 @@
 #include "codec/lzham.h"
 #include "tests/codec/lzham_test_support.h"
 #include "tests/support/codecvectors.h"
+#include "tests/support/sharedskip.h"
 
 namespace {
 
@@ -251,9 +252,7 @@ TEST(LzhamCompressStreaming, ReportsWhatItNeeds) {
 TEST(LzhamCompressVectors, RawVectorsMatchTheReferenceExactly) {
     for (const char* name : {"empty", "one_byte", "hello", "bytes_0_255", "random_200k"}) {
         qxtest::codecvectorfiles files;
-        if (!qxtest::loadcodecvector(name, files)) {
-            GTEST_SKIP() << "reference vectors not available";
-        }
+        QX_SKIP_WITHOUT_SHARED(qxtest::loadcodecvector(name, files)) << "reference vectors not available";
         const compress_result r = compress(make_params(), files.input);
         EXPECT_EQ(r.status, LZHAM_COMP_STATUS_SUCCESS) << name;
         EXPECT_EQ(r.stream, files.stream) << name;

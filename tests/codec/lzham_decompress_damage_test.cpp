@@ -7,14 +7,12 @@
 #include <random>
 
 #include "tests/codec/lzham_test_support.h"
+#include "tests/support/sharedskip.h"
 
 namespace lzham_test {
 namespace {
 
-#define SKIP_WITHOUT_VECTORS()                            \
-    if (vectors().empty()) {                              \
-        GTEST_SKIP() << "no vectors in " << vector_dir(); \
-    }
+#define SKIP_WITHOUT_VECTORS() QX_SKIP_WITHOUT_SHARED(!vectors().empty()) << "no vectors in " << vector_dir()
 
 // Damaged streams may produce garbage for a while before a check catches
 // them; the streaming drivers stop after this much.

@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/codec/lzham_test_support.h"
+#include "tests/support/sharedskip.h"
 
 namespace lzham_test {
 namespace {
 
-#define SKIP_WITHOUT_VECTORS()                            \
-    if (vectors().empty()) {                              \
-        GTEST_SKIP() << "no vectors in " << vector_dir(); \
-    }
+#define SKIP_WITHOUT_VECTORS() QX_SKIP_WITHOUT_SHARED(!vectors().empty()) << "no vectors in " << vector_dir()
 
 TEST(DecompressVectors, OneCallDecodesEveryVector) {
     SKIP_WITHOUT_VECTORS();

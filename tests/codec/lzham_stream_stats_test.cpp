@@ -12,6 +12,7 @@
 #include "bench/codec_stream_stats.h"
 #include "tests/codec/lzham_test_support.h"
 #include "tests/support/codecvectors.h"
+#include "tests/support/sharedskip.h"
 #include "tests/support/wholefile.h"
 
 namespace {
@@ -100,9 +101,7 @@ const expected_counts reference_counts[] = {
 };
 
 TEST(LzhamStreamStats, CountsOfTheReferenceStreams) {
-    if (!vector_file("MANIFEST.tsv")) {
-        GTEST_SKIP() << "reference vectors not available";
-    }
+    QX_SKIP_WITHOUT_SHARED(vector_file("MANIFEST.tsv")) << "reference vectors not available";
     for (const expected_counts& e : reference_counts) {
         const auto input = vector_file(std::string(e.name) + ".in");
         const auto stream = vector_file(std::string(e.name) + ".lzham");
@@ -164,9 +163,7 @@ void expect_bits_accounted(const stream_stats& s, const std::string& what) {
 }
 
 TEST(LzhamStreamStats, EveryBitIsCharged) {
-    if (!vector_file("MANIFEST.tsv")) {
-        GTEST_SKIP() << "reference vectors not available";
-    }
+    QX_SKIP_WITHOUT_SHARED(vector_file("MANIFEST.tsv")) << "reference vectors not available";
     for (const char* name : {"text_64k", "mixed_1m", "scene_2m", "tree_lsb_golem"}) {
         const auto stream = vector_file(std::string(name) + ".lzham");
         ASSERT_TRUE(stream) << name;

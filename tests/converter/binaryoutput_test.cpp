@@ -14,6 +14,7 @@
 #include "reflection/qxreadproperties.h"
 #include "scene/qxxglexport.h"
 #include "tests/support/bytelist.h"
+#include "tests/support/specialfiles.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST(binaryoutput, AFailedWriteKeepsTheEarlierFilesAndLeavesNoTemporaryFile) {
     const std::string changed = grid(40);
     writefile(folder / "model.mqo", changed);
     const uint64_t cap = 16 << 10;
-    const runresult run = convert(folder, {"model", "100"}, 120, 4ull << 30, cap);
+    const runresult run = convert(folder, {"model", "100"}, qxtest::processlimits{}.seconds, 4ull << 30, cap);
     EXPECT_EQ(run.exitcode, 1) << run.console;
     const std::string log = logtext(run.console);
     EXPECT_NE(log.find("ERROR:  (could not write 'model.zmd.txt')\n"), std::string::npos) << log;
@@ -184,12 +185,11 @@ TEST(binaryoutput, AFailedWriteKeepsTheEarlierFilesAndLeavesNoTemporaryFile) {
 }
 
 TEST(binaryoutput, AReadOnlyFolderRefusesTheFiles) {
-    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    if (qxtest::permissionsignored()) GTEST_SKIP() << "permission bits do not stop root";
     fs::path folder;
     ASSERT_EQ(convertmodel("binaryoutput_readonly", cube, &folder).exitcode, 0);
     const std::string earlier = readfile(folder / "model.zmd");
-    fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
+    ASSERT_TRUE(qxtest::makereadonly(folder));
     const runresult run = convert(folder, {"model", "100"});
     fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(run.exitcode, 1);

@@ -38,12 +38,13 @@ struct runresult {
 };
 
 // Runs the converter with the arguments inside dir. The run is killed after
-// timeoutseconds; outside sanitizer builds its address space is capped at
+// timeoutseconds (a net for a hang, as in processlimits); outside sanitizer builds its address space is capped at
 // memorylimit bytes, so a run that would hoard memory fails instead. A
 // non-zero filesizelimit caps every file the run writes (a write past it
 // fails as on a full disk, even for root).
-inline runresult convert(const fs::path& dir, const std::vector<std::string>& arguments, unsigned timeoutseconds = 120,
-                         uint64_t memorylimit = 4ull << 30, uint64_t filesizelimit = 0) {
+inline runresult convert(const fs::path& dir, const std::vector<std::string>& arguments,
+                         unsigned timeoutseconds = qxtest::processlimits{}.seconds, uint64_t memorylimit = 4ull << 30,
+                         uint64_t filesizelimit = 0) {
     qxtest::processrun run;
     run.program = executable;
     run.arguments = arguments;

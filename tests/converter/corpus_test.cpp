@@ -15,6 +15,7 @@
 #include "scene/qxxglexport.h"
 #include "tests/converter/converterrun.h"
 #include "tests/support/shareddata.h"
+#include "tests/support/sharedskip.h"
 
 namespace {
 
@@ -33,8 +34,10 @@ bool complete(const std::string& dump) {
         const std::string line = dump.substr(at, end - at);
         const size_t text = line.find_first_not_of(' ');
         if (text == std::string::npos) return false;
-        if (line.compare(text, std::string::npos, ">") == 0) --depth;
-        else if (line.size() < 2 || line.substr(line.size() - 2) != "]>") ++depth;
+        if (line.compare(text, std::string::npos, ">") == 0)
+            --depth;
+        else if (line.size() < 2 || line.substr(line.size() - 2) != "]>")
+            ++depth;
         if (depth < 0) return false;
         at = end + 1;
     }
@@ -54,7 +57,7 @@ std::string dumpasread(const fs::path& zmd, qxpropertyfileinfo& info, qxreadstat
 }
 
 TEST(corpus, EveryModelConvertsVerifiesAndReadsBack) {
-    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    QX_SKIP_WITHOUT_SHARED(fs::is_directory(corpus)) << "no corpus at " << corpus;
     int models = 0;
     for (const auto& entry : fs::directory_iterator(corpus)) {
         if (entry.path().extension() != ".mqo") continue;

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "converterrun.h"
+#include "tests/support/testenvironment.h"
 
 namespace {
 
@@ -108,14 +109,16 @@ TEST(interrupt, AStoppedConversionLeavesAMatchingPair) {
     ASSERT_FALSE(pairs[0].text == pairs[1].text || pairs[0].binary == pairs[1].binary);
 
     // Each run converts at the scale not in place, so the pair it leaves
-    // tells which run it comes from.
+    // tells which run it comes from. Trimmed, six runs still stop it with
+    // both signals early in the reading, in the middle and near the end.
     int inplace = 0;
     int stopped = 0, replaced = 0, leftover = 0, betweenrenames = 0;
-    const int runs = 20;
+    const int runs = qxtest::longtests() ? 20 : 6;
     for (int i = 0; i < runs; ++i) {
         const int sig = i % 2 ? SIGTERM : SIGKILL;
-        // from early in the reading to past the end of a complete run
-        const auto delay = whole * (5 + 6 * i) / (5 * runs);
+        // from early in the reading (5%) to past the end of a complete run
+        // (119%), evenly
+        const auto delay = whole * (500 + 11400 * i / (runs - 1)) / 10000;
         const int target = 1 - inplace;
         const stoppedrun run = convertandstop(dir, target ? "200" : "100", delay, sig);
         const std::string what = std::string(strsignal(sig)) + " after " + std::to_string(delay.count()) + " us";
@@ -124,7 +127,7 @@ TEST(interrupt, AStoppedConversionLeavesAMatchingPair) {
         scenepair left = pairin(dir);
         // A SIGKILL may land between the two renames (the text file goes
         // first): the one case no program can rule out. It is a window of
-        // two system calls, so more than one such run of the ten means the
+        // two system calls, so more than one such run means the
         // files are no longer placed together.
         if (sig == SIGKILL && left.text == pairs[target].text && left.binary == pairs[inplace].binary) {
             ++betweenrenames;

@@ -11,6 +11,7 @@
 #include "converter/mqoscan.h"
 #include "tests/converter/converterrun.h"
 #include "tests/converter/materialrows.h"
+#include "tests/support/sharedskip.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ TEST(bvertex, DamagedChunksAreReportedAndLeaveNoVertices) {
 TEST(bvertex, CorpusModelReadsLikeItsTextTwin) {
     const fs::path corpus = fs::path(QX_SHARED_DIR) / "mqo-corpus";
     const fs::path text = corpus / "bmqo_single_object.mqo", binary = corpus / "bmqo_single_object_with_bvertex.mqo";
-    if (!fs::exists(text) || !fs::exists(binary)) GTEST_SKIP() << "no corpus at " << corpus;
+    QX_SKIP_WITHOUT_SHARED(fs::exists(text) && fs::exists(binary)) << "no corpus at " << corpus;
     const runresult a = convertmodel("modern_corpustext", readfile(text));
     const runresult b = convertmodel("modern_corpusbvertex", readfile(binary));
     EXPECT_EQ(masktimes(b.console), masktimes(a.console));

@@ -23,15 +23,13 @@ struct runresult {
     std::string console;
 };
 
-// Runs the program in folder with the arguments; a run that takes over 30 s
-// is killed and counts as a failure.
+// Runs the program in folder with the arguments; a run that hangs is killed and counts as a failure.
 runresult run(const std::string& folder, const std::vector<std::string>& arguments) {
     qxtest::processrun run;
     run.program = program;
     run.name = program;
     run.arguments = arguments;
     run.folder = folder;
-    run.limits.seconds = 30;
     const qxtest::processresult r = qxtest::runprogram(run);
     if (r.timedout) ADD_FAILURE() << "the program did not end";
     EXPECT_FALSE(qxtest::sanitizerreport(r.err)) << r.err;
@@ -44,13 +42,19 @@ const std::string prefix = "        #.##:" + std::string(25, ' ');
 
 std::string line(const std::string& text) { return prefix + text + "\n"; }
 
+// A banner line padded to its 79 columns.
+std::string padded(std::string text) {
+    if (text.size() < 79) text.append(79 - text.size(), ' ');
+    return text;
+}
+
 // The 18 banner lines as the program shows them, each padded to 79 columns
 // but the title.
-const char* const bannerlines[] = {
+const std::string bannerlines[] = {
     "// ----------------------------------------------------------------------------",
-    "//              gurdo mqo to zmd file converter version 1.0.3",
+    "//              gurdo mqo to zmd file converter version " QX_TEST_VERSION,
     "//                                                                             ",
-    "//  gurdo_mqo_to_zmd, version 1.0.3                                            ",
+    padded("//  gurdo_mqo_to_zmd, version " QX_TEST_VERSION),
     "//                                                                             ",
     "//  Converts a 3-D model in the Metasequoia MQO text format into a scene:      ",
     "//  a compressed binary scene file (.zmd) and a readable text dump of the      ",
@@ -70,7 +74,7 @@ const char* const bannerlines[] = {
 // The opening blank line, the banner and the empty line below it.
 std::string banner() {
     std::string out = line("");
-    for (const char* text : bannerlines) out += line(text);
+    for (const std::string& text : bannerlines) out += line(text);
     return out + line("");
 }
 

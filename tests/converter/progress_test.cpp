@@ -54,7 +54,7 @@ terminalrun runonterminal(const fs::path& dir, const std::vector<std::string>& a
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (o < 0) _exit(126);
         dup2(o, 1);
-        alarm(120);
+        alarm(qxtest::processlimits{}.seconds);
         std::vector<char*> argv{const_cast<char*>("gurdo_mqo_to_zmd")};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

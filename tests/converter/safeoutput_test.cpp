@@ -8,10 +8,10 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "converterrun.h"
+#include "tests/support/specialfiles.h"
 
 namespace {
 
@@ -28,40 +28,9 @@ const std::string model =
     "\tvertex 4 {\n\t\t-1 0 -1\n\t\t1 0 -1\n\t\t1 0 1\n\t\t-1 0 1\n\t}\n"
     "\tface 1 {\n\t\t4 V(0 3 2 1) M(0) UV(0 0 0 1 1 1 1 0)\n\t}\n}\nEof\n";
 
-// Made inside the test's folder. The device is a private node with the
-// numbers of /dev/null: linking to the system's own would let a fault
-// replace the /dev/null of the machine the tests run on.
-enum class special { fifo, device, linktodevice, folder };
-
-const char* nameof(special kind) {
-    switch (kind) {
-        case special::fifo:
-            return "a fifo";
-        case special::device:
-            return "a device";
-        case special::linktodevice:
-            return "a link to a device";
-        case special::folder:
-            return "a folder";
-    }
-    return "";
-}
-
-bool makespecial(special kind, const fs::path& path) {
-    switch (kind) {
-        case special::fifo:
-            return mkfifo(path.c_str(), 0666) == 0;
-        case special::device:
-            return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-        case special::linktodevice: {
-            const fs::path node = path.parent_path() / "null";
-            return mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 && symlink("null", path.c_str()) == 0;
-        }
-        case special::folder:
-            return mkdir(path.c_str(), 0777) == 0;
-    }
-    return false;
-}
+using qxtest::makespecial;
+using qxtest::specialkind;
+using qxtest::specialname;
 
 // The kind a path ends at (links followed) and whether it is a link.
 std::pair<mode_t, bool> kindat(const fs::path& path) {
@@ -76,8 +45,9 @@ std::pair<mode_t, bool> kindat(const fs::path& path) {
 TEST(safeoutput, ASceneFileThatIsNotARegularFileIsRefusedAndThePairKept) {
     for (const char* blocked : {"model.zmd.txt", "model.zmd"}) {
         const std::string other = std::string(blocked) == "model.zmd" ? "model.zmd.txt" : "model.zmd";
-        for (special kind : {special::fifo, special::device, special::linktodevice, special::folder}) {
-            const std::string what = std::string(blocked) + " is " + nameof(kind);
+        for (specialkind kind :
+             {specialkind::fifo, specialkind::device, specialkind::linktodevice, specialkind::folder}) {
+            const std::string what = std::string(blocked) + " is a " + specialname(kind);
             fs::path dir;
             ASSERT_EQ(convertmodel("safeoutput_refused", model, &dir).exitcode, 0);
             const std::string earlier = readfile(dir / other);
@@ -89,7 +59,7 @@ TEST(safeoutput, ASceneFileThatIsNotARegularFileIsRefusedAndThePairKept) {
             const auto before = kindat(dir / blocked);
             const std::vector<std::string> names = namesin(dir);
 
-            const runresult run = convert(dir, {"model", "200"}, 60);
+            const runresult run = convert(dir, {"model", "200"});
             EXPECT_EQ(run.exitcode, 1) << what;
             const std::string log = logtext(run.console);
             EXPECT_EQ(countof(log, "(could not write '"), 1u) << what << "\n" << log;
@@ -109,7 +79,7 @@ TEST(safeoutput, AReplacedSceneFileKeepsItsModeAndOwner) {
     const std::string earlier = readfile(dir / "model.zmd.txt");
     chmod((dir / "model.zmd.txt").c_str(), 0600);
     chmod((dir / "model.zmd").c_str(), 0640);
-    const bool root = geteuid() == 0;
+    const bool root = qxtest::permissionsignored();
     if (root) {
         ASSERT_EQ(chown((dir / "model.zmd.txt").c_str(), 1234, 5678), 0);
         ASSERT_EQ(chown((dir / "model.zmd").c_str(), 4321, 8765), 0);
@@ -131,19 +101,19 @@ TEST(safeoutput, AReplacedSceneFileKeepsItsModeAndOwner) {
 // on on the console and the exit code is the conversion's own.
 TEST(safeoutput, ALogThatCannotBeOpenedIsReportedOnceAndChangesNothingElse) {
     const std::string said = "qx_mqo.log could not be opened: the log is shown on the console only\n";
-    for (special kind : {special::folder, special::fifo}) {
+    for (specialkind kind : {specialkind::folder, specialkind::fifo}) {
         for (const bool withmodel : {true, false}) {
-            const std::string what = std::string("the log is ") + nameof(kind) + (withmodel ? "" : ", no model");
+            const std::string what = std::string("the log is a ") + specialname(kind) + (withmodel ? "" : ", no model");
             const fs::path dir = scratch("safeoutput_log");
             if (withmodel) writefile(dir / "model.mqo", model);
             ASSERT_TRUE(makespecial(kind, dir / "qx_mqo.log")) << what;
-            const runresult run = convert(dir, {"model", "100"}, 60);
+            const runresult run = convert(dir, {"model", "100"});
             EXPECT_EQ(run.exitcode, withmodel ? 0 : 1) << what;
             EXPECT_EQ(run.errors, said) << what;
             EXPECT_NE(run.console.find(withmodel ? "done exporting" : "(mqo file 'model.mqo' not found)"),
                       std::string::npos)
                 << what << ": the log goes on on the console";
-            EXPECT_EQ(kindat(dir / "qx_mqo.log").first, kind == special::fifo ? S_IFIFO : S_IFDIR) << what;
+            EXPECT_EQ(kindat(dir / "qx_mqo.log").first, kind == specialkind::fifo ? S_IFIFO : S_IFDIR) << what;
             EXPECT_EQ(fs::exists(dir / "model.zmd"), withmodel) << what;
         }
     }
@@ -154,7 +124,7 @@ TEST(safeoutput, TheLogIsNeverWrittenThroughALink) {
     writefile(dir / "model.mqo", model);
     writefile(dir.parent_path() / "safeoutput_victim", "precious");
     fs::create_symlink("../safeoutput_victim", dir / "qx_mqo.log");
-    const runresult run = convert(dir, {"model", "100"}, 60);
+    const runresult run = convert(dir, {"model", "100"});
     EXPECT_EQ(run.exitcode, 0);
     EXPECT_EQ(readfile(dir.parent_path() / "safeoutput_victim"), "precious");
     EXPECT_TRUE(fs::is_symlink(dir / "qx_mqo.log"));
@@ -166,11 +136,11 @@ TEST(safeoutput, TheLogIsNeverWrittenThroughALink) {
 TEST(safeoutput, TextureProbesCountOnlyRegularFiles) {
     const fs::path dir = scratch("safeoutput_textures");
     writefile(dir / "model.mqo", model);
-    ASSERT_TRUE(makespecial(special::fifo, dir / "wood_bump.png"));
-    ASSERT_TRUE(makespecial(special::folder, dir / "wood_normal.bmp"));
-    const bool device = makespecial(special::device, dir / "wood_ambient.tif");
+    ASSERT_TRUE(makespecial(specialkind::fifo, dir / "wood_bump.png"));
+    ASSERT_TRUE(makespecial(specialkind::folder, dir / "wood_normal.bmp"));
+    const bool device = makespecial(specialkind::device, dir / "wood_ambient.tif");
     writefile(dir / "wood_specular.zmt", "image");
-    const runresult run = convert(dir, {"model", "100"}, 60);
+    const runresult run = convert(dir, {"model", "100"});
     ASSERT_EQ(run.exitcode, 0) << "a FIFO texture blocked the converter (signal " << run.signal << ")";
     const std::string log = logtext(run.console);
     EXPECT_EQ(countof(log, "add channel"), 1u) << log;

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "tests/support/bytelist.h"
 #include "tests/support/logtext.h"
 #include "tests/support/scratchfolder.h"
+#include "tests/support/specialfiles.h"
 #include "tests/support/wholefile.h"
 
 namespace fs = std::filesystem;
@@ -288,7 +288,7 @@ TEST(qxfile, WriteAllRefusesATargetWithoutWritePermission) {
     scratchfolder tmp;
     const std::string target = tmp / "readonly.zmd";
     writefile(target, "protected");
-    chmod(target.c_str(), 0444);
+    qxtest::makereadonly(target);
     if (access(target.c_str(), W_OK) == 0) GTEST_SKIP() << "this user may write any file";
     EXPECT_FALSE(qxfile::writeall(q(target), bytelist("x")));
     EXPECT_EQ(qxfile::writetext(q(target), qxstring("x")), 0);
@@ -304,43 +304,9 @@ TEST(qxfile, WriteAllReplacesTheFileALinkNames) {
     EXPECT_EQ(readfile(tmp / "real"), "new");
 }
 
-// Things of the system that a file name may stand for. Each is made inside
-// the test's folder: the device is a private node with the numbers of
-// /dev/null, so a fault replaces that node and not the system's.
-enum class special { fifo, device, folder, linktofifo, linktodevice };
-
-const char* nameof(special kind) {
-    switch (kind) {
-        case special::fifo:
-            return "fifo";
-        case special::device:
-            return "device";
-        case special::folder:
-            return "folder";
-        case special::linktofifo:
-            return "link to a fifo";
-        case special::linktodevice:
-            return "link to a device";
-    }
-    return "";
-}
-
-// False when this kind cannot be made here (a device node needs root).
-bool makespecial(special kind, const std::string& path) {
-    switch (kind) {
-        case special::fifo:
-            return mkfifo(path.c_str(), 0666) == 0;
-        case special::device:
-            return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-        case special::folder:
-            return mkdir(path.c_str(), 0777) == 0;
-        case special::linktofifo:
-            return makespecial(special::fifo, path + ".real") && symlink((path + ".real").c_str(), path.c_str()) == 0;
-        case special::linktodevice:
-            return makespecial(special::device, path + ".real") && symlink((path + ".real").c_str(), path.c_str()) == 0;
-    }
-    return false;
-}
+using qxtest::makespecial;
+using qxtest::specialkind;
+using qxtest::specialname;
 
 // The kind of file a path ends at (links followed), to see that nothing
 // was replaced.
@@ -349,8 +315,8 @@ mode_t kindat(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
-const special allspecials[] = {special::fifo, special::device, special::folder, special::linktofifo,
-                               special::linktodevice};
+const specialkind allspecials[] = {specialkind::fifo, specialkind::device, specialkind::folder, specialkind::linktofifo,
+                                   specialkind::linktodevice};
 
 bool istemporary(const std::string& name) { return name.size() > 7 && name.ends_with(".qxpart"); }
 
@@ -364,24 +330,24 @@ std::vector<std::string> temporariesin(const std::string& folder) {
 // A FIFO is never opened (that would block until a reader comes), a device
 // never replaced, a folder never entered: each is refused and stays.
 TEST(qxfile, WritesRefuseAnythingButARegularFile) {
-    for (special kind : allspecials) {
+    for (specialkind kind : allspecials) {
         qxtest::scratchfolder tmp;
         const std::string target = tmp / "scene.zmd";
         if (!makespecial(kind, target)) {
-            std::cout << "[ skipped  ] " << nameof(kind) << ": cannot be made here\n";
+            std::cout << "[ skipped  ] " << specialname(kind) << ": cannot be made here\n";
             continue;
         }
         const mode_t before = kindat(target);
-        EXPECT_FALSE(qxfile::writeall(q(target), bytelist("x"))) << nameof(kind);
-        EXPECT_EQ(qxfile::writetext(q(target), qxstring("x")), 0) << nameof(kind);
+        EXPECT_FALSE(qxfile::writeall(q(target), bytelist("x"))) << specialname(kind);
+        EXPECT_EQ(qxfile::writetext(q(target), qxstring("x")), 0) << specialname(kind);
         qxstagedfiles files;
-        EXPECT_FALSE(files.stage(q(target), bytelist("x"))) << nameof(kind);
-        EXPECT_EQ(kindat(target), before) << nameof(kind);
-        EXPECT_EQ(qxfile::size(q(target)), -2) << nameof(kind) << ": a size is asked of regular files only";
+        EXPECT_FALSE(files.stage(q(target), bytelist("x"))) << specialname(kind);
+        EXPECT_EQ(kindat(target), before) << specialname(kind);
+        EXPECT_EQ(qxfile::size(q(target)), -2) << specialname(kind) << ": a size is asked of regular files only";
         qxfile log;
-        EXPECT_FALSE(log.openappend(q(target), true)) << nameof(kind);
-        EXPECT_EQ(kindat(target), before) << nameof(kind);
-        EXPECT_TRUE(temporariesin(tmp.path()).empty()) << nameof(kind);
+        EXPECT_FALSE(log.openappend(q(target), true)) << specialname(kind);
+        EXPECT_EQ(kindat(target), before) << specialname(kind);
+        EXPECT_TRUE(temporariesin(tmp.path()).empty()) << specialname(kind);
     }
 }
 
@@ -390,7 +356,7 @@ TEST(qxfile, AReplacedFileKeepsItsModeAndOwner) {
     const std::string target = tmp / "scene.zmd";
     qxtest::writefile(target, "old");
     chmod(target.c_str(), 0600);
-    const bool root = geteuid() == 0;
+    const bool root = qxtest::permissionsignored();
     if (root) {
         ASSERT_EQ(chown(target.c_str(), 1234, 5678), 0);
     }
@@ -487,7 +453,7 @@ TEST(qxstagedfiles, ATargetChangedBeforeCommitStopsAllRenames) {
     qxstagedfiles files;
     ASSERT_TRUE(files.stage(q(tmp / "a.txt"), bytelist("new text")));
     ASSERT_TRUE(files.stage(q(tmp / "a.bin"), bytelist("new binary")));
-    ASSERT_EQ(mkfifo((tmp / "a.bin").c_str(), 0666), 0);
+    ASSERT_TRUE(qxtest::makefifo(tmp / "a.bin"));
     uint64_t failed = 99;
     EXPECT_FALSE(files.commit(&failed));
     EXPECT_EQ(failed, 1u);

@@ -39,8 +39,10 @@ TEST(qxfloattext, NonFiniteValuesPrintAsOnLinux) {
         const char* expected;
     };
     const row rows[] = {
-        {"%f", -inf, "-inf|4"},    {"%+f", nan, "+nan|4"},    {"% f", inf, " inf|4"},    {"%.2f", -nan, "-nan|4"},
-        {"%05f", -inf, " -inf|5"}, {"%-6f", nan, "nan   |6"}, {"%#.0f", inf, "inf|3"},   {"%+06.1f", inf, "  +inf|6"},
+        {"%f", -inf, "-inf|4"},     {"%+f", nan, "+nan|4"},
+        {"% f", inf, " inf|4"},     {"%.2f", -nan, "-nan|4"},
+        {"%05f", -inf, " -inf|5"},  {"%-6f", nan, "nan   |6"},
+        {"%#.0f", inf, "inf|3"},    {"%+06.1f", inf, "  +inf|6"},
         {"%-+5f", -nan, "-nan |5"}, {"%12.2f", nan, "         nan|12"},
     };
     for (const row& r : rows) EXPECT_EQ(printed(r.format, r.value), r.expected) << r.format;
@@ -52,7 +54,7 @@ TEST(qxfloattext, ConversionsPrintfDoesNotKnowAreWrittenBack) {
         const char* expected;
     };
     const row rows[] = {
-        {"%5-f", "%5-f|4"},     {"%.-2f", "%.0-2f|6"},          {"%0-5-f", "%-5-f|5"},   {"% +5-f", "%+5-f|5"},
+        {"%5-f", "%5-f|4"},       {"%.-2f", "%.0-2f|6"},          {"%0-5-f", "%-5-f|5"},       {"% +5-f", "%+5-f|5"},
         {"%.0012.f", "%.12.f|6"}, {"%#0+ -5.3-f", "%#+-5.3-f|9"}, {"%00012.-f", "%012.0-f|8"},
     };
     for (const row& r : rows) EXPECT_EQ(printed(r.format, 1.5), r.expected) << r.format;
@@ -93,11 +95,16 @@ struct values {
     double whole() { return static_cast<double>(static_cast<int64_t>(next()) >> (next() % 64)); }
     double pick(uint64_t i) {
         switch (i % 5) {
-            case 0: return any();
-            case 1: return modelsized();
-            case 2: return decimal();
-            case 3: return tie();
-            default: return whole();
+            case 0:
+                return any();
+            case 1:
+                return modelsized();
+            case 2:
+                return decimal();
+            case 3:
+                return tie();
+            default:
+                return whole();
         }
     }
 };
@@ -133,37 +140,37 @@ TEST(qxfloattext, EveryConversionMatchesPrintf) {
     const double xs[] = {1.5, -0.0, 0.125, 2.5, -1234.5678, 1e300, 6.02e-23, -INFINITY, std::nan("")};
     // Numbers of four digits or more make texts of thousands of characters,
     // slow in both: one in fifty of those is enough.
-    auto longnumber = [](const std::string& spec) {
+    auto longnumber = [](const std::string& conversion) {
         int run = 0, longest = 0;
-        for (char c : spec) {
+        for (char c : conversion) {
             run = c >= '0' && c <= '9' ? run + 1 : 0;
             longest = std::max(longest, run);
         }
         return longest >= 4;
     };
-    auto check = [&](const std::string& spec, uint64_t k) {
-        if (longnumber(spec) && k % 50) return;
+    auto check = [&](const std::string& conversion, uint64_t k) {
+        if (longnumber(conversion) && k % 50) return;
         for (char letter : {'f', 'g'}) {
-            if (letter == 'g' && spec.find('#') != std::string::npos) continue;
-            const std::string format = "%" + spec + letter;
+            if (letter == 'g' && conversion.find('#') != std::string::npos) continue;
+            const std::string format = "%" + conversion + letter;
             const double x = xs[k % (sizeof xs / sizeof *xs)];
             ASSERT_EQ(printed(format.c_str(), x), cprinted(format.c_str(), x)) << format << " " << x;
         }
     };
     uint64_t k = 0;
-    std::vector<std::string> specs = {""};
+    std::vector<std::string> conversions = {""};
     for (size_t begin = 0, length = 0; length < 4; ++length) {
-        const size_t end = specs.size();
+        const size_t end = conversions.size();
         for (size_t i = begin; i < end; ++i)
-            for (int a = 0; alphabet[a]; ++a) specs.push_back(specs[i] + alphabet[a]);
+            for (int a = 0; alphabet[a]; ++a) conversions.push_back(conversions[i] + alphabet[a]);
         begin = end;
     }
-    for (const std::string& spec : specs) check(spec, k++);
+    for (const std::string& conversion : conversions) check(conversion, k++);
     values v;
     for (int i = 0; i < 100000; ++i) {
-        std::string spec;
-        for (uint64_t n = 5 + v.next() % 2; n > 0; --n) spec += alphabet[v.next() % (sizeof alphabet - 1)];
-        check(spec, k++);
+        std::string conversion;
+        for (uint64_t n = 5 + v.next() % 2; n > 0; --n) conversion += alphabet[v.next() % (sizeof alphabet - 1)];
+        check(conversion, k++);
     }
 }
 #endif

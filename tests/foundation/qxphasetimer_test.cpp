@@ -15,8 +15,13 @@ enum : qxphaseid { outerphase = 0, innerphase, otherphase, threadphase, unusedph
 
 void sleepms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// A sleep lasts at least its time and any longer on a loaded machine, so
+// the checks are lower bounds, and upper bounds by the wall time around
+// the whole: counted twice, an inner scope would make the phases add up to
+// more than the time they all lay in.
 TEST(qxphasetimer, InnerScopeIsLeftOutOfTheOuterOne) {
     qxphasetimer::reset();
+    const auto start = std::chrono::steady_clock::now();
     {
         qxphasescope outer(outerphase);
         {
@@ -34,10 +39,16 @@ TEST(qxphasetimer, InnerScopeIsLeftOutOfTheOuterOne) {
             sleepms(30);
         }
     }
-    EXPECT_GE(qxphasetimer::seconds(innerphase), 0.06);
-    EXPECT_GE(qxphasetimer::seconds(otherphase), 0.03);
-    EXPECT_LT(qxphasetimer::seconds(otherphase), qxphasetimer::seconds(innerphase));
-    EXPECT_LT(qxphasetimer::seconds(outerphase), 0.03);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double outer = qxphasetimer::seconds(outerphase), inner = qxphasetimer::seconds(innerphase),
+                 other = qxphasetimer::seconds(otherphase);
+    EXPECT_GE(inner, 0.06);
+    EXPECT_GE(other, 0.03);
+    EXPECT_GE(outer, 0.0);
+    // A millisecond for the two clocks' resolutions; counting a scope twice,
+    // or the time of the scope outside every phase, would add at least 30.
+    EXPECT_LE(outer + inner + other, wall - 0.03 + 0.001)
+        << "outer " << outer << ", inner " << inner << ", other " << other << ", wall " << wall;
     EXPECT_EQ(qxphasetimer::seconds(unusedphase), 0.0);
     EXPECT_EQ(qxphasetimer::seconds(qxphasenone), 0.0);
     EXPECT_EQ(qxphasetimer::seconds(qxphaselimit + 3), 0.0);

@@ -8,6 +8,7 @@
 
 #include "foundation/qxstring.h"
 #include "tests/support/codecvectors.h"
+#include "tests/support/sharedskip.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(logtext, NarrowingMarksUnitsOf128AndMore) {
 
 TEST(codecvectors, ManifestRowsAndFiles) {
     const std::vector<qxtest::codecvector> rows = qxtest::readcodecmanifest();
-    if (rows.empty()) GTEST_SKIP() << "no vectors in " << qxtest::codecvectordir();
+    QX_SKIP_WITHOUT_SHARED(!rows.empty()) << "no vectors in " << qxtest::codecvectordir();
     const qxtest::codecvector& first = rows.front();
     EXPECT_EQ(first.name, "empty");
     EXPECT_EQ(first.inputsize, 0u);

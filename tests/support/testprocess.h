@@ -28,7 +28,9 @@ inline constexpr bool sanitizedbuild = false;
 std::filesystem::path builtprogram(const std::string& relative);
 
 struct processlimits {
-    unsigned seconds = 120;              // killed after this long
+    // Killed after this long: a net for a run that hangs, never a measure
+    // of speed, so long enough for a sanitizer build on a loaded machine.
+    unsigned seconds = 600;
     uint64_t addressspace = 4ull << 30;  // 0: no cap; never capped in sanitizer builds
     uint64_t filesize = 0;               // 0: no cap; else a write past it fails as on a full disk
 };

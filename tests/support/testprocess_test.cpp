@@ -48,12 +48,13 @@ TEST(testprocess, SignalsTimeLimitAndMissingPrograms) {
     EXPECT_EQ(killed.signal, SIGTERM);
 
     qxtest::processlimits brief;
-    brief.seconds = 1;
-    const qxtest::processresult slow = shell("echo started; exec sleep 30", std::string(), brief);
+    // Only the sleep can outlast the limit: the echo before it has seconds.
+    brief.seconds = 3;
+    const qxtest::processresult slow = shell("echo started; exec sleep 3600", std::string(), brief);
     EXPECT_TRUE(slow.timedout);
     EXPECT_EQ(slow.signal, SIGKILL);
     EXPECT_EQ(slow.out, "started\n");
-    EXPECT_LT(slow.seconds, 10.0);
+    EXPECT_LT(slow.seconds, 600.0) << "killed at the limit, not when the sleep ended";
 
     qxtest::processrun missing;
     missing.program = "/no/such/program";

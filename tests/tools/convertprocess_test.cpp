@@ -18,6 +18,9 @@
 #endif
 
 #include "gurdo_zmd_testing.h"
+#ifndef _WIN32
+#include "tests/support/specialfiles.h"
+#endif
 #include "tools/zmd_childcommandline.h"
 #include "tools/zmd_convert.h"
 #include "tools/zmd_convertprocess.h"
@@ -33,6 +36,7 @@ const std::string japanese = "\xe6\xa8\xa1\xe5\x9e\x8b \xe3\x83\x86\xe3\x82\xb9\
 
 fs::path freshscratch(const std::string& name) { return qxtest::buildscratch("tools", name); }
 
+#ifdef _WIN32
 // A flat grid of n by n quads: enough faces that converting it takes a
 // good while longer than a short time limit.
 std::string gridmqo(int n) {
@@ -51,6 +55,7 @@ std::string gridmqo(int n) {
     }
     return s + "\t}\n}\nEof\n";
 }
+#endif
 
 }  // namespace
 
@@ -108,9 +113,16 @@ TEST(ConvertProcess, RunsTheConverterUnderNamesInAnyScript) {
     EXPECT_FALSE(missing.started && missing.exitcode == 0);
 }
 
+// The child must not be able to finish inside the limit however slow the
+// machine: on POSIX its model is a FIFO no one writes, so its read never
+// ends; Windows has none, and gets a grid far larger than the limit allows.
 TEST(ConvertProcess, AChildPastItsTimeLimitIsKilled) {
     const fs::path folder = freshscratch("process_timeout");
+#ifdef _WIN32
     ASSERT_TRUE(writefile(folder / "grid.mqo", gridmqo(200)));
+#else
+    ASSERT_TRUE(qxtest::makefifo(folder / "grid.mqo"));
+#endif
     const zmd_childexit exit = zmd_runchild(converter, {"grid.mqo"}, zmd_text(folder), 0.05);
     EXPECT_TRUE(exit.started);
     EXPECT_TRUE(exit.timedout);

@@ -14,6 +14,7 @@
 #include "reflection/qxproperties.h"
 #include "scene/qxxglexport.h"
 #include "tests/converter/converterrun.h"
+#include "tests/support/specialfiles.h"
 #include "tools/zmd_args.h"
 
 using namespace gurdotest;
@@ -21,13 +22,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every run is cut off after a minute: a read that blocks fails the test
+// Every run is cut off after five minutes: a read that blocks fails the test
 // instead of hanging it. Outside sanitizer builds the address space can be
 // capped as well (in KiB, 0 for none).
 runresult zmd(const std::string& arguments, uint64_t memorykib = 0) {
     std::string limit;
     if (memorykib && !convertertest::sanitized) limit = "ulimit -v " + std::to_string(memorykib) + " && ";
-    return run(limit + "timeout 60 " + quote(inspector) + " " + arguments);
+    return run(limit + "timeout 300 " + quote(inspector) + " " + arguments);
 }
 
 void append64(qxslist<uint8_t>& bytes, uint64_t v) { bytes.append(reinterpret_cast<const uint8_t*>(&v), 8); }
@@ -71,7 +72,7 @@ protected:
 
     std::string fifo(const std::string& name) {
         const std::string path = dir + "/" + name;
-        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        EXPECT_TRUE(qxtest::makefifo(path));
         return path;
     }
 };
@@ -81,7 +82,7 @@ protected:
 TEST_F(GurdoZmdBounds, UnreadableFilesNameTheirReason) {
     fs::create_directories(dir + "/folder.zmd");
     writefile(dir + "/locked.zmd", "x");
-    chmod((dir + "/locked.zmd").c_str(), 0);
+    qxtest::makeunreadable(dir + "/locked.zmd");
     const std::string pipe = fifo("pipe.zmd");
     const struct {
         std::string path;
@@ -98,7 +99,7 @@ TEST_F(GurdoZmdBounds, UnreadableFilesNameTheirReason) {
         {"/proc/self/mem", "an I/O error", false},
     };
     for (const auto& c : cases) {
-        if (c.needsnonroot && geteuid() == 0) continue;
+        if (c.needsnonroot && qxtest::permissionsignored()) continue;
         SCOPED_TRACE(c.path);
         const runresult verified = zmd("verify " + quote(c.path));
         EXPECT_EQ(verified.exitcode, 1);

@@ -124,7 +124,7 @@ TEST_F(GurdoZmd, DumpEqualsTheConvertersTextAndVerifyTakesManyFiles) {
         fs::path from;  // a folder to copy, with its probe files
         std::string name;
     } models[] = {
-        {fs::path(QX_SOURCE_DIR) / "tests" / "converter" / "fixtures" / "small", "model"},
+        {fs::path(QX_SOURCE_DIR) / "tests" / "converter" / "fixtures" / "small" / "input", "model"},
         {fs::path(QX_SOURCE_DIR) / "examples", "example"},
     };
     std::string all;

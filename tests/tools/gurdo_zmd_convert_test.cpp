@@ -10,6 +10,7 @@
 
 #include "gurdo_zmd_testing.h"
 #include "tests/support/shareddata.h"
+#include "tests/support/sharedskip.h"
 #include "tools/zmd_convert.h"
 
 using namespace gurdotest;
@@ -260,23 +261,34 @@ TEST(ConvertCommand, StrictFailsAModelWhoseLogHasAnError) {
     EXPECT_FALSE(fs::exists(dir + "/strict/holey.zmd"));
 }
 
+// The stand-in crashes on one model and never ends on another. The limit
+// must not reach the well-behaved model however loaded the machine or slow
+// the build, so its conversion is done by hand beforehand, with no limit,
+// and the stand-in only copies that in: the one child the limit can stop
+// is the one that never ends.
 TEST(ConvertCommand, ACrashOrATimeoutFailsThatModelOnly) {
     const std::string dir = scratchdir("convert_crash");
-    for (const char* name : {"good", "crash", "slow"}) writefile(dir + "/" + std::string(name) + ".mqo", cubemqo(30));
+    const std::string models = dir + "/models";
+    fs::create_directories(models);
+    for (const char* name : {"good", "crash", "slow"}) writefile(models + "/" + name + ".mqo", cubemqo(30));
+    const pair byhand = besidemodel(models, "good", dir + "/byhand");
+    ASSERT_FALSE(byhand.zmd.empty());
+    const std::string done = quote(dir + "/byhand") + "/";
     const std::string standin = dir + "/standin.sh";
     writefile(standin,
-              "#!/bin/sh\ncase \"$1\" in\n  crash.mqo) kill -SEGV $$ ;;\n  slow.mqo) exec sleep 60 ;;\nesac\nexec " +
-                  quote(converter) + " \"$@\"\n");
+              "#!/bin/sh\ncase \"$1\" in\n  crash.mqo) kill -SEGV $$ ;;\n  slow.mqo) exec sleep 3600 ;;\n"
+              "  good.mqo) exec cp " +
+                  done + "good.zmd " + done + "good.zmd.txt " + done + "qx_mqo.log . ;;\nesac\nexit 3\n");
     fs::permissions(standin, fs::perms::owner_all);
     const std::string out = dir + "/out";
-    const runresult r =
-        convertcmd("--timeout 1 --converter " + quote(standin) + " -o " + quote(out) + " " + quote(dir + "/good.mqo") +
-                   " " + quote(dir + "/crash.mqo") + " " + quote(dir + "/slow.mqo"));
+    const runresult r = convertcmd("--timeout 5 --converter " + quote(standin) + " -o " + quote(out) + " " +
+                                   quote(models + "/good.mqo") + " " + quote(models + "/crash.mqo") + " " +
+                                   quote(models + "/slow.mqo"));
     EXPECT_EQ(r.exitcode, 1) << r.output;
     EXPECT_NE(r.output.find("crash failed: crashed with SIGSEGV"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("slow failed: timed out after 1 seconds"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("slow failed: timed out after 5 seconds"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("converted 1, unchanged 0, failed 2"), std::string::npos) << r.output;
-    EXPECT_TRUE(fs::exists(out + "/good.zmd"));
+    expectsame(outputs(out, "good"), byhand, "good");
     EXPECT_FALSE(hasscratch(out));
 }
 
@@ -340,7 +352,7 @@ TEST(ConvertCommand, RefusesBadCommandLinesBeforeConvertingAnything) {
 
 TEST(ConvertCommand, CorpusModelsEqualTheConverterBesideEachModel) {
     const fs::path corpus = qxtest::mqocorpusdir();
-    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    QX_SKIP_WITHOUT_SHARED(fs::is_directory(corpus)) << "no corpus at " << corpus;
     const std::string dir = scratchdir("convert_corpus");
     const std::string out = dir + "/out";
     const runresult r = convertcmd("--quiet -j 5 -o " + quote(out) + " " + quote(corpus.string()));

@@ -27,7 +27,6 @@ inline runresult run(const std::string& commandline) {
     qxtest::processrun shell;
     shell.program = "/bin/sh";
     shell.arguments = {"-c", "(" + commandline + ") 2>&1"};
-    shell.limits.seconds = 300;
     const qxtest::processresult p = qxtest::runprogram(shell);
     runresult r{p.exitcode, p.out + p.err};
     if (p.timedout) ADD_FAILURE() << commandline << "\ndid not end in time";
