@@ -165,7 +165,7 @@ TEST_F(GurdoZmdBounds, ATreeTooLargeForMemoryIsCheckedButNotFilled) {
     for (const char* command : {"dump", "preview"}) {
         const runresult r = zmd(std::string(command) + " " + quote(zmdfile) + " -o " + quote(dir + "/out"), cap);
         EXPECT_EQ(r.exitcode, 1) << command;
-        EXPECT_NE(r.output.find("GiB, more than the memory budget of 366.2 MiB (--max-memory BYTES raises it)"),
+        EXPECT_NE(r.output.find("GiB, more than the memory budget of 256.0 MiB (--max-memory BYTES raises it)"),
                   std::string::npos)
             << r.output;
         EXPECT_FALSE(fs::exists(dir + "/out")) << command;
@@ -188,7 +188,9 @@ TEST_F(GurdoZmdBounds, MaxMemorySetsTheBudget) {
     EXPECT_EQ(info.exitcode, 0);
     EXPECT_NE(info.output.find("  contents    not listed: "), std::string::npos) << info.output;
 
-    const runresult dumped = zmd("dump " + quote(cube) + " --max-memory 1M");
+    // Reading takes the program's own share beside the file.
+    EXPECT_EQ(zmd("dump " + quote(cube) + " --max-memory 16M").exitcode, 1);
+    const runresult dumped = zmd("dump " + quote(cube) + " --max-memory 17M");
     EXPECT_EQ(dumped.exitcode, 0) << dumped.output;
     EXPECT_EQ(dumped.output, text);
 }
@@ -226,8 +228,8 @@ TEST(GurdoZmdMaxMemory, ParsesBytesWithBinarySuffixes) {
     }
     zmd_args args;
     std::string error;
-    const char* verify[] = {"gurdo_zmd", "verify", "a.zmd", "--max-memory", "1M"};
-    EXPECT_FALSE(zmd_parseargs(5, verify, args, error));
+    const char* convert[] = {"gurdo_zmd", "convert", "a.mqo", "--max-memory", "1M"};
+    EXPECT_FALSE(zmd_parseargs(5, convert, args, error));
     EXPECT_EQ(error, "unknown option --max-memory");
     const char* twice[] = {"gurdo_zmd", "dump", "a.zmd", "--max-memory", "1M", "--max-memory", "2M"};
     EXPECT_FALSE(zmd_parseargs(7, twice, args, error));
