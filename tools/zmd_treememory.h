@@ -11,7 +11,7 @@ inline constexpr uint64_t zmd_budgetfactor = 32;
 inline constexpr uint64_t zmd_budgetfloor = uint64_t(256) << 20;
 
 // What the program holds besides the file: code, buffers, the decoder.
-inline constexpr uint64_t zmd_programmemory = uint64_t(16) << 20;
+inline constexpr uint64_t zmd_programmemory = uint64_t(32) << 20;
 
 // An upper estimate in bytes for a block the reader has already checked:
 // each object block counts as an object of its type with room for list
