@@ -17,4 +17,6 @@ struct mqoobject {
     // Faces of the last face chunk that named a vertex the object does not
     // have (yet); they were skipped.
     uint32_t skippedfaces = 0;
+    // Faces of that chunk with five or more corners, which are not exported.
+    uint32_t manycornerfaces = 0;
 };

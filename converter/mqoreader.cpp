@@ -29,6 +29,69 @@ void noteline(mqoreader& reader) {
     reportshareread(reader);
 }
 
+uint64_t firstnonblank(const qxstring& line) {
+    uint64_t i = 0;
+    while (i < line.length() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    return i;
+}
+
+bool closesblock(const qxstring& line) {
+    const uint64_t i = firstnonblank(line);
+    return i < line.length() && line[i] == '}';
+}
+
+// A line longer than the file's limit comes in pieces, each taken as a line
+// of its own (a vertex line padded with blanks becomes two vertices); what
+// is read stays as it is, the loss is said once the line has ended.
+void reportcutline(mqoreader& reader) {
+    const uint32_t lines = reader.linepieces + 1;
+    reader.linepieces = 0;
+    if (reader.object) {
+        qxlogerror(convertersource, qxht("(object '%s': a line of more than 63998 bytes was read as %u lines)\n"),
+                   reader.object->name, lines);
+    } else {
+        qxlogerror(convertersource, qxht("(mqo file: a line of more than 63998 bytes was read as %u lines)\n"), lines);
+    }
+}
+
+void takeline(mqoreader& reader, qxstring& line) {
+    reader.file.readline(line);
+    if (reader.file.linecut()) {
+        ++reader.linepieces;
+    } else if (reader.linepieces > 0) {
+        reportcutline(reader);
+    }
+}
+
+qxstring takeline(mqoreader& reader) {
+    qxstring line;
+    takeline(reader, line);
+    return line;
+}
+
+// A count past the 32-bit range reads as its low bits, which may drop the
+// chunk (negative) or read only part of it; the lines are taken as the count
+// that was read says, the loss is said.
+int32_t readchunkcount(const mqoreader& reader, const char* chunk, const qxstring& line) {
+    const int32_t count = mqoreadcount(line);
+    if (!mqocountoutofrange(line)) return count;
+    if (reader.object) {
+        qxlogerror(convertersource, qxht("(object '%s': %s count of 2^31 or more, read as %d)\n"), reader.object->name,
+                   chunk, count);
+    } else {
+        qxlogerror(convertersource, qxht("(mqo file: %s count of 2^31 or more, read as %d)\n"), chunk, count);
+    }
+    return count;
+}
+
+// A chunk that closes before its count is reached has its closing brace and
+// whatever follows taken as its lines, as the count says; said once per chunk.
+void reportclosedearly(const mqoreader& reader, const char* chunk, int32_t count, int32_t taken) {
+    qxlogerror(convertersource,
+               qxht("(object '%s': %s chunk of %d lines closes after %d; the lines after it were read as its own)\n"),
+               reader.object->name, chunk, count, taken);
+}
+
 // A file that ends inside a chunk stops the chunk there instead of yielding
 // empty lines up to the count, which a damaged count could make endless.
 void reportcutchunk(const char* chunk, int32_t count, int32_t taken) {
@@ -40,13 +103,18 @@ void reportcutchunk(const char* chunk, int32_t count, int32_t taken) {
 template <typename Handle>
 void readcountedlines(mqoreader& reader, const char* chunk, int32_t count, Handle handle) {
     qxstring line;
+    bool closed = false;
     for (int32_t taken = 0; taken < count; ++taken) {
         if (reader.file.eof()) {
             reportcutchunk(chunk, count, taken);
             return;
         }
         noteline(reader);
-        reader.file.readline(line);
+        takeline(reader, line);
+        if (!closed && closesblock(line)) {
+            closed = true;
+            reportclosedearly(reader, chunk, count, taken);
+        }
         handle(line);
     }
 }
@@ -56,7 +124,7 @@ bool contains(const qxstring& line, const qxstring& keyword) { return line.find(
 bool inmaterialchunk(const mqoreader& reader) { return reader.materialtaken < reader.materialcount; }
 
 void startmaterialchunk(mqoreader& reader, const qxstring& line) {
-    reader.materialcount = mqoreadcount(line);
+    reader.materialcount = readchunkcount(reader, "material", line);
     reader.materialtaken = 0;
 }
 
@@ -68,7 +136,7 @@ void readmaterialline(mqoreader& reader, mqoevent& event) {
         return;
     }
     const int32_t i = reader.materialtaken++;
-    event.material = mqoreadmaterialline(reader.file.readline());
+    event.material = mqoreadmaterialline(takeline(reader));
     const mqomaterialline& m = event.material;
     qxlogf(convertersource, qxht("%d: '%s' (%.2f,%.2f,%.2f) (t='%s')\n"), i, m.name, m.red, m.green, m.blue, m.texture);
     event.kind = mqoevent_material;
@@ -90,7 +158,7 @@ void readvertexchunk(mqoreader& reader, const qxstring& line) {
     mqoobject& object = *reader.object;
     object.vertices.clear();
     const double k = reader.scale * 0.01;
-    readcountedlines(reader, "vertex", mqoreadcount(line), [&](const qxstring& vertexline) {
+    readcountedlines(reader, "vertex", readchunkcount(reader, "vertex", line), [&](const qxstring& vertexline) {
         float xyz[3];
         mqoreadvertex(vertexline, xyz);
         addvertex(object, xyz, k);
@@ -159,17 +227,6 @@ bool readbinaryvertices(mqoreader& reader, int32_t count, const qxstring& line) 
     return whole;
 }
 
-uint64_t firstnonblank(const qxstring& line) {
-    uint64_t i = 0;
-    while (i < line.length() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    return i;
-}
-
-bool closesblock(const qxstring& line) {
-    const uint64_t i = firstnonblank(line);
-    return i < line.length() && line[i] == '}';
-}
-
 bool opensblock(const qxstring& line) {
     uint64_t end = line.length();
     while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
@@ -182,13 +239,13 @@ bool opensblock(const qxstring& line) {
 void readbvertexchunk(mqoreader& reader, const qxstring& line) {
     static const qxstring vector("Vector ");
     reader.object->vertices.clear();
-    const int32_t count = mqoreadcount(line);
+    const int32_t count = readchunkcount(reader, "BVertex", line);
     bool hasvector = false;
     bool closed = false;
     uint32_t depth = 0;
     while (!closed && !reader.file.eof()) {
         noteline(reader);
-        const qxstring inner = reader.file.readline();
+        const qxstring inner = takeline(reader);
         uint64_t bytes = 0;
         if (closesblock(inner)) {
             closed = depth == 0;
@@ -221,9 +278,11 @@ void readfacechunk(mqoreader& reader, const qxstring& line) {
     object.corners.clear();
     object.facematerials.clear();
     object.skippedfaces = 0;
-    readcountedlines(reader, "face", mqoreadcount(line), [&](const qxstring& faceline) {
+    object.manycornerfaces = 0;
+    readcountedlines(reader, "face", readchunkcount(reader, "face", line), [&](const qxstring& faceline) {
         mqofaceline& face = reader.face;
         mqoreadface(faceline, face);
+        if (face.n >= 5) ++object.manycornerfaces;
         if (face.n != 3 && face.n != 4) return;
         ++reader.facesread;
         if (!indicesexist(face, object.vertices.size())) {
@@ -261,6 +320,7 @@ void dispatch(mqoreader& reader, const qxstring& line, mqoevent& event) {
 }
 
 void closereader(mqoreader& reader) {
+    if (reader.linepieces > 0) reportcutline(reader);
     if (reader.filesize > 0)
         qxprogress::report(mqophase_read, static_cast<uint64_t>(reader.filesize),
                            static_cast<uint64_t>(reader.filesize));
@@ -288,7 +348,7 @@ mqoevent mqoreadnext(mqoreader& reader) {
             break;
         } else {
             noteline(reader);
-            dispatch(reader, reader.file.readline(), event);
+            dispatch(reader, takeline(reader), event);
         }
     }
     return event;

@@ -41,6 +41,8 @@ struct mqoreader {
     // the lines read since the last report.
     int64_t filesize = 0;
     uint32_t linessincereport = 0;
+    // Pieces of a line longer than the file's line limit read so far.
+    uint32_t linepieces = 0;
 };
 
 // Opens filename for reading; false when it cannot be opened (nothing is

@@ -246,6 +246,24 @@ int32_t mqoreadcount(const qxstring& line) {
     return count;
 }
 
+bool mqocountoutofrange(const qxstring& line) {
+    mqoscancopy copy;
+    mqomakescancopy(line, copy);
+    const char* p = copy.text;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    while (*p && !std::isspace(static_cast<unsigned char>(*p))) ++p;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+    uint64_t magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+        if (magnitude > limit) return true;
+    }
+    return false;
+}
+
 float mqoreadfacet(const qxstring& line) {
     mqoscancopy copy;
     mqomakescancopy(line, copy);

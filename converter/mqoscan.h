@@ -61,6 +61,11 @@ qxstring mqoreadobjectname(const qxstring& line);
 // The count after the keyword of a chunk's first line; 0 when it does not scan.
 int32_t mqoreadcount(const qxstring& line);
 
+// Whether that count, as written, is a whole number that mqoreadcount cannot
+// give as it is (2^31 or more, or below -2^31): it then reads the low 32 bits
+// of the number (saturated at 64 bits), which may be negative or much smaller.
+bool mqocountoutofrange(const qxstring& line);
+
 // The smoothing angle of a "facet " line, in radians (32-bit arithmetic).
 float mqoreadfacet(const qxstring& line);
 

@@ -96,6 +96,12 @@ void reportskippedfaces(const mqoobject& object) {
                object.name, object.skippedfaces);
 }
 
+void reportmanycornerfaces(const mqoobject& object) {
+    if (object.manycornerfaces == 0) return;
+    qxlogerror(convertersource, qxht("(object '%s': %u faces of 5 or more corners were not exported)\n"), object.name,
+               object.manycornerfaces);
+}
+
 void reportunassigned(const mqoobject& object, const materialbuckets& buckets) {
     if (buckets.unassigned == 0) return;
     qxlogerror(convertersource, qxht("(object '%s': %u triangles have no material and were not exported)\n"),
@@ -164,6 +170,7 @@ void exportmaterial(mqomaterialline& line, qxxglscene_impexp& scene) {
 void exportobject(mqoobject& object, qxxglscene_impexp& scene) {
     qxassert(object.corners.size() == 3 * object.facematerials.size());
     reportskippedfaces(object);
+    reportmanycornerfaces(object);
     materialbuckets buckets;
     bucketbymaterial(object.corners, object.facematerials, static_cast<uint32_t>(scene.material_list.size()), buckets);
     reportunassigned(object, buckets);

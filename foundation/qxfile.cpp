@@ -46,6 +46,7 @@ void qxfile::close() {
     if (handle_) std::fclose(handle_);
     handle_ = nullptr;
     failed_ = false;
+    linecut_ = false;
 }
 
 bool qxfile::eof() const { return !handle_ || failed_ || std::feof(handle_); }
@@ -63,12 +64,17 @@ qxstring qxfile::readline() {
 
 void qxfile::readline(qxstring& line) {
     line.clear();
+    linecut_ = false;
     if (!handle_) return;
     if (!linebuffer_) {
         linebuffer_ = static_cast<char*>(qxalloc(readbuffersize, "qxfile::readline", false));
         if (!linebuffer_) qxoutofmemory(readbuffersize, "qxfile::readline");
     }
-    if (std::fgets(linebuffer_, readlimit, handle_)) appendlinetext(line, linebuffer_);
+    if (std::fgets(linebuffer_, readlimit, handle_)) {
+        appendlinetext(line, linebuffer_);
+        const size_t n = std::strlen(linebuffer_);
+        linecut_ = n == readlimit - 1 && linebuffer_[n - 1] != '\n';
+    }
     // A failed read must end the caller's loop just as the end of the file does.
     if (std::ferror(handle_)) failed_ = true;
 }

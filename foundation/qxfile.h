@@ -40,6 +40,9 @@ public:
     // The same into line, whose heap block is reused: a loop that reads
     // into one string allocates nothing per line.
     void readline(qxstring& line);
+    // Whether the last readline stopped at the length limit rather than at
+    // a line end: the next one continues the same line of the file.
+    bool linecut() const { return linecut_; }
     // Up to n bytes as they are; fewer only at the end of the file or on a
     // failed read, after which eof() is true.
     uint64_t read(void* bytes, uint64_t n);
@@ -64,6 +67,7 @@ public:
 private:
     std::FILE* handle_ = nullptr;
     bool failed_ = false;
+    bool linecut_ = false;
     char* linebuffer_ = nullptr;  // taken at the first readline, kept until destruction
 };
 

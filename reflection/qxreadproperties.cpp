@@ -278,7 +278,7 @@ bool lzhamframed(const qxslist<uint8_t>& payload) {
 }
 
 failure unwrapcompressed(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfileinfo& info,
-                         qxslist<uint8_t>& tree) {
+                         qxslist<uint8_t>& tree, uint64_t maxtree) {
     recordview r;
     failure f = readrecord(file, r);
     if (failed(f)) return f;
@@ -287,6 +287,10 @@ failure unwrapcompressed(const qxslist<uint8_t>& file, const qxstring& key, qxpr
     info.checksumuncompressed = r.checksumuncompressed;
     info.checksumcompressed = r.checksumcompressed;
     info.haschecksums = true;
+    if (r.sizeuncompressed > maxtree) {
+        info.treeskipped = true;
+        return failure{};
+    }
     qxslist<uint8_t> compressed;
     f = plainpayload(r, key, info, compressed);
     if (failed(f)) return f;
@@ -301,7 +305,8 @@ failure unwrapcompressed(const qxslist<uint8_t>& file, const qxstring& key, qxpr
     return failure{};
 }
 
-failure unwrap(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfileinfo& info, qxslist<uint8_t>& tree) {
+failure unwrap(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfileinfo& info, qxslist<uint8_t>& tree,
+               uint64_t maxtree) {
     info = qxpropertyfileinfo{};
     info.filesize = file.size();
     if (file.size() < 2 * qxblockheadsize) return failat(qxreadstatus::badfileblock, 0);
@@ -309,12 +314,16 @@ failure unwrap(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfile
     if (h.name != qxblocktag_file || h.extenta != file.size() || !qxcontainerfits(h, file.size())) {
         return failat(qxreadstatus::badfileblock, 0);
     }
-    if (h.type == qxtypeid_qxfile_compressed) return unwrapcompressed(file, key, info, tree);
+    if (h.type == qxtypeid_qxfile_compressed) return unwrapcompressed(file, key, info, tree, maxtree);
     // Uncompressed: the root block follows the file head and has its type.
     info.mode = qxpropertymode_uncompressed;
     info.sizeuncompressed = info.sizecompressed = file.size() - qxfile_rootat;
     if (headat(file.data, qxfile_rootat, file.size()).type != h.type) {
         return failat(qxreadstatus::badrootblock, qxfile_rootat);
+    }
+    if (info.sizeuncompressed > maxtree) {
+        info.treeskipped = true;
+        return failure{};
     }
     tree.clear();
     tree.append(file.data + qxfile_rootat, file.size() - qxfile_rootat);
@@ -328,9 +337,10 @@ failure infile(failure f, const qxpropertyfileinfo& info) {
     return f;
 }
 
-failure inspect(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfileinfo& info, qxslist<uint8_t>& tree) {
-    const failure f = unwrap(file, key, info, tree);
-    if (failed(f)) return f;
+failure inspect(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfileinfo& info, qxslist<uint8_t>& tree,
+                uint64_t maxtree = UINT64_MAX) {
+    const failure f = unwrap(file, key, info, tree, maxtree);
+    if (failed(f) || info.treeskipped) return f;
     return infile(checkrootblock(tree.data, tree.size(), info.roottypeid), info);
 }
 
@@ -382,10 +392,10 @@ const char* qxreadstatustext(qxreadstatus status) {
 }
 
 qxreadstatus qxinspectproperties(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfileinfo& info,
-                                 qxslist<uint8_t>* payload, const qxstring& name) {
+                                 qxslist<uint8_t>* payload, const qxstring& name, uint64_t maxtree) {
     qxslist<uint8_t> local;
     qxslist<uint8_t>& tree = payload ? *payload : local;
-    return report(inspect(file, key, info, tree), name);
+    return report(inspect(file, key, info, tree, maxtree), name);
 }
 
 qxreadstatus qxreadrootblock(const uint8_t* block, uint64_t size, qxtyped_pointer root, const qxstring& name) {

@@ -53,6 +53,9 @@ struct qxpropertyfileinfo {
     bool checksumcompressedok = false;
     bool checksumuncompressedok = false;
     uint64_t roottypeid = 0;  // 0 until the root block's head was read
+    // The tree was larger than the caller allowed and was not decompressed:
+    // the sizes and checksums are as stored, nothing after them is checked.
+    bool treeskipped = false;
 };
 
 // Nesting of objects beyond this is refused (real trees are a few deep).
@@ -61,9 +64,12 @@ inline constexpr uint32_t qxreadmaxdepth = 256;
 // Everything that needs no type: the file block, the record with both sizes
 // and both checksums, the framing header, decryption, decompression, the
 // root block's head and the extents of every block in the tree. payload (if
-// given) receives the root object block. name only labels the log line.
+// given) receives the root object block. name only labels the log line. A
+// tree whose stated size is above maxtree is neither decrypted nor
+// decompressed: the status is ok with info.treeskipped set.
 qxreadstatus qxinspectproperties(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfileinfo& info,
-                                 qxslist<uint8_t>* payload = nullptr, const qxstring& name = qxstring());
+                                 qxslist<uint8_t>* payload = nullptr, const qxstring& name = qxstring(),
+                                 uint64_t maxtree = UINT64_MAX);
 
 // Fills root (a default object of root.type) from a root object block as
 // qxwriterootblock writes it. On failure root may be partly filled.

@@ -68,7 +68,7 @@ bool parsesize(const char* text, int32_t& width, int32_t& height) {
 bool takesoutput(zmd_command c) {
     return c == zmd_command::dump || c == zmd_command::preview || c == zmd_command::convert;
 }
-bool fillstree(zmd_command c) { return takesoutput(c) || c == zmd_command::info; }
+bool readsscenes(zmd_command c) { return c != zmd_command::convert; }
 
 // The multiple a suffix stands for; 0 for no suffix we know.
 uint64_t suffixmultiple(const char* suffix) {
@@ -116,7 +116,7 @@ struct parser {
             if (args.output) return fail("-o given twice");
             return value(arg, args.output);
         }
-        if (std::strcmp(arg, "--max-memory") == 0 && fillstree(c)) {
+        if (std::strcmp(arg, "--max-memory") == 0 && readsscenes(c)) {
             if (args.maxmemory) return fail("--max-memory given twice");
             const char* text = nullptr;
             if (!value(arg, text)) return false;
@@ -270,8 +270,8 @@ const char* zmd_usage() {
            "options:\n"
            "  -o OUT               dump: write to OUT instead of standard output\n"
            "                       preview: the picture's name (default FILE.preview.png)\n"
-           "  --max-memory BYTES   info, dump, preview: what the scene's objects may take\n"
-           "                       (K, M, G allowed; default 4 times the tree, at least 64M)\n"
+           "  --max-memory BYTES   info, verify, dump, preview: what reading a file may take\n"
+           "                       (K, M, G allowed; default 32 times the file, at least 256M)\n"
            "  --size WxH           preview: picture size (default 800x600)\n"
            "  --view VIEW          preview: front, back, left, right, top or iso (default iso)\n"
            "  --flat               preview: light faces by their face normals\n"

@@ -21,6 +21,6 @@ std::string bytestext(uint64_t bytes) {
 }  // namespace
 
 std::string zmd_overbudgetline(const zmd_loaded& loaded) {
-    return "its object tree would take about " + bytestext(loaded.treememory) + ", more than the memory budget of " +
+    return "its object tree would take about " + bytestext(loaded.processmemory) + ", more than the memory budget of " +
            bytestext(loaded.budget) + " (--max-memory BYTES raises it)";
 }

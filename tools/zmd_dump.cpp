@@ -5,19 +5,24 @@
 
 namespace {
 
-bool writebytes(std::FILE* f, const qxslist<uint8_t>& bytes) {
-    return std::fwrite(bytes.data, 1, bytes.count, f) == bytes.count;
+bool writepiece(void* context, const uint8_t* bytes, uint64_t n) {
+    return std::fwrite(bytes, 1, n, static_cast<std::FILE*>(context)) == n;
 }
 
-// The same bytes the converter's text writer puts into its .zmd.txt: the
-// text form encoded as UTF-8.
-bool writedump(const char* output, const qxstring& text) {
-    qxslist<uint8_t> bytes;
-    if (text.toutf8(bytes, false) != 0) return false;
-    if (!output) return writebytes(stdout, bytes) && std::fflush(stdout) == 0;
+// The same bytes the converter's text writer puts into its .zmd.txt, the
+// text form as UTF-8, written as it is made: only the writer's buffer is
+// held beside the tree.
+bool writetext(std::FILE* f, qxtyped_pointer tree) {
+    qxtextout out({f, writepiece});
+    qxpropertiestext(out, tree);
+    return out.finish();
+}
+
+bool writedump(const char* output, qxtyped_pointer tree) {
+    if (!output) return writetext(stdout, tree) && std::fflush(stdout) == 0;
     std::FILE* f = std::fopen(output, "wb");
     if (!f) return false;
-    const bool written = writebytes(f, bytes);
+    const bool written = writetext(f, tree);
     return (std::fclose(f) == 0) && written;
 }
 
@@ -31,9 +36,7 @@ int zmd_dump(const zmd_args& args, const qxstring& key) {
         std::fprintf(stderr, "gurdo_zmd: %s: %s; nothing to dump\n", path, zmd_statusline(loaded).c_str());
         return zmd_exitdamaged;
     }
-    qxstring text;
-    qxpropertiestext(text, loaded.tree());
-    if (!writedump(args.output, text)) {
+    if (!writedump(args.output, loaded.tree())) {
         std::fprintf(stderr, "gurdo_zmd: cannot write %s\n", args.output ? args.output : "standard output");
         return zmd_exitdamaged;
     }

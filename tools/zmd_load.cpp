@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/qxfile.h"
 #include "tools/zmd_knowntypes.h"
 #include "tools/zmd_statusline.h"
 #include "tools/zmd_treememory.h"
@@ -44,24 +45,52 @@ void zmd_load(const char* path, const qxstring& key, zmd_depth depth, uint64_t m
     loaded.keygiven = !key.empty();
     qxslist<uint8_t> payload;
     const qxstring name(path);
+    uint64_t filebytes = 0;
     {
         qxslist<uint8_t> file;
-        loaded.fault = zmd_readfile(path, zmd_nolimit, file);
+        loaded.fault = zmd_readfile(path, maxmemory ? maxmemory : zmd_nolimit, file);
+        if (loaded.fault == zmd_filefault::toolarge && maxmemory) {
+            // The file alone is over the budget: refused by its size, as a
+            // tree is by the size it states.
+            const int64_t size = qxfile::size(name);
+            loaded.fault = zmd_filefault::none;
+            loaded.status = qxreadstatus::ok;
+            loaded.info.treeskipped = true;
+            loaded.info.filesize = size > 0 ? static_cast<uint64_t>(size) : maxmemory + 1;
+            loaded.budget = maxmemory;
+            loaded.processmemory = zmd_unwrapmemory(loaded.info.filesize, 0);
+            loaded.overbudget = true;
+            return;
+        }
         if (loaded.fault != zmd_filefault::none) {
             loaded.status = qxreadstatus::unreadable;
             return;
         }
-        loaded.status = qxinspectproperties(file, key, loaded.info, &payload, name);
+        filebytes = file.count;
+        loaded.budget = maxmemory ? maxmemory : zmd_defaultbudget(filebytes);
+        const uint64_t fixed = zmd_unwrapmemory(filebytes, 0);
+        const uint64_t maxtree = loaded.budget > fixed ? loaded.budget - fixed : 0;
+        loaded.status = qxinspectproperties(file, key, loaded.info, &payload, name, maxtree);
         if (loaded.status != qxreadstatus::ok) return;
+    }
+    if (loaded.info.treeskipped) {
+        loaded.processmemory = zmd_unwrapmemory(filebytes, loaded.info.sizeuncompressed);
+        loaded.overbudget = true;
+        return;
     }
     loaded.roottype = zmd_findtype(loaded.info.roottypeid).type;
     if (!loaded.roottype) return;
+    if (depth == zmd_depth::check) {
+        loaded.processmemory = zmd_unwrapmemory(filebytes, payload.count);
+        loaded.status = qxcheckrootblock(payload.data, payload.count, loaded.roottype, name);
+        return;
+    }
     loaded.treememory = zmd_treememory(payload.data, payload.count);
-    loaded.budget = maxmemory ? maxmemory : zmd_defaultbudget(payload.count);
-    const bool fits = loaded.treememory <= loaded.budget;
-    loaded.overbudget = !fits && depth != zmd_depth::check;
+    loaded.processmemory = zmd_processmemory(filebytes, payload.count, loaded.treememory);
+    const bool fits = loaded.processmemory <= loaded.budget;
+    loaded.overbudget = !fits;
     if (depth == zmd_depth::tree && !fits) return;
-    if (depth == zmd_depth::check || !fits) {
+    if (!fits) {
         loaded.status = qxcheckrootblock(payload.data, payload.count, loaded.roottype, name);
         return;
     }

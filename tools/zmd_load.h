@@ -26,8 +26,11 @@ struct zmd_loaded {
     void* root = nullptr;                  // the filled tree; only with status ok and a known type
     bool keygiven = false;
     uint64_t treememory = 0;  // estimated bytes of the filled tree, once the blocks were found whole
-    uint64_t budget = 0;      // what the tree may take
-    bool overbudget = false;  // whole, but not filled: the tree would take more than budget
+    // What reading takes in all (zmd_processmemory): without the objects
+    // when the tree was not decompressed or not meant to be filled.
+    uint64_t processmemory = 0;
+    uint64_t budget = 0;      // what reading the file may take
+    bool overbudget = false;  // not filled (nor checked, with info.treeskipped): reading would take more than budget
 
     zmd_loaded() = default;
     zmd_loaded(const zmd_loaded&) = delete;
@@ -41,7 +44,9 @@ struct zmd_loaded {
 // Every check of the reader. A file of an unknown root type is checked as
 // far as that is possible without its descriptors (everything but the
 // member types) and comes back whole with no tree. maxmemory is the budget
-// of the tree; 0 takes zmd_defaultbudget of the serialised tree's size.
+// of the whole read (the file, its tree's bytes and its objects); 0 takes
+// zmd_defaultbudget of the file's size. A file over it is refused by its
+// stated sizes before anything is decompressed.
 void zmd_load(const char* path, const qxstring& key, zmd_depth depth, uint64_t maxmemory, zmd_loaded& loaded);
 
 // zmd_load to the tree, for a command that needs it filled (dump, preview).

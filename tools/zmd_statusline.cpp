@@ -5,6 +5,9 @@
 #include <cstdio>
 
 std::string zmd_statusline(const zmd_loaded& loaded) {
+    if (loaded.whole() && loaded.info.treeskipped) {
+        return "not checked: " + zmd_overbudgetline(loaded);
+    }
     if (loaded.whole()) {
         if (loaded.roottype) return "whole";
         char id[64];

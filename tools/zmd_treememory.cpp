@@ -52,8 +52,17 @@ uint64_t zmd_treememory(const uint8_t* block, uint64_t size) {
     return total;
 }
 
-uint64_t zmd_defaultbudget(uint64_t serialisedsize) {
-    const uint64_t scaled =
-        serialisedsize > UINT64_MAX / zmd_budgetfactor ? UINT64_MAX : serialisedsize * zmd_budgetfactor;
+uint64_t zmd_defaultbudget(uint64_t filebytes) {
+    const uint64_t scaled = filebytes > UINT64_MAX / zmd_budgetfactor ? UINT64_MAX : filebytes * zmd_budgetfactor;
     return scaled > zmd_budgetfloor ? scaled : zmd_budgetfloor;
+}
+
+uint64_t zmd_unwrapmemory(uint64_t filebytes, uint64_t treebytes) {
+    return saturatingadd(saturatingadd(saturatingadd(filebytes, filebytes), treebytes), zmd_programmemory);
+}
+
+uint64_t zmd_processmemory(uint64_t filebytes, uint64_t treebytes, uint64_t objectbytes) {
+    const uint64_t unwrap = zmd_unwrapmemory(filebytes, treebytes);
+    const uint64_t fill = saturatingadd(saturatingadd(treebytes, objectbytes), zmd_programmemory);
+    return unwrap > fill ? unwrap : fill;
 }

@@ -9,7 +9,7 @@ int zmd_verify(const zmd_args& args, const qxstring& key) {
         zmd_loaded loaded;
         zmd_load(path, key, zmd_depth::check, args.maxmemory, loaded);
         std::printf("%s: %s\n", path, zmd_statusline(loaded).c_str());
-        if (!loaded.whole()) exitcode = zmd_exitdamaged;
+        if (!loaded.whole() || loaded.info.treeskipped) exitcode = zmd_exitdamaged;
     }
     return exitcode;
 }

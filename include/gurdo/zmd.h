@@ -41,7 +41,7 @@ enum class zmd_status : uint32_t {
     badvalue,                 // a value is not a whole encoding of its member
     toodeep,                  // objects nested deeper than any real scene
     notascene,                // whole, but its root is not a scene of the converter's kind
-    overbudget,               // whole, but filling it would take more than zmd_options::maxmemory
+    overbudget,               // reading it would take more than zmd_options::maxmemory
 };
 
 // The name of a status as written in the enumeration above ("ok",
@@ -55,8 +55,10 @@ struct zmd_options {
     // or a length of 0: no key.
     const void* key = nullptr;
     size_t keylength = 0;
-    // What the filled scene may take, in bytes; 0 for 4 times the file's
-    // decompressed tree, at least 64 MiB (the budget of gurdo_zmd).
+    // What reading the file may take, in bytes: the file, its decompressed
+    // tree and the filled scene; 0 for 32 times the file's size, at least
+    // 256 MiB (the budget of gurdo_zmd). A file over it is refused by the
+    // sizes it states, before anything is decompressed.
     uint64_t maxmemory = 0;
 };
 

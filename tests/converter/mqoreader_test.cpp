@@ -302,3 +302,57 @@ TEST(mqoreader, FilesThatCannotBeReadOrWritten) {
 }
 
 }  // namespace
+
+// Geometry the reader cannot take is lost as before, byte for byte, but
+// every such loss now gives an ERROR line. Each row pairs a model with the
+// model the reader in effect reads instead: both give the same scene and
+// exit code, and only the first says what was lost.
+TEST(mqoreader, GeometryLossIsReportedAndTheOutputStaysAsItWas) {
+    struct row {
+        const char* name;
+        std::string mqo;
+        std::string asread;
+        const char* expected;
+    };
+    const std::string triangle = "\t\t3 V(0 1 2) M(0)\n";
+    const std::string quad = "\t\t4 V(0 1 2 3) M(1)\n";
+    const std::string fivevertices = "\tvertex 5 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t1 1 0\n\t\t0 1 0\n\t\t0 0 1\n\t}\n";
+    auto model = [&](const std::string& body) { return header + twomaterials + object("o", body) + "Eof\n"; };
+    const row rows[] = {
+        {"pentagon", model(fivevertices + faces("\t\t5 V(0 1 2 3 4) M(0)\n" + triangle, 2)),
+         model(fivevertices + faces(triangle, 1)), "(object 'o': 1 faces of 5 or more corners were not exported)"},
+        {"tencorners", model(fivevertices + faces("\t\t10 V(0 1 2 3 4 0 1 2 3 4) M(0)\n", 1)),
+         model(fivevertices + faces("", 0)), "(object 'o': 1 faces of 5 or more corners were not exported)"},
+        // the blanks past the limit come as a line of their own, a vertex at the origin
+        {"paddedvertex",
+         model("\tvertex 4 {\n\t\t0 0 0\n\t\t1 0 0" + std::string(64000, ' ') + "\n\t\t1 1 0\n\t\t0 1 0\n\t}\n" +
+               faces(quad, 1)),
+         model("\tvertex 4 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 0 0\n\t\t1 1 0\n\t}\n\t\t0 1 0\n\t}\n" + faces(quad, 1)),
+         "(object 'o': a line of more than 63998 bytes was read as 2 lines)"},
+        {"vertexcountwraps",
+         model("\tvertex 4294967300 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t1 1 0\n\t\t0 1 0\n\t}\n" + faces(quad, 1)),
+         model(squarevertices + faces(quad, 1)), "(object 'o': vertex count of 2^31 or more, read as 4)"},
+        {"vertexcountnegative",
+         model("\tvertex 3000000000 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t1 1 0\n\t\t0 1 0\n\t}\n" + faces(quad, 1)),
+         model("\tvertex 0 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t1 1 0\n\t\t0 1 0\n\t}\n" + faces(quad, 1)),
+         "(object 'o': vertex count of 2^31 or more, read as -1294967296)"},
+        {"facecounthuge", model(squarevertices + faces(quad, 0).replace(6, 1, "2147483648")),
+         model(squarevertices + faces(quad, 0).replace(6, 1, "0")),
+         "(object 'o': face count of 2^31 or more, read as -2147483648)"},
+        // the vertex chunk takes its closing brace and the face line as vertices
+        {"countabovethechunk",
+         model("\tvertex 6 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t1 1 0\n\t\t0 1 0\n\t}\n" + faces(quad, 1)),
+         model("\tvertex 6 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t1 1 0\n\t\t0 1 0\n\t\t0 0 0\n\t\t0 0 0\n" + quad + "\t}\n"),
+         "(object 'o': vertex chunk of 6 lines closes after 4; the lines after it were read as its own)"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto lossy = convertfixture(std::string("loss_") + r.name, r.mqo);
+        const auto plain = convertfixture(std::string("loss_asread_") + r.name, r.asread);
+        EXPECT_EQ(lossy.run.exitcode, plain.run.exitcode);
+        EXPECT_EQ(lossy.dump, plain.dump);
+        EXPECT_EQ(readfile(lossy.folder / "model.zmd"), readfile(plain.folder / "model.zmd"));
+        EXPECT_NE(lossy.log.find(std::string("ERROR:  ") + r.expected + "\n"), std::string::npos) << lossy.log;
+        EXPECT_EQ(plain.log.find(r.expected), std::string::npos) << plain.log;
+    }
+}

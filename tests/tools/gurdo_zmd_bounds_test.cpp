@@ -2,7 +2,9 @@
 // cannot be read, the bounded key file, paths that are not regular files,
 // and trees that would not fit the memory budget.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -165,7 +167,7 @@ TEST_F(GurdoZmdBounds, ATreeTooLargeForMemoryIsCheckedButNotFilled) {
     for (const char* command : {"dump", "preview"}) {
         const runresult r = zmd(std::string(command) + " " + quote(zmdfile) + " -o " + quote(dir + "/out"), cap);
         EXPECT_EQ(r.exitcode, 1) << command;
-        EXPECT_NE(r.output.find("GiB, more than the memory budget of 366.2 MiB (--max-memory BYTES raises it)"),
+        EXPECT_NE(r.output.find("GiB, more than the memory budget of 256.0 MiB (--max-memory BYTES raises it)"),
                   std::string::npos)
             << r.output;
         EXPECT_FALSE(fs::exists(dir + "/out")) << command;
@@ -188,7 +190,9 @@ TEST_F(GurdoZmdBounds, MaxMemorySetsTheBudget) {
     EXPECT_EQ(info.exitcode, 0);
     EXPECT_NE(info.output.find("  contents    not listed: "), std::string::npos) << info.output;
 
-    const runresult dumped = zmd("dump " + quote(cube) + " --max-memory 1M");
+    // Reading takes the program's own share beside the file.
+    EXPECT_EQ(zmd("dump " + quote(cube) + " --max-memory 32M").exitcode, 1);
+    const runresult dumped = zmd("dump " + quote(cube) + " --max-memory 33M");
     EXPECT_EQ(dumped.exitcode, 0) << dumped.output;
     EXPECT_EQ(dumped.output, text);
 }
@@ -226,10 +230,87 @@ TEST(GurdoZmdMaxMemory, ParsesBytesWithBinarySuffixes) {
     }
     zmd_args args;
     std::string error;
-    const char* verify[] = {"gurdo_zmd", "verify", "a.zmd", "--max-memory", "1M"};
-    EXPECT_FALSE(zmd_parseargs(5, verify, args, error));
+    const char* convert[] = {"gurdo_zmd", "convert", "a.mqo", "--max-memory", "1M"};
+    EXPECT_FALSE(zmd_parseargs(5, convert, args, error));
     EXPECT_EQ(error, "unknown option --max-memory");
     const char* twice[] = {"gurdo_zmd", "dump", "a.zmd", "--max-memory", "1M", "--max-memory", "2M"};
     EXPECT_FALSE(zmd_parseargs(7, twice, args, error));
     EXPECT_EQ(error, "--max-memory given twice");
 }
+
+#ifndef _WIN32
+namespace {
+
+// A grid of quads with enough triangles that the tree, not the program,
+// dominates what reading it takes.
+std::string gridmqo(int n) {
+    std::string mqo =
+        "Metasequoia Document\nFormat Text Ver 1.0\n\nMaterial 1 {\n\t\"a\" col(1 0 0 1)\n}\n"
+        "Object \"grid\" {\n\tvertex " +
+        std::to_string((n + 1) * (n + 1)) + " {\n";
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            mqo += "\t\t" + std::to_string(i) + " " + std::to_string((i * j) % 7) + " " + std::to_string(j) + "\n";
+    mqo += "\t}\n\tface " + std::to_string(n * n) + " {\n";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i;
+            mqo += "\t\t4 V(" + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + n + 2) +
+                   " " + std::to_string(a + n + 1) + ") M(0) UV(0 0 1 0 1 1 0 1)\n";
+        }
+    return mqo + "\t}\n}\nEof\n";
+}
+
+// The peak resident memory of a child running the command, in bytes.
+uint64_t peakof(const std::string& command) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return 0;
+    return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+}  // namespace
+
+// The figure a budget is compared with covers what the process really
+// holds: a budget just above it is enough, and the command stays below it.
+TEST_F(GurdoZmdBounds, TheEstimateCoversTheMeasuredPeak) {
+    if (convertertest::sanitized) GTEST_SKIP() << "the sanitizers' shadow memory is no part of the estimate";
+    const std::string scene = convert(dir, "grid", gridmqo(220));
+    ASSERT_FALSE(scene.empty());
+    // A budget that lets the tree be decompressed but not filled makes dump
+    // say its whole estimate.
+    const runresult listed = zmd("info " + quote(scene));
+    const size_t tree = listed.output.find("  tree        ");
+    ASSERT_NE(tree, std::string::npos) << listed.output;
+    const uint64_t unwrap = 2 * fs::file_size(scene) + std::stoull(listed.output.substr(tree + 14)) + (32 << 20);
+    const runresult refused = zmd("dump " + quote(scene) + " --max-memory " + std::to_string(unwrap));
+    const std::string about = "would take about ";
+    const size_t at = refused.output.find(about);
+    ASSERT_NE(at, std::string::npos) << refused.output;
+    const double mib = std::stod(refused.output.substr(at + about.size()));
+    const uint64_t estimate = static_cast<uint64_t>(mib * (1 << 20));
+    const std::string budget = " --max-memory " + std::to_string(estimate + (1 << 20));
+    for (const char* command : {"verify", "info", "dump"}) {
+        SCOPED_TRACE(command);
+        const std::string line = quote(inspector) + " " + command + " " + quote(scene) + budget +
+                                 (std::string(command) == "dump" || std::string(command) == "preview"
+                                      ? " -o " + quote(dir + "/out." + command)
+                                      : "") +
+                                 " >/dev/null 2>&1";
+        EXPECT_EQ(zmd(std::string(command) + " " + quote(scene) + budget +
+                      (std::string(command) == "dump" || std::string(command) == "preview"
+                           ? " -o " + quote(dir + "/out2." + command)
+                           : ""))
+                      .exitcode,
+                  0);
+        const uint64_t peak = peakof(line);
+        EXPECT_GT(peak, 0u);
+        EXPECT_LE(peak, estimate) << peak << " bytes measured, " << estimate << " estimated";
+    }
+}
+#endif
