@@ -1,5 +1,7 @@
 #include "tests/support/logtext.h"
 
+#include <string_view>
+
 #include "foundation/qxlog.h"
 #include "foundation/qxslist.h"
 #include "foundation/qxstring.h"
@@ -33,15 +35,41 @@ std::string readlogfile(const std::filesystem::path& path) {
     return text;
 }
 
+namespace {
+
+// "      123.45": blanks, then seconds with two decimals.
+bool isseconds(std::string_view field) {
+    const size_t first = field.find_first_not_of(' ');
+    const size_t point = field.find('.');
+    if (first == std::string_view::npos || point == std::string_view::npos || point == first) return false;
+    if (field.size() - point != 3) return false;
+    for (size_t k = first; k < field.size(); ++k)
+        if (k != point && (field[k] < '0' || field[k] > '9')) return false;
+    return true;
+}
+
+}  // namespace
+
+// A run of ten seconds or more has a digit more in its prefix: the seconds
+// field becomes one shape whatever its digits, so a run slowed by a loaded
+// machine compares equal.
 std::string masklogtimes(const std::string& log) {
-    std::string out = log;
-    size_t column = 0;
-    for (char& c : out) {
-        if (c == '\n') {
-            column = 0;
-            continue;
+    static const std::string masked = std::string(timecolumns - 4, ' ') + "#.##";
+    std::string out;
+    for (size_t at = 0; at <= log.size();) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        std::string line = log.substr(at, end - at);
+        if (line.size() >= timecolumns && isseconds(std::string_view(line).substr(0, timecolumns))) {
+            line.replace(0, timecolumns, masked);
+        } else {
+            for (size_t k = 0; k < line.size() && k < timecolumns; ++k)
+                if (line[k] >= '0' && line[k] <= '9') line[k] = '#';
         }
-        if (column++ < timecolumns && c >= '0' && c <= '9') c = '#';
+        out += line;
+        if (end == log.size()) break;
+        out += '\n';
+        at = end + 1;
     }
     return out;
 }

@@ -23,8 +23,9 @@ std::string readlogfile(const std::filesystem::path& path);
 // Through qxstring::narrow: every unit of 128 or more becomes '?'.
 std::string narrowed(const qxstring& s);
 
-// The seconds in the first 12 columns of every line replaced by '#', so
-// that runs can be compared.
+// The seconds in the first 12 columns of every line masked, so that runs
+// can be compared: a seconds field becomes "        #.##" whatever its
+// width, any other digit there a '#'.
 std::string masklogtimes(const std::string& log);
 
 // The log without its 38-column line prefixes.

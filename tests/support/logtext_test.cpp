@@ -12,17 +12,23 @@
 
 namespace {
 
+// Runs of under ten seconds and of hours mask alike: a loaded machine
+// must not change the masked log.
 TEST(logtext, TimesAreMaskedInTheFirstTwelveColumnsOnly) {
     const std::string log =
         "       12.34:                         took 5 s\n"
         "        0.07-qxmodule:                 2 modules\n"
+        "    12345.67:  \n"
         "\n"
         "123";
     EXPECT_EQ(qxtest::masklogtimes(log),
-              "       ##.##:                         took 5 s\n"
+              "        #.##:                         took 5 s\n"
               "        #.##-qxmodule:                 2 modules\n"
+              "        #.##:  \n"
               "\n"
               "###");
+    EXPECT_EQ(qxtest::masklogtimes("x\n"), "x\n");
+    EXPECT_EQ(qxtest::masklogtimes(""), "");
 }
 
 TEST(logtext, MessagesLoseTheirPrefix) {
