@@ -217,7 +217,7 @@ uint64_t commitstaged(stagedfile* files, uint64_t count) {
     holdinterrupts();
     uint64_t refused = count;
     for (uint64_t i = 0; i < count && refused == count; ++i)
-        if (files[i].temporary.empty() || !targetacceptable(files[i].target.data)) refused = i;
+        if (files[i].temporary.empty() || !targetacceptable(files[i].target.data, files[i].followlink)) refused = i;
     uint64_t placed = 0;
     while (refused == count && placed < count) {
         stagedfile& file = files[placed];
