@@ -203,9 +203,18 @@ uint64_t writerofname(const char* name) {
 
 using namespace internal;
 
+namespace {
+
+// Set once a write to standard output has failed (a pipe whose reader has
+// gone): the console is closed, the rest of the work goes on.
+std::atomic<bool> consoleclosed{false};
+
+}  // namespace
+
 void writeconsole(const void* bytes, uint64_t n) {
-    if (n) std::fwrite(bytes, 1, static_cast<size_t>(n), stdout);
-    std::fflush(stdout);
+    if (consoleclosed.load(std::memory_order_relaxed)) return;
+    const bool written = n == 0 || std::fwrite(bytes, 1, static_cast<size_t>(n), stdout) == n;
+    if (!written || std::fflush(stdout) != 0) consoleclosed.store(true, std::memory_order_relaxed);
 }
 
 void writeerror(const char* text) {

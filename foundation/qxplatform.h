@@ -21,7 +21,8 @@ int64_t counterfrequency();
 uint64_t timestampcounter();
 
 // Writes the bytes to standard output and flushes, so that the text keeps
-// its place among other output of the process.
+// its place among other output of the process. After a failed write (a
+// closed pipe) nothing more is written there.
 void writeconsole(const void* bytes, uint64_t n);
 // The same for standard error (last words before an abort).
 void writeerror(const char* text);
@@ -112,7 +113,8 @@ bool replacefile(const char* nativename, const void* bytes, uint64_t n);
 // SIGINT, SIGTERM and SIGHUP remove every temporary file being written and
 // then end the process as the signal would have (a signal the process was
 // started to ignore stays ignored); SIGXFSZ is ignored, so that a write past
-// the file-size limit fails instead of ending the process. Call at start.
+// the file-size limit fails instead of ending the process, and SIGPIPE, so
+// that a closed console (`| head`) ends console output only. Call at start.
 void catchinterrupts();
 
 // Removes temporary files of our naming in the current folder whose writing

@@ -307,6 +307,7 @@ void catchinterrupts() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, nullptr);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 void removestaletemporaries() { removestaletemporariesin("."); }
