@@ -130,7 +130,11 @@ TEST_F(ZmdReader, KeyIsGivenAsBytes) {
 
     const gurdo::zmd_result nokey = gurdo::zmd_read(keyed.c_str());
     EXPECT_EQ(nokey.status, gurdo::zmd_status::keyneeded);
-    EXPECT_EQ(nokey.message, verifyline(keyed));
+    // The library's message names its own option, not the command line's.
+    std::string line = verifyline(keyed);
+    const size_t hint = line.find("--key-file");
+    ASSERT_NE(hint, std::string::npos) << line;
+    EXPECT_EQ(nokey.message, line.replace(hint, 10, "zmd_options::key"));
 
     gurdo::zmd_options options;
     options.key = "sesame";
@@ -149,6 +153,7 @@ TEST_F(ZmdReader, RootsThatAreNoScenesAndTheBudget) {
     const gurdo::zmd_result over = gurdo::zmd_read(cube.c_str(), tight);
     EXPECT_EQ(over.status, gurdo::zmd_status::overbudget);
     EXPECT_TRUE(over.message.starts_with("not read: its object tree would take about ")) << over.message;
+    EXPECT_TRUE(over.message.ends_with("(zmd_options::maxmemory raises it)")) << over.message;
     EXPECT_TRUE(over.scene.geometries.empty());
 
     qxxglmaterial_impexp material(qxstring("lonely"));
