@@ -34,7 +34,7 @@ int run(int argc, const char* const* bytes, const qxstring* text) {
     // The model is always taken from the current folder: any directory and
     // extension in the argument are dropped.
     qxstring modelname;
-    if (argc > 1) modelname = qxpath::title(text[1]);
+    if (argc > 1) modelname = qxpath::filetitle(text[1]);
 
     auto* converter = new mqoconverter(modelname);
     int status;

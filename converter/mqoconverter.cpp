@@ -65,7 +65,7 @@ bool writeoutput(qxxglscene_impexp& scene, const qxstring& modelname, const qxst
 }  // namespace
 
 mqoconverter::mqoconverter(const qxstring& modelname) {
-    qxlog::setfilename(qxstring::concat(qxpath::directory(modelname), qxstring("qx_mqo.log")));
+    qxlog::setfilename(qxstring::concat(qxpath::filedirectory(modelname), qxstring("qx_mqo.log")));
     qxmodule::initall();
     qxlog::init(true);
     qxlog::setsourceprefix(false);

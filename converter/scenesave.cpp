@@ -135,6 +135,12 @@ bool buildbesidedump(qxtyped_pointer root, qxpropertywriter& writer, qxslist<uin
 // interrupted or failed save leaves the earlier pair as it was.
 bool savescene(qxxglscene_impexp& scene, const qxstring& binaryname, const qxstring& textname,
                const savesceneoptions& options) {
+    // Two links to one file: the binary's rename would replace the text
+    // just placed, and exit as if both were written.
+    if (!textname.empty() && qxfile::samefile(binaryname, textname)) {
+        qxlogerror(convertersource, qxht("('%s' and '%s' are one file: neither is written)\n"), binaryname, textname);
+        return false;
+    }
     resolvematerialids(scene);
     const qxtyped_pointer root{qxtypeof<qxxglscene_impexp>(), &scene};
     qxcompressoptions compression = options.compression;

@@ -135,6 +135,11 @@ int64_t qxfile::size(const qxstring& name) { return sizeofnative(name, qxplatfor
 
 int64_t qxfile::sizebymodelname(const qxstring& name) { return sizeofnative(name, qxplatform::nativemodelname); }
 
+bool qxfile::samefile(const qxstring& a, const qxstring& b) {
+    qxslist<char> na, nb;
+    return qxplatform::nativename(a, na) && qxplatform::nativename(b, nb) && qxplatform::samefile(na.data, nb.data);
+}
+
 bool qxfile::readall(const qxstring& name, qxslist<uint8_t>& bytes) {
     qxfile file;
     if (!file.open(name, qxfilemode_read)) return false;
@@ -149,10 +154,29 @@ bool qxfile::readall(const qxstring& name, qxslist<uint8_t>& bytes) {
     return ok;
 }
 
-bool qxstagedfiles::stage(const qxstring& name, const qxslist<uint8_t>& bytes) {
+namespace {
+
+bool sametarget(const qxplatform::stagedfile& a, const qxplatform::stagedfile& b) {
+    return std::strcmp(a.target.data, b.target.data) == 0 || qxplatform::samefile(a.target.data, b.target.data);
+}
+
+}  // namespace
+
+bool qxstagedfiles::overlaps(const qxplatform::stagedfile& file) const {
+    for (const qxplatform::stagedfile& other : files_)
+        if (sametarget(other, file)) return true;
+    for (const qxplatform::stagedfile* other : open_)
+        if (other != &file && sametarget(*other, file)) return true;
+    return false;
+}
+
+bool qxstagedfiles::stage(const qxstring& name, const qxslist<uint8_t>& bytes, qxlinks links) {
     qxslist<char> native;
     qxplatform::stagedfile file;
-    if (!qxplatform::nativename(name, native) || !qxplatform::stagefile(native.data, bytes.data, bytes.count, file)) {
+    file.followlink = links == qxlinks::follow;
+    if (!qxplatform::nativename(name, native) || !qxplatform::stagefile(native.data, bytes.data, bytes.count, file) ||
+        overlaps(file)) {
+        qxplatform::discardstaged(file);
         failed_ = true;
         return false;
     }
@@ -178,15 +202,30 @@ bool qxstagedstream::write(const void* bytes, uint64_t n) {
     return written;
 }
 
-bool qxstagedfiles::open(const qxstring& name, qxstagedstream& stream) {
+bool qxstagedfiles::open(const qxstring& name, qxstagedstream& stream, qxlinks links) {
     qxslist<char> native;
+    stream.file.followlink = links == qxlinks::follow;
     stream.handle = qxplatform::nativename(name, native) ? qxplatform::beginstaged(native.data, stream.file) : nullptr;
+    if (stream.handle && overlaps(stream.file)) {
+        qxplatform::finishstaged(stream.handle, false, stream.file);
+        stream.handle = nullptr;
+    }
     stream.written = stream.handle != nullptr;
-    if (!stream.handle) failed_ = true;
-    return stream.handle != nullptr;
+    if (!stream.handle) {
+        failed_ = true;
+        return false;
+    }
+    open_.push(&stream.file);
+    return true;
 }
 
 bool qxstagedfiles::close(qxstagedstream& stream) {
+    for (uint64_t i = 0; i < open_.count; ++i)
+        if (open_[i] == &stream.file) {
+            open_[i] = open_[open_.count - 1];
+            open_.resize(open_.count - 1);
+            break;
+        }
     const bool staged = stream.handle && qxplatform::finishstaged(stream.handle, stream.written, stream.file);
     stream.handle = nullptr;
     if (!staged) {
@@ -211,19 +250,27 @@ bool qxstagedfiles::commit(uint64_t* failed) {
 void qxstagedfiles::discard() {
     for (qxplatform::stagedfile& file : files_) qxplatform::discardstaged(file);
     files_.clear();
+    open_.clear();
     failed_ = false;
 }
 
 namespace {
 
-bool isseparator(uint16_t u) { return u == '\\' || u == '/'; }
+bool eitherseparator(uint16_t u) { return u == '\\' || u == '/'; }
 
 // Index of the last separator at index 1 or later, or 0 when there is none:
 // a separator in front is part of the name ("/car" names the file "/car").
-uint64_t lastseparator(const qxstring& path) {
+uint64_t lastseparator(const qxstring& path, bool (*isseparator)(uint16_t)) {
     for (uint64_t i = path.length(); i > 1; --i)
         if (isseparator(path[i - 1])) return i - 1;
     return 0;
+}
+
+qxstring titleafter(const qxstring& path, uint64_t k) {
+    qxstring name = k ? path.mid(k + 1, path.length()) : path;
+    int64_t dot = name.findlast('.');
+    if (dot >= 1) name.resize(static_cast<uint64_t>(dot));
+    return name;
 }
 
 }  // namespace
@@ -231,16 +278,19 @@ uint64_t lastseparator(const qxstring& path) {
 namespace qxpath {
 
 qxstring directory(const qxstring& path) {
-    uint64_t k = lastseparator(path);
+    uint64_t k = lastseparator(path, eitherseparator);
     return k ? path.left(k + 1) : qxstring();
 }
 
-qxstring title(const qxstring& path) {
-    uint64_t k = lastseparator(path);
-    qxstring name = k ? path.mid(k + 1, path.length()) : path;
-    int64_t dot = name.findlast('.');
-    if (dot >= 1) name.resize(static_cast<uint64_t>(dot));
-    return name;
+qxstring title(const qxstring& path) { return titleafter(path, lastseparator(path, eitherseparator)); }
+
+qxstring filedirectory(const qxstring& path) {
+    uint64_t k = lastseparator(path, qxplatform::isfolderseparator);
+    return k ? path.left(k + 1) : qxstring();
+}
+
+qxstring filetitle(const qxstring& path) {
+    return titleafter(path, lastseparator(path, qxplatform::isfolderseparator));
 }
 
 }  // namespace qxpath

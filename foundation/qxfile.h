@@ -17,6 +17,11 @@ enum qxfilemode : uint32_t {
     qxfilemode_readwrite = 5,   // "w+b"
 };
 
+// Whether staging writes through a symbolic link of the target's name to
+// the file it names (what the user asked for by typing the link's name) or
+// refuses the link (a name the program made up, where a link may be planted).
+enum class qxlinks { follow, refuse };
+
 class qxfile {
 public:
     qxfile() = default;
@@ -61,6 +66,8 @@ public:
     // The same for a name that a model file gives, its units the model's
     // bytes (see qxplatform::nativemodelname).
     static int64_t sizebymodelname(const qxstring& name);
+    // Whether both names lead to one existing file (links followed).
+    static bool samefile(const qxstring& a, const qxstring& b);
     // The whole file into bytes; false when it cannot be opened or read.
     static bool readall(const qxstring& name, qxslist<uint8_t>& bytes);
 
@@ -91,7 +98,9 @@ struct qxstagedstream {
 // synced to a temporary file beside its target); commit then renames them
 // over their targets in staging order, one right after the other, and syncs
 // the folder. When a staging failed, commit touches no target; whatever was
-// not committed is removed by discard or on destruction.
+// not committed is removed by discard or on destruction. A file whose
+// target is one already staged in the set (two links to one file) is
+// refused: the later rename would silently undo the earlier one.
 class qxstagedfiles {
 public:
     qxstagedfiles() = default;
@@ -99,7 +108,7 @@ public:
     qxstagedfiles& operator=(const qxstagedfiles&) = delete;
     ~qxstagedfiles() { discard(); }
 
-    bool stage(const qxstring& name, const qxslist<uint8_t>& bytes);
+    bool stage(const qxstring& name, const qxslist<uint8_t>& bytes, qxlinks links = qxlinks::follow);
     // The string as UTF-8, as qxfile::writetext writes it.
     bool stagetext(const qxstring& name, const qxstring& text);
     // A file staged in pieces: open checks the target and creates the
@@ -107,7 +116,7 @@ public:
     // the stream's write adds the pieces; close syncs it and stages it in
     // the order closed (false, and the staging has failed, when any piece or
     // the sync failed).
-    bool open(const qxstring& name, qxstagedstream& stream);
+    bool open(const qxstring& name, qxstagedstream& stream, qxlinks links = qxlinks::follow);
     bool close(qxstagedstream& stream);
     // True when every staged file was put in place. Otherwise failed (when
     // given) is the index, in staging order, of the file that was not: 0
@@ -118,11 +127,21 @@ public:
     uint64_t count() const { return files_.size(); }
 
 private:
+    bool overlaps(const qxplatform::stagedfile& file) const;
+
     qxslist<qxplatform::stagedfile> files_;
+    qxslist<const qxplatform::stagedfile*> open_;  // streams opened and not yet closed
     bool failed_ = false;
 };
 
+// Names inside a model file came from a Windows program, so both a slash
+// and a backslash separate their folders on every system; a name of this
+// system's own (a command-line argument) goes by filedirectory and filetitle.
 namespace qxpath {
 qxstring directory(const qxstring& path);
 qxstring title(const qxstring& path);
+// The same, the folders separated as this system separates them (on POSIX
+// a backslash is part of a name).
+qxstring filedirectory(const qxstring& path);
+qxstring filetitle(const qxstring& path);
 }  // namespace qxpath

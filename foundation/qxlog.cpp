@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -39,6 +40,13 @@ struct logstate {
     // once.
     bool opened = false;
     bool reportedunopenable = false;
+    // The file's bytes of the line still open: a line goes to the file in
+    // one append once it is whole, so that two programs logging to one
+    // file interleave lines, never bytes.
+    char pending[maxoutputbytes];
+    uint64_t pendingcount = 0;
+
+    ~logstate();
 };
 
 logstate& state() {
@@ -101,7 +109,8 @@ void appendunsigned(qxstring& out, const char* conversion, uint32_t n, uint64_t 
 void appendfixed(qxstring& out, const char* conversion, uint32_t n, double value) {
     char format[16], buffer[64];
     if (!buildformat(conversion, n, "f", format)) return;
-    appendbytes(out, buffer, static_cast<int>(std::min<uint64_t>(qxprintfloat(buffer, sizeof buffer, format, value), 64)));
+    appendbytes(out, buffer,
+                static_cast<int>(std::min<uint64_t>(qxprintfloat(buffer, sizeof buffer, format, value), 64)));
 }
 #pragma GCC diagnostic pop
 
@@ -237,6 +246,34 @@ void appendfile(logstate& s, const char* bytes, uint64_t n) {
     file.close();
 }
 
+// The whole lines of the pending bytes and these go out in one append
+// (a message is at most maxoutputbytes, so together they stay within one
+// write of the file's buffer); the rest waits for its line end, or goes
+// out as it is once it alone fills the buffer.
+void appendlines(logstate& s, const char* bytes, uint64_t n) {
+    uint64_t whole = n;
+    while (whole > 0 && bytes[whole - 1] != '\n') --whole;
+    if (whole > 0) {
+        char out[2 * maxoutputbytes];
+        std::memcpy(out, s.pending, s.pendingcount);
+        std::memcpy(out + s.pendingcount, bytes, whole);
+        appendfile(s, out, s.pendingcount + whole);
+        s.pendingcount = 0;
+    }
+    const uint64_t rest = n - whole;
+    if (s.pendingcount + rest > maxoutputbytes) {
+        appendfile(s, s.pending, s.pendingcount);
+        s.pendingcount = 0;
+    }
+    std::memcpy(s.pending + s.pendingcount, bytes + whole, rest);
+    s.pendingcount += rest;
+}
+
+// A last line without its line end is written at the exit.
+logstate::~logstate() {
+    if (pendingcount) appendfile(*this, pending, pendingcount);
+}
+
 }  // namespace
 
 namespace qxlog {
@@ -275,7 +312,7 @@ void write(bool error, const qxhashedtext& source, const qxhashedtext& format, c
         const uint16_t u = s.history[l0 + i];
         bytes[i] = static_cast<char>(u < 128 ? u : '?');
     }
-    appendfile(s, bytes, n);
+    appendlines(s, bytes, n);
     if (s.consoleecho.load(std::memory_order_relaxed)) qxplatform::writeconsole(bytes, n);
 }
 
@@ -285,6 +322,7 @@ void init(bool consoleecho) {
     s.consoleecho.store(consoleecho, std::memory_order_relaxed);
     s.opened = true;
     s.reportedunopenable = false;
+    s.pendingcount = 0;  // of a log this start empties
     qxfile file;
     if (openlog(s, file, true)) file.close();
     s.history.reserve(historyreserve);
@@ -294,6 +332,8 @@ void init(bool consoleecho) {
 void setfilename(const qxstring& name) {
     logstate& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
+    if (s.pendingcount) appendfile(s, s.pending, s.pendingcount);  // the open line stays with its file
+    s.pendingcount = 0;
     s.filename = name;
 }
 

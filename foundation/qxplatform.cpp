@@ -203,9 +203,18 @@ uint64_t writerofname(const char* name) {
 
 using namespace internal;
 
+namespace {
+
+// Set once a write to standard output has failed (a pipe whose reader has
+// gone): the console is closed, the rest of the work goes on.
+std::atomic<bool> consoleclosed{false};
+
+}  // namespace
+
 void writeconsole(const void* bytes, uint64_t n) {
-    if (n) std::fwrite(bytes, 1, static_cast<size_t>(n), stdout);
-    std::fflush(stdout);
+    if (consoleclosed.load(std::memory_order_relaxed)) return;
+    const bool written = n == 0 || std::fwrite(bytes, 1, static_cast<size_t>(n), stdout) == n;
+    if (!written || std::fflush(stdout) != 0) consoleclosed.store(true, std::memory_order_relaxed);
 }
 
 void writeerror(const char* text) {
@@ -217,7 +226,7 @@ uint64_t commitstaged(stagedfile* files, uint64_t count) {
     holdinterrupts();
     uint64_t refused = count;
     for (uint64_t i = 0; i < count && refused == count; ++i)
-        if (files[i].temporary.empty() || !targetacceptable(files[i].target.data)) refused = i;
+        if (files[i].temporary.empty() || !targetacceptable(files[i].target.data, files[i].followlink)) refused = i;
     uint64_t placed = 0;
     while (refused == count && placed < count) {
         stagedfile& file = files[placed];

@@ -21,7 +21,8 @@ int64_t counterfrequency();
 uint64_t timestampcounter();
 
 // Writes the bytes to standard output and flushes, so that the text keeps
-// its place among other output of the process.
+// its place among other output of the process. After a failed write (a
+// closed pipe) nothing more is written there.
 void writeconsole(const void* bytes, uint64_t n);
 // The same for standard error (last words before an abort).
 void writeerror(const char* text);
@@ -44,7 +45,9 @@ bool nativename(const qxstring& name, qxslist<char>& out);
 bool nativemodelname(const qxstring& name, qxslist<char>& out);
 
 // fopen with a native name and a C mode string. A folder is never handed
-// out as a file: reading one would fail on every read and never reach its end.
+// out as a file: reading one would fail on every read and never reach its
+// end. For reading ("rb") only a regular file is opened, and opening never
+// blocks: a FIFO or a device (/dev/zero) is refused like a missing file.
 std::FILE* openfile(const char* nativename, const char* mode);
 
 // Opens a regular file of exactly this name for appending, created (0666
@@ -72,7 +75,11 @@ int64_t regularfilesize(const char* nativename);
 // a later start can tell a stale one from one being written.
 
 struct stagedfile {
-    qxslist<char> target;     // zero-terminated, a symbolic link resolved
+    // Cleared for names the user never typed (the batch's outputs, a default
+    // output name): a symbolic link of that name is then refused, not
+    // followed, so a planted link cannot redirect the write.
+    bool followlink = true;
+    qxslist<char> target;     // zero-terminated, a symbolic link resolved when followed
     qxslist<char> temporary;  // zero-terminated; empty once renamed or removed
     int slot = -1;            // its entry among the names an interrupt removes
 };
@@ -106,11 +113,27 @@ bool replacefile(const char* nativename, const void* bytes, uint64_t n);
 // SIGINT, SIGTERM and SIGHUP remove every temporary file being written and
 // then end the process as the signal would have (a signal the process was
 // started to ignore stays ignored); SIGXFSZ is ignored, so that a write past
-// the file-size limit fails instead of ending the process. Call at start.
+// the file-size limit fails instead of ending the process, and SIGPIPE, so
+// that a closed console (`| head`) ends console output only. Call at start.
 void catchinterrupts();
 
 // Removes temporary files of our naming in the current folder whose writing
 // process no longer runs. Call at start.
 void removestaletemporaries();
+// The same in another folder.
+void removestaletemporariesin(const char* folder);
+
+// Whether both names lead to one existing file (links followed).
+bool samefile(const char* a, const char* b);
+
+// Whether the unit separates folders in a file name: only '/' on POSIX,
+// where a backslash is an ordinary character of a name; both on Windows.
+inline bool isfolderseparator(uint16_t unit) {
+#ifdef _WIN32
+    return unit == '/' || unit == '\\';
+#else
+    return unit == '/';
+#endif
+}
 
 }  // namespace qxplatform

@@ -51,8 +51,9 @@ uint64_t processid();
 void raiseheld(int interrupt);
 // Async-signal-safe removal of a file.
 void removefile(const char* name);
-// Missing, or a writable regular file.
-bool targetacceptable(const char* target);
+// Missing, or a writable regular file; without followlink a symbolic link
+// of that name is refused.
+bool targetacceptable(const char* target, bool followlink);
 bool renameover(const char* from, const char* to);
 // Makes the renames of the folder holding target durable, where it can.
 void syncfolderof(const char* target);

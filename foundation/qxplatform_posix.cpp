@@ -50,7 +50,29 @@ bool nativename(const qxstring& name, qxslist<char>& out) { return encodename(na
 
 bool nativemodelname(const qxstring& name, qxslist<char>& out) { return encodename(name, true, out); }
 
+namespace {
+
+// Without O_NONBLOCK a FIFO would block the open until a writer came, and
+// a device such as /dev/zero would be read without end; neither is a file
+// of the user's, so only a regular file is handed out for reading.
+std::FILE* openregularforreading(const char* nativename) {
+    const int fd = open(nativename, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
+}
+
+}  // namespace
+
 std::FILE* openfile(const char* nativename, const char* mode) {
+    if (std::strcmp(mode, "rb") == 0) return openregularforreading(nativename);
     std::FILE* file = std::fopen(nativename, mode);
     if (!file) return nullptr;
     struct stat st;
@@ -145,11 +167,15 @@ void resolvetarget(const char* target, qxslist<char>& out) {
 // A target is either missing or a writable regular file: renaming over a
 // read-only file would silently defeat its protection, and a device, FIFO
 // or socket is a thing of the system, not a file of the user's.
-bool acceptabletarget(const char* target, struct stat& st, bool& exists) {
+// Without followlink the name itself must be missing or that file: a link
+// is refused, as it may lead anywhere. Root passes every access check, so
+// for root a file that no one may write counts as read-only too.
+bool acceptabletarget(const char* target, bool followlink, struct stat& st, bool& exists) {
     exists = false;
-    if (stat(target, &st) != 0) return errno == ENOENT;
+    if ((followlink ? stat(target, &st) : lstat(target, &st)) != 0) return errno == ENOENT;
     exists = true;
-    return S_ISREG(st.st_mode) && access(target, W_OK) == 0;
+    if (!S_ISREG(st.st_mode) || access(target, W_OK) != 0) return false;
+    return geteuid() != 0 || (st.st_mode & 0222) != 0;
 }
 
 // Created with 0666 so the system's file-creation mask applies as it
@@ -207,10 +233,10 @@ bool writerended(uint64_t pid, const char* name) {
 
 namespace internal {
 
-bool targetacceptable(const char* target) {
+bool targetacceptable(const char* target, bool followlink) {
     struct stat st;
     bool exists;
-    return acceptabletarget(target, st, exists);
+    return acceptabletarget(target, followlink, st, exists);
 }
 
 bool renameover(const char* from, const char* to) { return std::rename(from, to) == 0; }
@@ -237,10 +263,15 @@ void syncfolderof(const char* target) {
 
 std::FILE* beginstaged(const char* nativename, stagedfile& out) {
     discardstaged(out);
-    resolvetarget(nativename, out.target);
+    if (out.followlink) {
+        resolvetarget(nativename, out.target);
+    } else {
+        out.target.clear();
+        out.target.append(nativename, std::strlen(nativename) + 1);
+    }
     struct stat st;
     bool exists;
-    if (!acceptabletarget(out.target.data, st, exists)) return nullptr;
+    if (!acceptabletarget(out.target.data, out.followlink, st, exists)) return nullptr;
     const int fd = createtemporary(out.target.data, out);
     if (fd < 0) return nullptr;
     if (exists) keepownerandmode(fd, st);
@@ -276,18 +307,32 @@ void catchinterrupts() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, nullptr);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-void removestaletemporaries() {
-    DIR* folder = opendir(".");
-    if (!folder) return;
+void removestaletemporaries() { removestaletemporariesin("."); }
+
+void removestaletemporariesin(const char* foldername) {
+    const int at = open(foldername, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) return;
+    DIR* folder = fdopendir(at);
+    if (!folder) {
+        close(at);
+        return;
+    }
     while (const dirent* entry = readdir(folder)) {
         const uint64_t pid = writerofname(entry->d_name);
         if (pid == 0 || !writerended(pid, entry->d_name)) continue;
         struct stat st;
-        if (lstat(entry->d_name, &st) == 0 && S_ISREG(st.st_mode)) unlink(entry->d_name);
+        if (fstatat(at, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(at, entry->d_name, 0);
     }
     closedir(folder);
+}
+
+bool samefile(const char* a, const char* b) {
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace qxplatform

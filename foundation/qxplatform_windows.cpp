@@ -87,6 +87,19 @@ std::FILE* openfile(const char* nativename, const char* mode) {
         errno = EISDIR;
         return nullptr;
     }
+    // For reading, only a disk file: a named pipe or a device would block
+    // or never end.
+    if (std::strcmp(mode, "rb") == 0) {
+        HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return nullptr;
+        if (!isdiskfile(handle)) {
+            CloseHandle(handle);
+            errno = EINVAL;
+            return nullptr;
+        }
+        return streamof(handle, _O_RDONLY | _O_BINARY, "rb");
+    }
     return _wfopen(name.c_str(), wide(mode).c_str());
 }
 
@@ -149,14 +162,17 @@ void removefile(const char* name) {
     if (!wname.empty()) DeleteFileW(wname.c_str());
 }
 
-// Missing, or a writable regular file.
-bool targetacceptable(const char* target) {
+// Missing, or a writable regular file; without followlink a link (a
+// reparse point) is refused as well.
+bool targetacceptable(const char* target, bool followlink) {
     const DWORD attributes = attributesof(wide(target));
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     }
-    return !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY));
+    const DWORD refused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY |
+                          (followlink ? 0 : FILE_ATTRIBUTE_REPARSE_POINT);
+    return !(attributes & refused);
 }
 
 bool renameover(const char* from, const char* to) {
@@ -269,7 +285,7 @@ std::FILE* beginstaged(const char* nativename, stagedfile& out) {
     discardstaged(out);
     out.target.clear();
     out.target.append(nativename, std::strlen(nativename) + 1);
-    if (!targetacceptable(out.target.data)) return nullptr;
+    if (!targetacceptable(out.target.data, out.followlink)) return nullptr;
     HANDLE handle = createtemporary(out.target.data, out);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);
@@ -298,17 +314,42 @@ bool finishstaged(std::FILE* file, bool written, stagedfile& out) {
 
 void catchinterrupts() { SetConsoleCtrlHandler(oninterrupt, TRUE); }
 
-void removestaletemporaries() {
+void removestaletemporaries() { removestaletemporariesin("."); }
+
+void removestaletemporariesin(const char* folder) {
+    const std::wstring prefix = wide(folder) + L"\\";
+    if (prefix.size() < 2) return;
     WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW(L".*.qxpart", &entry);
+    HANDLE search = FindFirstFileW((prefix + L".*.qxpart").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
         const std::string name = narrow(entry.cFileName);
         const uint64_t pid = writerofname(name.c_str());
-        if (pid != 0 && writerended(pid, name.c_str())) DeleteFileW(entry.cFileName);
+        if (pid != 0 && writerended(pid, name.c_str())) DeleteFileW((prefix + entry.cFileName).c_str());
     } while (FindNextFileW(search, &entry));
     FindClose(search);
+}
+
+namespace {
+
+bool fileidentity(const char* name, BY_HANDLE_FILE_INFORMATION& info) {
+    const std::wstring wname = wide(name);
+    if (wname.empty()) return false;
+    HANDLE handle = CreateFileW(wname.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    return known;
+}
+
+}  // namespace
+
+bool samefile(const char* a, const char* b) {
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    return fileidentity(a, ia) && fileidentity(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
 }  // namespace qxplatform

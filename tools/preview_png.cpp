@@ -168,15 +168,6 @@ bool preview_encodepng(const preview_image& image, std::vector<uint8_t>& out) {
     return true;
 }
 
-bool preview_writepng(const char* path, const preview_image& image) {
-    std::vector<uint8_t> bytes;
-    if (!preview_encodepng(image, bytes)) return false;
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return (std::fclose(f) == 0) && written;
-}
-
 bool preview_decodepng(const std::vector<uint8_t>& bytes, preview_image& image) {
     pngheader header;
     std::vector<uint8_t> packed;

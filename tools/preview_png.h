@@ -7,7 +7,6 @@
 #include "tools/preview_image.h"
 
 bool preview_encodepng(const preview_image& image, std::vector<uint8_t>& out);
-bool preview_writepng(const char* path, const preview_image& image);
 
 // An 8-bit RGB or RGBA PNG without interlace (RGBA loses its alpha), as
 // the previews and most pictures are; false on anything else and on a

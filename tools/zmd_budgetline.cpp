@@ -20,7 +20,9 @@ std::string bytestext(uint64_t bytes) {
 
 }  // namespace
 
-std::string zmd_overbudgetline(const zmd_loaded& loaded) {
+std::string zmd_overbudgetline(const zmd_loaded& loaded, zmd_hints hints) {
+    const char* raise =
+        hints == zmd_hints::library ? " (zmd_options::maxmemory raises it)" : " (--max-memory BYTES raises it)";
     return "its object tree would take about " + bytestext(loaded.processmemory) + ", more than the memory budget of " +
-           bytestext(loaded.budget) + " (--max-memory BYTES raises it)";
+           bytestext(loaded.budget) + raise;
 }

@@ -3,8 +3,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "foundation/qxplatform.h"
@@ -12,6 +12,7 @@
 #include "tools/zmd_convert.h"
 #include "tools/zmd_convertprocess.h"
 #include "tools/zmd_pathtext.h"
+#include "tools/zmd_placefile.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +56,7 @@ struct batch {
 };
 
 void work(batch& b) {
-    for (size_t i; (i = b.next.fetch_add(1)) < b.models.size();) {
+    for (size_t i; !zmd_batchinterrupt() && (i = b.next.fetch_add(1)) < b.models.size();) {
         {
             std::lock_guard<std::mutex> g(b.lock);
             b.started[i] = clock_type::now();
@@ -98,17 +99,19 @@ void runall(batch& b, unsigned jobs, bool progress) {
         bool shown = false;
         std::unique_lock<std::mutex> g(b.lock);
         // Shown at least once, so a quick batch on a terminal still says what it did.
-        for (printprogress(b, shown); b.done < b.models.size(); printprogress(b, shown))
+        for (printprogress(b, shown); b.done < b.models.size() && !zmd_batchinterrupt(); printprogress(b, shown))
             b.changed.wait_for(g, std::chrono::milliseconds(200));
         if (shown) std::fputs("\r\033[K", stderr);
     }
     for (std::thread& t : workers) t.join();
 }
 
-bool writejson(const char* path, const std::string& text) {
-    std::ofstream out(zmd_path(path), std::ios::binary);
-    out << text;
-    return static_cast<bool>(out.flush());
+// The converter runs in its scratch folder, so a relative path to it is
+// made absolute here, where it was meant.
+std::string absoluteprogram(const std::string& program) {
+    std::error_code ec;
+    const fs::path p = fs::absolute(zmd_path(program), ec);
+    return ec ? program : zmd_text(p);
 }
 
 }  // namespace
@@ -129,9 +132,15 @@ int zmd_convert(const zmd_args& args) {
         return zmd_exitdamaged;
     }
     const zmd_convertsettings& settings = args.convert;
+    zmd_catchbatchinterrupts();
+    zmd_removebatchleftovers(zmd_path(outdir));
     std::vector<zmd_modelresult> results(models.size());
-    batch b(models, results, outdir, settings.converter ? settings.converter : defaultconverter(), settings);
+    batch b(models, results, outdir, absoluteprogram(settings.converter ? settings.converter : defaultconverter()),
+            settings);
     runall(b, jobcount(settings.jobs, models.size()), !settings.quiet && qxplatform::erroristerminal());
+    // Every worker has stopped its child and removed its scratch folder and
+    // staged files by now; nothing is placed after an interrupt.
+    if (const int interrupt = zmd_batchinterrupt()) zmd_endinterrupted(interrupt);
 
     unsigned counts[3] = {0, 0, 0};
     for (size_t i = 0; i < models.size(); ++i) {
@@ -142,9 +151,13 @@ int zmd_convert(const zmd_args& args) {
     const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     if (!settings.quiet)
         std::printf("converted %u, unchanged %u, failed %u, %.2f seconds\n", counts[0], counts[1], counts[2], seconds);
-    if (settings.json && !writejson(settings.json, zmd_jsonreport(models, results, seconds))) {
-        std::fprintf(stderr, "gurdo_zmd: cannot write %s\n", settings.json);
-        return zmd_exitdamaged;
+    if (settings.json) {
+        const std::string report = zmd_jsonreport(models, results, seconds);
+        std::string reason;
+        if (!zmd_placefile(settings.json, report.data(), report.size(), qxlinks::refuse, reason)) {
+            std::fprintf(stderr, "gurdo_zmd: cannot write %s: %s\n", settings.json, reason.c_str());
+            return zmd_exitdamaged;
+        }
     }
     return counts[2] ? zmd_exitdamaged : zmd_exitok;
 }

@@ -48,9 +48,11 @@ std::vector<std::string> zmd_probedtextures(const std::string& log, bool& conven
 // The ERROR lines of a log, without their time prefix.
 std::vector<std::string> zmd_errorlines(const std::string& log);
 
-// NAME.zmd and NAME.zmd.txt depend on the model and on depends, in Make syntax.
-std::string zmd_depfiletext(const std::string& zmd, const std::string& txt, const zmd_model& model,
-                            const std::vector<std::string>& depends);
+// NAME.zmd and NAME.zmd.txt depend on the model and on depends, in Make
+// syntax, into text; false with why in reason when a name holds a line end,
+// which Make cannot escape.
+bool zmd_depfiletext(const std::string& zmd, const std::string& txt, const zmd_model& model,
+                     const std::vector<std::string>& depends, std::string& text, std::string& reason);
 
 // The --json report.
 std::string zmd_jsonreport(const std::vector<zmd_model>& models, const std::vector<zmd_modelresult>& results,

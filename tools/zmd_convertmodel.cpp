@@ -1,6 +1,8 @@
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <system_error>
@@ -10,6 +12,7 @@
 #include "tools/zmd_convert.h"
 #include "tools/zmd_convertprocess.h"
 #include "tools/zmd_pathtext.h"
+#include "tools/zmd_placefile.h"
 
 namespace fs = std::filesystem;
 
@@ -19,12 +22,35 @@ namespace {
 // process; the workers take turns to replace files.
 std::mutex placing;
 
-std::string readwhole(const fs::path& p, bool& found) {
-    std::ifstream in(p, std::ios::binary);
-    found = static_cast<bool>(in);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+// Only a regular file is read, opened without blocking (the file layer
+// refuses a FIFO or device such as /dev/zero), and no more of it than its
+// size said: a name in the output folder may be anything.
+bool readwhole(const fs::path& p, std::string& text) {
+    text.clear();
+    const qxstring name = zmd_qxname(p);
+    const int64_t size = qxfile::size(name);
+    qxfile file;
+    if (size < 0 || !file.open(name, qxfilemode_read)) return false;
+    text.resize(static_cast<size_t>(size));
+    const uint64_t got = file.read(text.data(), static_cast<uint64_t>(size));
+    text.resize(static_cast<size_t>(got));
+    return got == static_cast<uint64_t>(size);
+}
+
+// Whether target is a regular file holding exactly bytes; read in pieces
+// and only when its size matches, so the check holds no second copy.
+bool samebytes(const fs::path& target, const std::string& bytes) {
+    const qxstring name = zmd_qxname(target);
+    if (qxfile::size(name) != static_cast<int64_t>(bytes.size())) return false;
+    qxfile file;
+    if (!file.open(name, qxfilemode_read)) return false;
+    char chunk[65536];
+    for (size_t at = 0; at < bytes.size();) {
+        const uint64_t want = std::min<uint64_t>(sizeof chunk, bytes.size() - at);
+        if (file.read(chunk, want) != want || std::memcmp(chunk, bytes.data() + at, want) != 0) return false;
+        at += want;
+    }
+    return file.read(chunk, 1) == 0;
 }
 
 qxslist<uint8_t> bytesof(const std::string& text) {
@@ -33,11 +59,9 @@ qxslist<uint8_t> bytesof(const std::string& text) {
     return bytes;
 }
 
-bool samebytes(const fs::path& target, const std::string& bytes) {
-    bool found = false;
-    const std::string old = readwhole(target, found);
-    return found && old == bytes;
-}
+// The batch's outputs all carry names it made up: a link planted at one
+// is refused, never written through.
+constexpr qxlinks batchlinks = qxlinks::refuse;
 
 // Whether a file of the model's folder may be one the convention probes
 // for: any "<something>_<channel><extension>". Gathering all of them needs
@@ -77,12 +101,13 @@ bool fillscratch(const zmd_model& model, const fs::path& scratch) {
     return true;
 }
 
-// Puts bytes at target unless they are already there; false when it failed.
-bool placeifchanged(const fs::path& target, const std::string& bytes, bool& changed) {
+// Puts bytes at target unless they are already there; false with why in
+// reason when it failed.
+bool placeifchanged(const fs::path& target, const std::string& bytes, bool& changed, std::string& reason) {
     changed = !samebytes(target, bytes);
     if (!changed) return true;
     std::lock_guard<std::mutex> turn(placing);
-    return qxfile::writeall(zmd_qxname(target), bytesof(bytes));
+    return zmd_placefile(zmd_text(target), bytes.data(), bytes.size(), batchlinks, reason);
 }
 
 void failwith(zmd_modelresult& r, const std::string& reason) {
@@ -113,11 +138,18 @@ void findtextures(const zmd_model& model, const std::string& log, zmd_modelresul
     if (convention) r.depends.push_back(model.folder);
 }
 
+bool stagebatchfile(qxstagedfiles& staged, const fs::path& target, const std::string& bytes, zmd_modelresult& r) {
+    errno = 0;
+    if (staged.stage(zmd_qxname(target), bytesof(bytes), batchlinks)) return true;
+    failwith(r, zmd_placefailure(zmd_text(target), batchlinks, errno));
+    return false;
+}
+
 // The pair goes in together at the very end: .zmd.txt first, then .zmd.
 bool placeoutputs(const fs::path& scratch, const fs::path& outdir, const zmd_model& model, zmd_modelresult& r) {
-    bool foundzmd = false, foundtxt = false;
-    const std::string zmd = readwhole(namedin(scratch, model.name, ".zmd"), foundzmd);
-    const std::string txt = readwhole(namedin(scratch, model.name, ".zmd.txt"), foundtxt);
+    std::string zmd, txt;
+    const bool foundzmd = readwhole(namedin(scratch, model.name, ".zmd"), zmd);
+    const bool foundtxt = readwhole(namedin(scratch, model.name, ".zmd.txt"), txt);
     if (!foundzmd || !foundtxt) {
         failwith(r, std::string("the converter wrote no ") + (foundtxt ? ".zmd" : ".zmd.txt"));
         return false;
@@ -130,10 +162,13 @@ bool placeoutputs(const fs::path& scratch, const fs::path& outdir, const zmd_mod
     r.zmdchanged = !samebytes(zmdpath, zmd);
     std::lock_guard<std::mutex> turn(placing);
     qxstagedfiles staged;
-    if (r.txtchanged && !staged.stage(zmd_qxname(txtpath), bytesof(txt))) return false;
-    if (r.zmdchanged && !staged.stage(zmd_qxname(zmdpath), bytesof(zmd))) return false;
-    if (!staged.commit()) {
-        failwith(r, "could not place " + zmd_text(zmdpath));
+    if (r.txtchanged && !stagebatchfile(staged, txtpath, txt, r)) return false;
+    if (r.zmdchanged && !stagebatchfile(staged, zmdpath, zmd, r)) return false;
+    uint64_t failed = 0;
+    errno = 0;
+    if (!staged.commit(&failed)) {
+        const fs::path& which = failed == 0 && r.txtchanged ? txtpath : zmdpath;
+        failwith(r, zmd_placefailure(zmd_text(which), batchlinks, errno));
         return false;
     }
     r.status = r.txtchanged || r.zmdchanged ? zmd_modelstatus::converted : zmd_modelstatus::unchanged;
@@ -147,6 +182,9 @@ std::string depfilename(const fs::path& outdir, const std::string& file) {
 
 void convertin(const fs::path& scratch, const zmd_model& model, const fs::path& outdir, const std::string& converter,
                const zmd_convertsettings& settings, zmd_modelresult& r) {
+    const std::string outtext = zmd_text(outdir);
+    if (settings.depfile && (outtext + model.source).find_first_of("\r\n") != std::string::npos)
+        return failwith(r, "--depfile: Make cannot name a file with a line end in its name");
     if (!fillscratch(model, scratch)) return failwith(r, "could not read " + model.source);
     std::vector<std::string> arguments{model.name + ".mqo"};
     if (settings.scale) arguments.push_back(settings.scale);
@@ -156,23 +194,34 @@ void convertin(const fs::path& scratch, const zmd_model& model, const fs::path& 
     r.signal = exit.signal;
     r.timedout = exit.timedout;
 
-    bool foundlog = false;
-    const std::string log = readwhole(scratch / "qx_mqo.log", foundlog);
-    bool logchanged = false;
-    if (foundlog) placeifchanged(namedin(outdir, model.name, ".log"), log, logchanged);
+    if (const int interrupt = zmd_batchinterrupt()) return failwith(r, "interrupted by " + zmd_signalname(interrupt));
+
+    std::string log;
+    const bool foundlog = readwhole(scratch / "qx_mqo.log", log);
     r.errors = zmd_errorlines(log);
     findtextures(model, log, r);
 
     const bool strictfail = settings.strict && !r.errors.empty();
-    if (r.exitcode != 0 || strictfail) return failwith(r, exitreason(r, settings.timeout));
-    if (!placeoutputs(scratch, outdir, model, r)) return;
-    if (settings.depfile) {
-        const std::string d = zmd_depfiletext(depfilename(outdir, model.name + ".zmd"),
-                                              depfilename(outdir, model.name + ".zmd.txt"), model, r.depends);
+    if (r.exitcode != 0 || strictfail) {
+        failwith(r, exitreason(r, settings.timeout));
+    } else if (placeoutputs(scratch, outdir, model, r) && settings.depfile) {
+        std::string d, reason;
         bool changed = false;
-        if (!placeifchanged(namedin(outdir, model.name, ".zmd.d"), d, changed))
-            failwith(r, "could not write " + model.name + ".zmd.d");
+        if (!zmd_depfiletext(depfilename(outdir, model.name + ".zmd"), depfilename(outdir, model.name + ".zmd.txt"),
+                             model, r.depends, d, reason) ||
+            !placeifchanged(namedin(outdir, model.name, ".zmd.d"), d, changed, reason))
+            failwith(r, "could not write " + model.name + ".zmd.d: " + reason);
     }
+    // Placed last, so that a log saying the conversion went well never
+    // stands beside outputs that were not placed.
+    if (!foundlog) return;
+    if (r.status == zmd_modelstatus::failed && r.exitcode == 0 && !strictfail)
+        log += "gurdo_zmd: the outputs were not placed: " + r.reason + "\n";
+    bool logchanged = false;
+    std::string reason;
+    if (!placeifchanged(namedin(outdir, model.name, ".log"), log, logchanged, reason) &&
+        r.status != zmd_modelstatus::failed)
+        failwith(r, "could not write " + model.name + ".log: " + reason);
 }
 
 }  // namespace
@@ -186,7 +235,7 @@ zmd_modelresult zmd_convertmodel(const zmd_model& model, const std::string& outd
         return r;
     }
     const fs::path out = zmd_path(outdir);
-    const std::string scratch = zmd_makescratch(out, model.name);
+    const std::string scratch = zmd_makescratch(out);
     if (scratch.empty()) {
         failwith(r, "could not make a scratch folder in " + outdir);
         return r;

@@ -17,7 +17,9 @@ struct zmd_childexit {
 
 // Runs program with arguments (UTF-8) in folder, its standard streams on
 // the null device and no other file of ours open in it, killed after
-// timeout seconds (0: no limit).
+// timeout seconds (0: no limit) together with every process it started
+// (POSIX: its process group, which it leads; Windows: its job). Not started
+// once the batch is interrupted.
 zmd_childexit zmd_runchild(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& folder, double timeout);
 
@@ -25,10 +27,25 @@ zmd_childexit zmd_runchild(const std::string& program, const std::vector<std::st
 // ("EXCEPTION_ACCESS_VIOLATION"), or its number.
 std::string zmd_signalname(int signal);
 
-// Creates ".NAME.convert-XXXXXX" in outdir, a new folder under a random
-// name (POSIX: open to this user only; Windows: with the permissions it
-// inherits from outdir); empty when it cannot.
-std::string zmd_makescratch(const std::filesystem::path& outdir, const std::string& name);
+// Creates ".qxconvert-PID-XXXXXX" in outdir, a new folder under a random
+// name holding this process's id (POSIX: open to this user only; Windows:
+// with the permissions it inherits from outdir); empty when it cannot. The
+// model's name is left out, so every name the converter takes fits.
+std::string zmd_makescratch(const std::filesystem::path& outdir);
+
+// Removes what batches that no longer run left in outdir: their scratch
+// folders and their staged files. A folder or file of a running process
+// is kept, whoever that process is.
+void zmd_removebatchleftovers(const std::filesystem::path& outdir);
+
+// SIGINT, SIGTERM and SIGHUP (Windows: the console's Ctrl+C and close)
+// stop every running child at once and mark the batch interrupted; the
+// workers then clean up and the batch ends by zmd_endinterrupted.
+void zmd_catchbatchinterrupts();
+// The interrupt that arrived, 0 when none did.
+int zmd_batchinterrupt();
+// Ends the process as the interrupt would have.
+[[noreturn]] void zmd_endinterrupted(int interrupt);
 
 // The folder of the running program, or "." when the system will not say.
 std::filesystem::path zmd_programfolder();

@@ -7,10 +7,14 @@
 #define _CRT_RAND_S
 #include <windows.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <system_error>
+
+#include "foundation/qxplatform.h"
 
 #include "tools/zmd_childcommandline.h"
 #include "tools/zmd_convertprocess.h"
@@ -70,8 +74,73 @@ DWORD milliseconds(double timeout) {
     return ms >= static_cast<double>(INFINITE - 1) ? INFINITE - 1 : static_cast<DWORD>(ms);
 }
 
-void waitfor(HANDLE process, double timeout, zmd_childexit& exit) {
+// ---- the running children's jobs, as an interrupt finds them ----
+
+constexpr int childslots = 1024;
+std::atomic<HANDLE> jobs[childslots];
+std::atomic<int> interrupted{0};
+
+int rememberjob(HANDLE job) {
+    for (int slot = 0; slot < childslots; ++slot) {
+        HANDLE expected = nullptr;
+        if (jobs[slot].compare_exchange_strong(expected, job)) return slot;
+    }
+    return -1;
+}
+
+void forgetjob(int slot) {
+    if (slot >= 0) jobs[slot].store(nullptr);
+}
+
+// Runs on a thread of its own: every child's job ends at once; the
+// workers then clean up and the main thread ends the process.
+BOOL WINAPI onbatchinterrupt(DWORD event) {
+    int expected = 0;
+    interrupted.compare_exchange_strong(expected, static_cast<int>(event) + 1);
+    for (std::atomic<HANDLE>& job : jobs)
+        if (HANDLE j = job.load()) TerminateJobObject(j, 1);
+    return TRUE;
+}
+
+// A job that ends whatever is left in it when its handle is closed, so a
+// child's own children go with it.
+HANDLE makejob() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+constexpr wchar_t scratchprefix[] = L".qxconvert-";
+
+DWORD batchofscratch(const std::wstring& name) {
+    const size_t n = sizeof scratchprefix / sizeof scratchprefix[0] - 1;
+    if (name.compare(0, n, scratchprefix) != 0) return 0;
+    size_t at = n;
+    DWORD pid = 0;
+    while (at < name.size() && name[at] >= L'0' && name[at] <= L'9' && at - n < 9) pid = pid * 10 + (name[at++] - L'0');
+    if (at == n || at >= name.size() || name[at] != L'-' || name.size() - at != 7) return 0;
+    return pid;
+}
+
+bool processended(DWORD pid) {
+    if (pid == GetCurrentProcessId()) return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return ended;
+}
+
+void waitfor(HANDLE process, HANDLE job, double timeout, zmd_childexit& exit) {
     if (WaitForSingleObject(process, milliseconds(timeout)) == WAIT_TIMEOUT) {
+        if (job) TerminateJobObject(job, 1);
         TerminateProcess(process, 1);
         WaitForSingleObject(process, INFINITE);
         exit.timedout = true;
@@ -99,6 +168,7 @@ bool randomsuffix(std::wstring& out) {
 zmd_childexit zmd_runchild(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& folder, double timeout) {
     zmd_childexit exit;
+    if (interrupted.load()) return exit;
     const std::wstring wprogram = wide(program), wfolder = wide(folder);
     std::wstring line = wide(zmd_childcommandline(program, arguments));
     HANDLE null = opennull();
@@ -112,15 +182,26 @@ zmd_childexit zmd_runchild(const std::string& program, const std::vector<std::st
     if (inherit.make(null)) {
         start.lpAttributeList = inherit.list;
         // The child stays on our console, so Ctrl+C reaches it as on a terminal.
-        exit.started =
-            CreateProcessW(wprogram.c_str(), line.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                           wfolder.c_str(), &start.StartupInfo, &child) != 0;
+        exit.started = CreateProcessW(wprogram.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                      EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED, nullptr, wfolder.c_str(),
+                                      &start.StartupInfo, &child) != 0;
     }
     CloseHandle(null);
     if (!exit.started) return exit;
+    // In its job before it runs, so nothing it starts escapes the job.
+    HANDLE job = makejob();
+    if (job && !AssignProcessToJobObject(job, child.hProcess)) {
+        CloseHandle(job);
+        job = nullptr;
+    }
+    const int slot = job ? rememberjob(job) : -1;
+    if (interrupted.load() && job) TerminateJobObject(job, 1);
+    ResumeThread(child.hThread);
     CloseHandle(child.hThread);
-    waitfor(child.hProcess, timeout, exit);
+    waitfor(child.hProcess, job, timeout, exit);
     CloseHandle(child.hProcess);
+    forgetjob(slot);
+    if (job) CloseHandle(job);
     return exit;
 }
 
@@ -147,8 +228,8 @@ std::string zmd_signalname(int signal) {
 // CreateDirectoryW fails on a name that exists, so a folder planted under
 // the name is never taken for ours. The folder gets the output folder's
 // inherited permissions, as every file the batch writes there does.
-std::string zmd_makescratch(const fs::path& outdir, const std::string& name) {
-    const fs::path stem = outdir / zmd_path("." + name + ".convert-");
+std::string zmd_makescratch(const fs::path& outdir) {
+    const fs::path stem = outdir / (scratchprefix + std::to_wstring(GetCurrentProcessId()) + L"-");
     std::wstring suffix;
     for (int tries = 0; tries < 100 && randomsuffix(suffix); ++tries) {
         const fs::path candidate = stem.native() + suffix;
@@ -157,6 +238,21 @@ std::string zmd_makescratch(const fs::path& outdir, const std::string& name) {
     }
     return std::string();
 }
+
+void zmd_removebatchleftovers(const fs::path& outdir) {
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(outdir, ec)) {
+        const DWORD pid = batchofscratch(e.path().filename().wstring());
+        if (pid > 0 && e.is_directory(ec) && !e.is_symlink(ec) && processended(pid)) fs::remove_all(e.path(), ec);
+    }
+    qxplatform::removestaletemporariesin(zmd_text(outdir).c_str());
+}
+
+void zmd_catchbatchinterrupts() { SetConsoleCtrlHandler(onbatchinterrupt, TRUE); }
+
+int zmd_batchinterrupt() { return interrupted.load(); }
+
+void zmd_endinterrupted(int) { ExitProcess(0xC000013A); }
 
 fs::path zmd_programfolder() {
     std::wstring self(MAX_PATH, L'\0');

@@ -43,16 +43,27 @@ std::string narrowed(const qxstring& s) {
     return out;
 }
 
-// Make's escapes for a path: blanks, '#' and '$'.
+// Make's escapes for a path: blanks, '#', '%' (which would make the rule
+// a pattern) and ':' (which would end its targets) take a backslash, '$'
+// is doubled. A drive's colon on Windows ("C:") is Make's own to read.
 std::string makepath(const std::string& path) {
     std::string out;
-    for (char c : path) {
-        if (c == ' ' || c == '#') out += '\\';
+    for (size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+#ifdef _WIN32
+        const bool drive = c == ':' && i == 1 && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z');
+#else
+        const bool drive = false;
+#endif
+        if (c == ' ' || c == '#' || c == '%' || (c == ':' && !drive)) out += '\\';
         if (c == '$') out += '$';
         out += c;
     }
     return out;
 }
+
+// Make has no escape for a line end in a name.
+bool hasnewline(const std::string& path) { return path.find_first_of("\r\n") != std::string::npos; }
 
 std::string jsontext(const std::string& text) {
     std::string out = "\"";
@@ -134,11 +145,20 @@ std::vector<std::string> zmd_errorlines(const std::string& log) {
     return errors;
 }
 
-std::string zmd_depfiletext(const std::string& zmd, const std::string& txt, const zmd_model& model,
-                            const std::vector<std::string>& depends) {
-    std::string out = makepath(zmd) + " " + makepath(txt) + ": " + makepath(model.source);
-    for (const std::string& d : depends) out += " \\\n  " + makepath(d);
-    return out + "\n";
+bool zmd_depfiletext(const std::string& zmd, const std::string& txt, const zmd_model& model,
+                     const std::vector<std::string>& depends, std::string& text, std::string& reason) {
+    std::vector<const std::string*> names{&zmd, &txt, &model.source};
+    for (const std::string& d : depends) names.push_back(&d);
+    for (const std::string* name : names) {
+        if (hasnewline(*name)) {
+            reason = "Make cannot name a file with a line end in its name: " + jsontext(*name);
+            return false;
+        }
+    }
+    text = makepath(zmd) + " " + makepath(txt) + ": " + makepath(model.source);
+    for (const std::string& d : depends) text += " \\\n  " + makepath(d);
+    text += "\n";
+    return true;
 }
 
 std::string zmd_jsonreport(const std::vector<zmd_model>& models, const std::vector<zmd_modelresult>& results,

@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "scene/qxxglexport.h"
 #include "tools/preview_png.h"
 #include "tools/preview_render.h"
 #include "tools/zmd_commands.h"
+#include "tools/zmd_placefile.h"
 #include "tools/zmd_scenemesh.h"
 
 namespace {
@@ -55,8 +57,13 @@ int zmd_preview(const zmd_args& args, const qxstring& key) {
 
     const preview_image image = preview_render(mesh, args.preview, caption(path, counts).c_str());
     const std::string output = args.output ? std::string(args.output) : defaultoutput(path);
-    if (!preview_writepng(output.c_str(), image)) {
-        std::fprintf(stderr, "gurdo_zmd: cannot write %s\n", output.c_str());
+    // The default name is one the user never typed: a link planted there
+    // is refused, never written through.
+    const qxlinks links = args.output ? qxlinks::follow : qxlinks::refuse;
+    std::vector<uint8_t> png;
+    std::string reason = "the picture could not be encoded";
+    if (!preview_encodepng(image, png) || !zmd_placefile(output, png.data(), png.size(), links, reason)) {
+        std::fprintf(stderr, "gurdo_zmd: cannot write %s: %s\n", output.c_str(), reason.c_str());
         return zmd_exitdamaged;
     }
     std::printf("%s\n", output.c_str());

@@ -53,12 +53,12 @@ qxstring keytext(const gurdo::zmd_options& options) {
 }
 
 void describe(const zmd_loaded& loaded, gurdo::zmd_result& result) {
-    result.message = zmd_statusline(loaded);
+    result.message = zmd_statusline(loaded, zmd_hints::library);
     if (!loaded.whole()) {
         result.status = static_cast<gurdo::zmd_status>(loaded.status);
     } else if (loaded.overbudget) {
         result.status = gurdo::zmd_status::overbudget;
-        result.message = "not read: " + zmd_overbudgetline(loaded);
+        result.message = "not read: " + zmd_overbudgetline(loaded, zmd_hints::library);
     } else if (loaded.roottype != qxtypeof<qxxglscene_impexp>()) {
         result.status = gurdo::zmd_status::notascene;
         if (loaded.roottype) {

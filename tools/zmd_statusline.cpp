@@ -4,9 +4,10 @@
 
 #include <cstdio>
 
-std::string zmd_statusline(const zmd_loaded& loaded) {
+std::string zmd_statusline(const zmd_loaded& loaded, zmd_hints hints) {
+    const char* key = hints == zmd_hints::library ? "zmd_options::key" : "--key-file";
     if (loaded.whole() && loaded.info.treeskipped) {
-        return "not checked: " + zmd_overbudgetline(loaded);
+        return "not checked: " + zmd_overbudgetline(loaded, hints);
     }
     if (loaded.whole()) {
         if (loaded.roottype) return "whole";
@@ -19,12 +20,12 @@ std::string zmd_statusline(const zmd_loaded& loaded) {
         return std::string("unreadable: ") + qxreadstatustext(loaded.status) + ": " + zmd_filefaulttext(loaded.fault);
     }
     if (loaded.status == qxreadstatus::keyneeded) {
-        return std::string("not checked: ") + qxreadstatustext(loaded.status) + " (use --key-file)";
+        return std::string("not checked: ") + qxreadstatustext(loaded.status) + " (use " + key + ")";
     }
     std::string line = std::string("damaged: ") + qxreadstatustext(loaded.status);
     // Some encrypted payloads look like plain ones until their checksum fails.
     if (loaded.status == qxreadstatus::badcompressedchecksum && !loaded.keygiven) {
-        line += "; if the file is encrypted, use --key-file";
+        line += std::string("; if the file is encrypted, use ") + key;
     }
     return line;
 }

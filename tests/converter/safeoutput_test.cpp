@@ -4,6 +4,7 @@
 // the mode and owner of a scene file it replaces.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -149,3 +150,86 @@ TEST(safeoutput, TextureProbesCountOnlyRegularFiles) {
 }
 
 }  // namespace
+
+// Two links to one file as the two outputs: the text would end up holding
+// the binary. Refused, nothing replaced.
+TEST(safeoutput, BothOutputsAsOneFileAreRefused) {
+    fs::path dir;
+    ASSERT_EQ(convertmodel("safeoutput_onefile", model, &dir).exitcode, 0);
+    writefile(dir / "shared", "kept");
+    fs::remove(dir / "model.zmd");
+    fs::remove(dir / "model.zmd.txt");
+    fs::create_symlink("shared", dir / "model.zmd");
+    fs::create_symlink("shared", dir / "model.zmd.txt");
+    const runresult run = convert(dir, {"model"});
+    EXPECT_EQ(run.exitcode, 1);
+    EXPECT_NE(logtext(run.console).find("are one file: neither is written"), std::string::npos) << run.console;
+    EXPECT_EQ(readfile(dir / "shared"), "kept");
+}
+
+// Only a regular file is a model: a FIFO would block the read for ever and
+// /dev/zero or /dev/urandom would never end. Each is taken as a missing
+// model, with its error line and exit code.
+TEST(safeoutput, AModelThatIsNotARegularFileIsNotRead) {
+    const fs::path missingdir = scratch("safeoutput_nomodel");
+    const runresult missing = convert(missingdir, {"model"});
+    for (specialkind kind : {specialkind::fifo, specialkind::linktodevice}) {
+        const fs::path dir = scratch("safeoutput_specialmodel");
+        if (!makespecial(kind, dir / "model.mqo")) continue;
+        const runresult run = convert(dir, {"model"});
+        EXPECT_EQ(run.exitcode, missing.exitcode) << specialname(kind);
+        EXPECT_NE(logtext(run.console).find("(mqo file 'model.mqo' not found)"), std::string::npos) << run.console;
+    }
+    const fs::path dir = scratch("safeoutput_randommodel");
+    fs::create_symlink("/dev/urandom", dir / "model.mqo");
+    EXPECT_EQ(convert(dir, {"model"}).exitcode, missing.exitcode);
+}
+
+// On POSIX a backslash is part of a file name, not a folder separator.
+TEST(safeoutput, ABackslashIsPartOfTheModelName) {
+    const fs::path dir = scratch("safeoutput_backslash");
+    writefile(dir / "back\\slash.mqo", model);
+    writefile(dir / "slash.zmd", "unrelated");
+    writefile(dir / "slash.mqo", model);
+    EXPECT_EQ(convert(dir, {"back\\slash"}).exitcode, 0);
+    EXPECT_TRUE(fs::exists(dir / "back\\slash.zmd"));
+    EXPECT_EQ(readfile(dir / "slash.zmd"), "unrelated");
+}
+
+// A console closed early (`| head -1`) ends console output only: the files
+// are written and the exit code is the conversion's.
+TEST(safeoutput, AClosedConsoleStopsOnlyTheConsole) {
+    const fs::path dir = scratch("safeoutput_sigpipe");
+    writefile(dir / "model.mqo", model);
+    qxtest::processrun shell;
+    shell.program = "/bin/sh";
+    // The converter's own status goes through a file: sh has no PIPESTATUS.
+    shell.arguments = {"-c", ""};
+    shell.arguments[1] =
+        "cd '" + dir.string() + "' && { '" + executable + "' model 1; echo $? > status; } | head -c 1 >/dev/null";
+    qxtest::runprogram(shell);
+    EXPECT_EQ(readfile(dir / "status"), "0\n");
+    EXPECT_TRUE(fs::exists(dir / "model.zmd"));
+    EXPECT_TRUE(fs::exists(dir / "model.zmd.txt"));
+    EXPECT_NE(readfile(dir / "qx_mqo.log").find("done exporting"), std::string::npos);
+}
+
+// Two converters in one folder share qx_mqo.log: lines interleave, but
+// each is whole (one of the converters, its prefix, its text).
+TEST(safeoutput, TwoConvertersInOneFolderWriteWholeLogLines) {
+    const fs::path dir = scratch("safeoutput_twologs");
+    writefile(dir / "a.mqo", model);
+    writefile(dir / "b.mqo", model);
+    qxtest::processrun shell;
+    shell.program = "/bin/sh";
+    shell.arguments = {"-c", "cd '" + dir.string() + "' && for i in 1 2 3 4 5 6; do '" + executable + "' a 1 & '" +
+                                 executable + "' b 1 & wait; done"};
+    qxtest::runprogram(shell);
+    const std::string log = readfile(dir / "qx_mqo.log");
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) continue;
+        // A whole line starts with its time prefix: digits and a colon.
+        EXPECT_TRUE(line.find(':') != std::string::npos && line.find(':') < 40) << "a torn line: " << line;
+    }
+}

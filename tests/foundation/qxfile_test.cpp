@@ -284,12 +284,13 @@ TEST(qxfile, FailedWritesLeaveTheTargetUntouched) {
     EXPECT_EQ(namesin(tmp.path()), (std::vector<std::string>{"folder", "scene.zmd"}));
 }
 
+// Root too, who passes every access check: a file no one may write is
+// read-only to the converter for everyone.
 TEST(qxfile, WriteAllRefusesATargetWithoutWritePermission) {
     scratchfolder tmp;
     const std::string target = tmp / "readonly.zmd";
     writefile(target, "protected");
     qxtest::makereadonly(target);
-    if (access(target.c_str(), W_OK) == 0) GTEST_SKIP() << "this user may write any file";
     EXPECT_FALSE(qxfile::writeall(q(target), bytelist("x")));
     EXPECT_EQ(qxfile::writetext(q(target), qxstring("x")), 0);
     EXPECT_EQ(readfile(target), "protected");

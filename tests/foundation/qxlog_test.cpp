@@ -200,11 +200,16 @@ TEST_F(qxlogtest, EmptyingTheHistoryKeepsAnOpenLineOpen) {
     while (qxlog::historycopy().length() <= 65536) qxlogf(src, qxht("%s "), line.c_str());
     std::filesystem::remove(file());
     qxlogf(src, qxht("continued\n"));  // emptied again, in the middle of a line
-    EXPECT_EQ(logged(), "continued\n") << "no prefix in the middle of a line";
+    // The open line reaches the file whole, with what of it was still
+    // waiting for its line end: only the line's own bytes, no prefix.
+    const std::string after = logged();
+    ASSERT_GE(after.size(), 10u);
+    EXPECT_EQ(after.substr(after.size() - 10), "continued\n");
+    EXPECT_EQ(after.find_first_not_of("h "), after.size() - 10) << "no prefix in the middle of a line";
     EXPECT_EQ(narrowed(qxlog::historycopy()), " continued\n");
 
     qxlogf(src, qxht("closed\n"));
-    EXPECT_EQ(logged(), "continued\n" + prefix() + "closed\n");
+    EXPECT_EQ(logged(), after + prefix() + "closed\n");
 }
 
 TEST_F(qxlogtest, MessagesFromManyThreadsStayWhole) {

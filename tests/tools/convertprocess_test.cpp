@@ -19,6 +19,9 @@
 
 #include "gurdo_zmd_testing.h"
 #ifndef _WIN32
+#include <signal.h>
+#include <unistd.h>
+
 #include "tests/support/specialfiles.h"
 #endif
 #include "tools/zmd_childcommandline.h"
@@ -35,6 +38,14 @@ namespace {
 const std::string japanese = "\xe6\xa8\xa1\xe5\x9e\x8b \xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88";  // 模型 テスト
 
 fs::path freshscratch(const std::string& name) { return qxtest::buildscratch("tools", name); }
+
+unsigned long ownprocessid() {
+#ifdef _WIN32
+    return GetCurrentProcessId();
+#else
+    return static_cast<unsigned long>(getpid());
+#endif
+}
 
 #ifdef _WIN32
 // A flat grid of n by n quads: enough faces that converting it takes a
@@ -114,25 +125,46 @@ TEST(ConvertProcess, RunsTheConverterUnderNamesInAnyScript) {
 }
 
 // The child must not be able to finish inside the limit however slow the
-// machine: on POSIX its model is a FIFO no one writes, so its read never
-// ends; Windows has none, and gets a grid far larger than the limit allows.
-TEST(ConvertProcess, AChildPastItsTimeLimitIsKilled) {
+// machine: on POSIX it is a wrapper that starts a long sleep of its own and
+// waits for it, as a script given as --converter may; the sleep must end
+// with the wrapper. Windows gets a grid far larger than the limit allows.
+TEST(ConvertProcess, AChildPastItsTimeLimitIsKilledWithWhatItStarted) {
     const fs::path folder = freshscratch("process_timeout");
 #ifdef _WIN32
     ASSERT_TRUE(writefile(folder / "grid.mqo", gridmqo(200)));
-#else
-    ASSERT_TRUE(qxtest::makefifo(folder / "grid.mqo"));
-#endif
     const zmd_childexit exit = zmd_runchild(converter, {"grid.mqo"}, zmd_text(folder), 0.05);
     EXPECT_TRUE(exit.started);
     EXPECT_TRUE(exit.timedout);
     EXPECT_EQ(exit.exitcode, -1);
     EXPECT_FALSE(fs::exists(folder / "grid.zmd"));
+#else
+    // The pid file is written before the wait, so the limit is far enough
+    // off only for the pid to be there; the wait itself never ends.
+    const zmd_childexit exit = zmd_runchild(
+        "/bin/sh", {"-c", "sleep 100000 & echo $! > sleeper.tmp && mv sleeper.tmp sleeper; wait"}, zmd_text(folder), 2);
+    EXPECT_TRUE(exit.started);
+    EXPECT_TRUE(exit.timedout);
+    EXPECT_EQ(exit.exitcode, -1);
+    const std::string text = fs::exists(folder / "sleeper") ? readfile(folder / "sleeper") : std::string();
+    if (text.empty()) GTEST_SKIP() << "the wrapper had not started its child within the limit";
+    const pid_t sleeper = static_cast<pid_t>(std::stol(text));
+    // Killed at once, but reaped by whoever adopted it: a zombie counts as gone.
+    bool gone = false;
+    for (int i = 0; i < 6000 && !gone; ++i) {
+        const fs::path proc = fs::path("/proc") / std::to_string(sleeper) / "stat";
+        const std::string stat = fs::exists(proc) ? readfile(proc) : std::string();
+        gone = kill(sleeper, 0) != 0 || stat.find(") Z") != std::string::npos;
+        if (!gone) usleep(10000);
+    }
+    EXPECT_TRUE(gone) << "the wrapper's own child ran on";
+#endif
 }
 
-TEST(ConvertProcess, EachScratchFolderIsNewAndNamedAfterItsModel) {
+// The name holds the batch's process id and not the model's name, so that
+// a model name as long as the converter takes still leaves room for it.
+TEST(ConvertProcess, EachScratchFolderIsNewAndNamedAfterItsBatch) {
     const fs::path out = freshscratch("process_scratch");
-    const std::string a = zmd_makescratch(out, japanese), b = zmd_makescratch(out, japanese);
+    const std::string a = zmd_makescratch(out), b = zmd_makescratch(out);
     ASSERT_FALSE(a.empty());
     ASSERT_FALSE(b.empty());
     EXPECT_NE(a, b);
@@ -142,10 +174,11 @@ TEST(ConvertProcess, EachScratchFolderIsNewAndNamedAfterItsModel) {
         EXPECT_TRUE(fs::is_empty(p)) << made;
         EXPECT_EQ(fs::weakly_canonical(p.parent_path()), fs::weakly_canonical(out));
         const std::string name = zmd_text(p.filename());
-        EXPECT_EQ(name.rfind("." + japanese + ".convert-", 0), 0u) << name;
-        EXPECT_EQ(name.size(), japanese.size() + 16) << name;  // six characters after the dash
+        const std::string prefix = ".qxconvert-" + std::to_string(ownprocessid()) + "-";
+        EXPECT_EQ(name.rfind(prefix, 0), 0u) << name;
+        EXPECT_EQ(name.size(), prefix.size() + 6) << name;  // six characters after the dash
     }
-    EXPECT_TRUE(zmd_makescratch(out / "missing", "m").empty());
+    EXPECT_TRUE(zmd_makescratch(out / "missing").empty());
 }
 
 TEST(ConvertProcess, ProgramFolderIsWhereThisProgramLies) {

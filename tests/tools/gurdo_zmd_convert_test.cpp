@@ -411,9 +411,29 @@ TEST(ConvertCommand, ProbedTexturesFollowTheConvertersMaterialLines) {
         28u);
 }
 
+// '%' would turn the rule into a pattern and ':' would end its targets;
+// Make has no escape for a line end, so a name with one is refused.
 TEST(ConvertCommand, DepfilePathsAreEscapedForMake) {
-    zmd_model model;
-    model.source = "my models/a#1.mqo";
-    EXPECT_EQ(zmd_depfiletext("out/a$.zmd", "out/a$.zmd.txt", model, {"my models"}),
-              "out/a$$.zmd out/a$$.zmd.txt: my\\ models/a\\#1.mqo \\\n  my\\ models\n");
+    const struct {
+        const char* source;
+        const char* folder;
+        const char* expected;  // null: refused
+    } cases[] = {
+        {"my models/a#1.mqo", "my models", "out/a$$.zmd out/a$$.zmd.txt: my\\ models/a\\#1.mqo \\\n  my\\ models\n"},
+        {"100%/a:b.mqo", "100%", "out/a$$.zmd out/a$$.zmd.txt: 100\\%/a\\:b.mqo \\\n  100\\%\n"},
+        {"two\nlines/a.mqo", "two\nlines", nullptr},
+        {"a.mqo", "cr\r", nullptr},
+    };
+    for (const auto& c : cases) {
+        zmd_model model;
+        model.source = c.source;
+        std::string text, reason;
+        const bool made = zmd_depfiletext("out/a$.zmd", "out/a$.zmd.txt", model, {c.folder}, text, reason);
+        EXPECT_EQ(made, c.expected != nullptr) << c.source;
+        if (c.expected) {
+            EXPECT_EQ(text, c.expected);
+        } else {
+            EXPECT_NE(reason.find("line end"), std::string::npos) << reason;
+        }
+    }
 }

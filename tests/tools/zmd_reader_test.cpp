@@ -24,6 +24,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// verify's line as the library gives it: the hint names the library's
+// option, which its callers set, not the command line's.
+std::string libraryline(std::string line) {
+    const size_t hint = line.find("--key-file");
+    return hint == std::string::npos ? line : line.replace(hint, 10, "zmd_options::key");
+}
+
+
 runresult zmd(const std::string& arguments) { return run(quote(inspector) + " " + arguments); }
 
 // What verify says of one file, without the "PATH: " before it.
@@ -113,7 +121,7 @@ TEST_F(ZmdReader, StatusLinesAreVerifys) {
         const std::string path = dir + "/" + c.name;
         if (c.bytes) writefile(path, c.content);
         const gurdo::zmd_result r = gurdo::zmd_read(path.c_str());
-        EXPECT_EQ(r.message, verifyline(path)) << c.name;
+        EXPECT_EQ(r.message, libraryline(verifyline(path))) << c.name;
         EXPECT_NE(r.status, gurdo::zmd_status::ok) << c.name;
         EXPECT_EQ(r.status == gurdo::zmd_status::unreadable, c.unreadable) << c.name;
         EXPECT_TRUE(r.scene.materials.empty() && r.scene.geometries.empty()) << c.name;
@@ -130,7 +138,8 @@ TEST_F(ZmdReader, KeyIsGivenAsBytes) {
 
     const gurdo::zmd_result nokey = gurdo::zmd_read(keyed.c_str());
     EXPECT_EQ(nokey.status, gurdo::zmd_status::keyneeded);
-    EXPECT_EQ(nokey.message, verifyline(keyed));
+    EXPECT_NE(verifyline(keyed).find("--key-file"), std::string::npos);
+    EXPECT_EQ(nokey.message, libraryline(verifyline(keyed)));
 
     gurdo::zmd_options options;
     options.key = "sesame";
@@ -149,6 +158,7 @@ TEST_F(ZmdReader, RootsThatAreNoScenesAndTheBudget) {
     const gurdo::zmd_result over = gurdo::zmd_read(cube.c_str(), tight);
     EXPECT_EQ(over.status, gurdo::zmd_status::overbudget);
     EXPECT_TRUE(over.message.starts_with("not read: its object tree would take about ")) << over.message;
+    EXPECT_TRUE(over.message.ends_with("(zmd_options::maxmemory raises it)")) << over.message;
     EXPECT_TRUE(over.scene.geometries.empty());
 
     qxxglmaterial_impexp material(qxstring("lonely"));
