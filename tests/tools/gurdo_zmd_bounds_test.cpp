@@ -160,7 +160,7 @@ TEST_F(GurdoZmdBounds, ATreeTooLargeForMemoryIsCheckedButNotFilled) {
     const runresult info = zmd("info " + quote(zmdfile), cap);
     EXPECT_EQ(info.exitcode, 0) << info.output;
     EXPECT_NE(info.output.find("  status      whole\n"), std::string::npos) << info.output;
-    EXPECT_NE(info.output.find("  contents    not listed: its object tree would take about "), std::string::npos)
+    EXPECT_NE(info.output.find("  contents    not listed: reading it would take about "), std::string::npos)
         << info.output;
     EXPECT_EQ(info.output.find("  geometries"), std::string::npos) << info.output;
 
@@ -181,7 +181,7 @@ TEST_F(GurdoZmdBounds, MaxMemorySetsTheBudget) {
 
     const runresult refused = zmd("dump " + quote(cube) + " --max-memory 1K");
     EXPECT_EQ(refused.exitcode, 1);
-    EXPECT_NE(refused.output.find("not dumped: its object tree would take about "), std::string::npos)
+    EXPECT_NE(refused.output.find("not dumped: reading it would take about "), std::string::npos)
         << refused.output;
     EXPECT_NE(refused.output.find("more than the memory budget of 1024 bytes"), std::string::npos) << refused.output;
     EXPECT_EQ(zmd("preview " + quote(cube) + " --max-memory 1024").exitcode, 1);
