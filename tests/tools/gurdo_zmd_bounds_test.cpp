@@ -181,8 +181,7 @@ TEST_F(GurdoZmdBounds, MaxMemorySetsTheBudget) {
 
     const runresult refused = zmd("dump " + quote(cube) + " --max-memory 1K");
     EXPECT_EQ(refused.exitcode, 1);
-    EXPECT_NE(refused.output.find("not dumped: reading it would take about "), std::string::npos)
-        << refused.output;
+    EXPECT_NE(refused.output.find("not dumped: reading it would take about "), std::string::npos) << refused.output;
     EXPECT_NE(refused.output.find("more than the memory budget of 1024 bytes"), std::string::npos) << refused.output;
     EXPECT_EQ(zmd("preview " + quote(cube) + " --max-memory 1024").exitcode, 1);
     EXPECT_FALSE(fs::exists(dir + "/cube.preview.png"));
@@ -312,5 +311,46 @@ TEST_F(GurdoZmdBounds, TheEstimateCoversTheMeasuredPeak) {
         EXPECT_GT(peak, 0u);
         EXPECT_LE(peak, estimate) << peak << " bytes measured, " << estimate << " estimated";
     }
+}
+// A tree far over the budget is still checked, as it is decompressed, by
+// verify and info, within the budget; damage at its very end is found.
+TEST_F(GurdoZmdBounds, VerifyChecksATreeLargerThanItsBudget) {
+    if (convertertest::sanitized) GTEST_SKIP() << "the sanitizers' shadow memory is no part of the estimate";
+    const uint64_t n = 3000000;
+    const std::string whole = dir + "/many.zmd", damaged = dir + "/damaged.zmd";
+    {
+        // Dropped before the measuring: a forked child counts the pages it
+        // shares with this process.
+        qxslist<uint8_t> tree = emptygeometries(n);
+        writecompressed(whole, tree);
+        qxstorele64(tree.data + tree.count - 16, 40);  // the last geometry overruns its list
+        writecompressed(damaged, tree);
+    }
+    const std::string budget = " --max-memory 40M";
+    const struct {
+        std::string file;
+        std::string status;
+        int exitcode;
+    } cases[] = {
+        {whole, "whole", 0},
+        {damaged, "damaged: block extents do not fit their parent", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const runresult verified = zmd("verify " + quote(c.file) + budget);
+        EXPECT_EQ(verified.exitcode, c.exitcode);
+        EXPECT_EQ(verified.output, c.file + ": " + c.status + "\n");
+        const runresult info = zmd("info " + quote(c.file) + budget);
+        EXPECT_NE(info.output.find("  status      " + c.status + "\n"), std::string::npos) << info.output;
+        for (const char* command : {"verify", "info"}) {
+            const uint64_t peak =
+                peakof(quote(inspector) + " " + command + " " + quote(c.file) + budget + " >/dev/null 2>&1");
+            EXPECT_GT(peak, 0u);
+            EXPECT_LE(peak, uint64_t(40) << 20) << command << ": " << peak << " bytes measured";
+        }
+    }
+    const runresult info = zmd("info " + quote(whole) + budget);
+    EXPECT_NE(info.output.find("  contents    not listed: reading it would take about "), std::string::npos)
+        << info.output;
 }
 #endif
