@@ -287,31 +287,43 @@ TEST_F(GurdoZmdBounds, TheEstimateCoversTheMeasuredPeak) {
     const size_t tree = listed.output.find("  tree        ");
     ASSERT_NE(tree, std::string::npos) << listed.output;
     const uint64_t unwrap = 2 * fs::file_size(scene) + std::stoull(listed.output.substr(tree + 14)) + (32 << 20);
-    const runresult refused = zmd("dump " + quote(scene) + " --max-memory " + std::to_string(unwrap));
-    const std::string about = "would take about ";
-    const size_t at = refused.output.find(about);
-    ASSERT_NE(at, std::string::npos) << refused.output;
-    const double mib = std::stod(refused.output.substr(at + about.size()));
-    const uint64_t estimate = static_cast<uint64_t>(mib * (1 << 20));
-    const std::string budget = " --max-memory " + std::to_string(estimate + (1 << 20));
-    for (const char* command : {"verify", "info", "dump"}) {
-        SCOPED_TRACE(command);
-        const std::string line = quote(inspector) + " " + command + " " + quote(scene) + budget +
-                                 (std::string(command) == "dump" || std::string(command) == "preview"
-                                      ? " -o " + quote(dir + "/out." + command)
-                                      : "") +
-                                 " >/dev/null 2>&1";
-        EXPECT_EQ(zmd(std::string(command) + " " + quote(scene) + budget +
-                      (std::string(command) == "dump" || std::string(command) == "preview"
-                           ? " -o " + quote(dir + "/out2." + command)
-                           : ""))
-                      .exitcode,
-                  0);
-        const uint64_t peak = peakof(line);
+    // The estimate a command states when the budget is just too small for it.
+    const auto estimateof = [&](const std::string& command, uint64_t budget) -> uint64_t {
+        const runresult refused = zmd(command + " " + quote(scene) + " --max-memory " + std::to_string(budget) +
+                                      " -o " + quote(dir + "/refused"));
+        const std::string about = "would take about ";
+        const size_t at = refused.output.find(about);
+        EXPECT_NE(at, std::string::npos) << refused.output;
+        if (at == std::string::npos) return 0;
+        return static_cast<uint64_t>(std::stod(refused.output.substr(at + about.size())) * (1 << 20));
+    };
+    const uint64_t estimate = estimateof("dump", unwrap);
+    ASSERT_GT(estimate, 0u);
+    // Drawing adds its triangles and pixels to the filled tree.
+    const uint64_t drawing = estimateof("preview", estimate + (1 << 20));
+    EXPECT_GT(drawing, estimate);
+    const struct {
+        const char* command;
+        uint64_t estimate;
+        const char* output;
+    } cases[] = {
+        {"verify", estimate, ""},
+        {"info", estimate, ""},
+        {"dump", estimate, "out.txt"},
+        {"preview", drawing, "out.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string arguments = std::string(c.command) + " " + quote(scene) + " --max-memory " +
+                                      std::to_string(c.estimate + (1 << 20)) +
+                                      (*c.output ? " -o " + quote(dir + "/" + c.output) : "");
+        EXPECT_EQ(zmd(arguments).exitcode, 0);
+        const uint64_t peak = peakof(quote(inspector) + " " + arguments + " >/dev/null 2>&1");
         EXPECT_GT(peak, 0u);
-        EXPECT_LE(peak, estimate) << peak << " bytes measured, " << estimate << " estimated";
+        EXPECT_LE(peak, c.estimate) << peak << " bytes measured, " << c.estimate << " estimated";
     }
 }
+
 // A tree far over the budget is still checked, as it is decompressed, by
 // verify and info, within the budget; damage at its very end is found.
 TEST_F(GurdoZmdBounds, VerifyChecksATreeLargerThanItsBudget) {
