@@ -10,6 +10,7 @@
 #include "tools/zmd_convert.h"
 #include "tools/zmd_convertprocess.h"
 #include "tools/zmd_pathtext.h"
+#include "tools/zmd_samefile.h"
 
 namespace fs = std::filesystem;
 
@@ -114,24 +115,25 @@ void findtextures(const zmd_model& model, const std::string& log, zmd_modelresul
 }
 
 // The pair goes in together at the very end: .zmd.txt first, then .zmd.
+// Both are compared and copied in pieces, never held whole.
 bool placeoutputs(const fs::path& scratch, const fs::path& outdir, const zmd_model& model, zmd_modelresult& r) {
-    bool foundzmd = false, foundtxt = false;
-    const std::string zmd = readwhole(namedin(scratch, model.name, ".zmd"), foundzmd);
-    const std::string txt = readwhole(namedin(scratch, model.name, ".zmd.txt"), foundtxt);
-    if (!foundzmd || !foundtxt) {
-        failwith(r, std::string("the converter wrote no ") + (foundtxt ? ".zmd" : ".zmd.txt"));
+    const fs::path newzmd = namedin(scratch, model.name, ".zmd"), newtxt = namedin(scratch, model.name, ".zmd.txt");
+    std::error_code zmdec, txtec;
+    const uintmax_t zmdsize = fs::file_size(newzmd, zmdec), txtsize = fs::file_size(newtxt, txtec);
+    if (zmdec || txtec) {
+        failwith(r, std::string("the converter wrote no ") + (txtec ? ".zmd.txt" : ".zmd"));
         return false;
     }
-    r.zmdbytes = static_cast<int64_t>(zmd.size());
-    r.txtbytes = static_cast<int64_t>(txt.size());
+    r.zmdbytes = static_cast<int64_t>(zmdsize);
+    r.txtbytes = static_cast<int64_t>(txtsize);
     const fs::path zmdpath = namedin(outdir, model.name, ".zmd");
     const fs::path txtpath = namedin(outdir, model.name, ".zmd.txt");
-    r.txtchanged = !samebytes(txtpath, txt);
-    r.zmdchanged = !samebytes(zmdpath, zmd);
+    r.txtchanged = !zmd_samefile(txtpath, newtxt);
+    r.zmdchanged = !zmd_samefile(zmdpath, newzmd);
     std::lock_guard<std::mutex> turn(placing);
     qxstagedfiles staged;
-    if (r.txtchanged && !staged.stage(zmd_qxname(txtpath), bytesof(txt))) return false;
-    if (r.zmdchanged && !staged.stage(zmd_qxname(zmdpath), bytesof(zmd))) return false;
+    if (r.txtchanged && !zmd_stagecopy(staged, newtxt, txtpath)) return false;
+    if (r.zmdchanged && !zmd_stagecopy(staged, newzmd, zmdpath)) return false;
     if (!staged.commit()) {
         failwith(r, "could not place " + zmd_text(zmdpath));
         return false;
