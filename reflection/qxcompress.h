@@ -50,6 +50,21 @@ bool compress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t 
 // bytes are actually decoded, so a false size claim cannot make it allocate
 // more than the data produce. False after an error line with the source
 // "qxcompress"; unknown methods return false silently.
-bool decompress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint64_t expectedsize);
+// reservable is what the caller can afford output to take at once: when
+// expectedsize is within it, output is reserved for exactly that and never
+// grows, else it grows with the decoded bytes, never beyond expectedsize.
+bool decompress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint64_t expectedsize,
+                uint64_t reservable = 0);
+
+// The same decoding a piece at a time, for a reader that looks at the bytes
+// as they come and keeps none of them: decodebegin, decodesome until done,
+// then decodeend for the verdict decompress would give (with its error
+// line). input must outlive the decoder.
+struct decoder;
+decoder* decodebegin(const qxslist<uint8_t>& input, uint32_t method, uint64_t expectedsize);
+// Up to room bytes into out; 0 when nothing came this time (see decodedone).
+uint64_t decodesome(decoder* d, uint8_t* out, uint64_t room);
+bool decodedone(const decoder* d);
+bool decodeend(decoder* d);
 
 }  // namespace qxcompress

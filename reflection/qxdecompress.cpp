@@ -64,12 +64,6 @@ bool reportstatus(int status) {
 // claimed size alone; beyond that it grows with the bytes actually decoded.
 uint64_t plausiblesize(uint64_t inputsize) { return inputsize * 16 + chunksize; }
 
-void reserveplausible(qxslist<uint8_t>& output, uint64_t inputsize, uint64_t expectedsize) {
-    const uint64_t plausible = plausiblesize(inputsize);
-    output.clear();
-    output.reserve(expectedsize < plausible ? expectedsize : plausible);
-}
-
 // The codec's parameters as a checked framing header records them.
 lzham_decompress_params lzhamparams(const qxslist<uint8_t>& input) {
     qxassert(input.size() >= qxlzhamframe_size);
@@ -83,12 +77,12 @@ lzham_decompress_params lzhamparams(const qxslist<uint8_t>& input) {
 }
 
 // The output area is the decoder's window: no ring buffer, one copy less.
-// Used when the claimed size is plausible for the input, so that the up-front
-// allocation is bounded by the input.
+// Used when the claimed size is plausible for the input or within what the
+// caller can afford, so that the up-front allocation is bounded by either.
 lzham_decompress_status_t decodeinplace(lzham_decompress_params params, const qxslist<uint8_t>& input,
                                         qxslist<uint8_t>& output, uint64_t expectedsize, uint64_t& position,
                                         bool& overlong) {
-    qxassert(expectedsize > 0 && expectedsize <= plausiblesize(input.size()));
+    qxassert(expectedsize > 0);
     qxassert(position <= input.size());
     params.m_decompress_flags |= LZHAM_DECOMP_FLAG_OUTPUT_UNBUFFERED;
     lzham_decompress_state_ptr state = lzham_decompress_init(&params);
@@ -110,50 +104,12 @@ lzham_decompress_status_t decodeinplace(lzham_decompress_params params, const qx
     return status;
 }
 
-// Through the decoder's own window in 64 KiB pieces: output grows only with
-// the bytes actually decoded, whatever size was claimed.
-lzham_decompress_status_t decodeinpieces(const lzham_decompress_params& params, const qxslist<uint8_t>& input,
-                                         qxslist<uint8_t>& output, uint64_t expectedsize, uint64_t& position,
-                                         bool& overlong) {
-    qxassert(position <= input.size());
-    lzham_decompress_state_ptr state = lzham_decompress_init(&params);
-    if (!state) return LZHAM_DECOMP_STATUS_FAILED_INITIALIZING;
-    reserveplausible(output, input.size(), expectedsize);
-    static thread_local uint8_t chunk[chunksize];
-    lzham_decompress_status_t status;
-    for (;;) {
-        size_t insize = size_t(input.size() - position);
-        size_t outsize = chunksize;
-        status = lzham_decompress(state, input.data + position, &insize, chunk, &outsize, true);
-        position += insize;
-        if (outsize > expectedsize - output.size()) {
-            overlong = true;
-            break;
-        }
-        output.append(chunk, outsize);
-        if (status >= LZHAM_DECOMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) break;
-        // All input is given at once: a call that moves nothing would only repeat.
-        if (insize == 0 && outsize == 0) {
-            status = LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES;
-            break;
-        }
-    }
-    lzham_decompress_deinit(state);
-    return status;
-}
-
-bool decompresslzham(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint64_t expectedsize) {
-    if (!headerisvalid(input, expectedsize)) {
-        qxlogerror(source, qxht("LZHAM framing header is damaged\n"));
-        return false;
-    }
-    const lzham_decompress_params params = lzhamparams(input);
+// The in-place decoding of a stream whose header was checked.
+bool decompressinplace(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint64_t expectedsize) {
     uint64_t position = qxlzhamframe_size;
     bool overlong = false;
-    const bool plausible = expectedsize > 0 && expectedsize <= plausiblesize(input.size());
     const lzham_decompress_status_t status =
-        plausible ? decodeinplace(params, input, output, expectedsize, position, overlong)
-                  : decodeinpieces(params, input, output, expectedsize, position, overlong);
+        decodeinplace(lzhamparams(input), input, output, expectedsize, position, overlong);
     if (overlong) return reportoverlong(expectedsize);
     if (status != LZHAM_DECOMP_STATUS_SUCCESS) return reportstatus(int(status));
     if (position != input.size()) return reporttrailing(input.size() - position);
@@ -161,55 +117,183 @@ bool decompresslzham(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, ui
     return true;
 }
 
-bool decompressdeflate(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint64_t expectedsize) {
-    z_stream z;
-    std::memset(&z, 0, sizeof z);
-    if (inflateInit(&z) != Z_OK) {
-        qxlogerror(source, qxht("failed to init decompressor\n"));
-        return false;
-    }
-    reserveplausible(output, input.size(), expectedsize);
-    static thread_local uint8_t chunk[chunksize];
-    uint64_t inleft = input.size();
-    z.next_in = input.data;
-    int zstatus = Z_OK;
+}  // namespace
+
+// One stream being decoded: LZHAM through the codec's own window, deflate
+// through zlib's, each handing out what it decodes and checking, as it goes,
+// that the stream yields no more than its stated size.
+struct decoder {
+    uint32_t method = method_lzham;
+    const qxslist<uint8_t>* input = nullptr;
+    uint64_t expectedsize = 0;
+    uint64_t produced = 0;
+    bool done = false;
+    bool badheader = false;
     bool overlong = false;
-    while (zstatus == Z_OK) {
-        const uInt inpiece = uInt(inleft < zlibpiece ? inleft : zlibpiece);
-        z.avail_in = inpiece;
-        z.next_out = chunk;
-        z.avail_out = chunksize;
-        zstatus = inflate(&z, Z_NO_FLUSH);
-        const uint64_t consumed = inpiece - z.avail_in;
-        const uint64_t produced = chunksize - z.avail_out;
-        inleft -= consumed;
-        if (produced > expectedsize - output.size()) {
-            overlong = true;
-            break;
-        }
-        output.append(chunk, produced);
-        // No progress is possible only when the input has run out.
-        if (zstatus == Z_BUF_ERROR) zstatus = (consumed || produced) ? Z_OK : Z_BUF_ERROR;
+    bool failedinit = false;
+    // LZHAM
+    lzham_decompress_state_ptr state = nullptr;
+    uint64_t position = 0;
+    lzham_decompress_status_t lzhamstatus = LZHAM_DECOMP_STATUS_NOT_FINISHED;
+    // deflate
+    z_stream z;
+    uint64_t inleft = 0;
+    int zstatus = Z_OK;
+};
+
+namespace {
+
+uint64_t lzhamsome(decoder& d, uint8_t* out, uint64_t room) {
+    const qxslist<uint8_t>& input = *d.input;
+    size_t insize = size_t(input.size() - d.position);
+    size_t outsize = size_t(room);
+    d.lzhamstatus = lzham_decompress(d.state, input.data + d.position, &insize, out, &outsize, true);
+    d.position += insize;
+    if (outsize > d.expectedsize - d.produced) {
+        d.overlong = d.done = true;
+        return 0;
     }
-    inflateEnd(&z);
-    if (overlong) return reportoverlong(expectedsize);
-    if (zstatus != Z_STREAM_END) return reportstatus(zstatus);
-    if (inleft != 0) return reporttrailing(inleft);
-    if (output.size() != expectedsize) return reportsize(output.size(), expectedsize);
-    return true;
+    d.produced += outsize;
+    if (d.lzhamstatus >= LZHAM_DECOMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE) {
+        d.done = true;
+    } else if (insize == 0 && outsize == 0) {
+        // All input is given at once: a call that moves nothing would only repeat.
+        d.lzhamstatus = LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES;
+        d.done = true;
+    }
+    return outsize;
+}
+
+uint64_t deflatesome(decoder& d, uint8_t* out, uint64_t room) {
+    const uInt inpiece = uInt(d.inleft < zlibpiece ? d.inleft : zlibpiece);
+    const uInt outpiece = uInt(room < zlibpiece ? room : zlibpiece);
+    d.z.avail_in = inpiece;
+    d.z.next_out = out;
+    d.z.avail_out = outpiece;
+    d.zstatus = inflate(&d.z, Z_NO_FLUSH);
+    const uint64_t consumed = inpiece - d.z.avail_in;
+    const uint64_t produced = outpiece - d.z.avail_out;
+    d.inleft -= consumed;
+    if (produced > d.expectedsize - d.produced) {
+        d.overlong = d.done = true;
+        return 0;
+    }
+    d.produced += produced;
+    // No progress is possible only when the input has run out.
+    if (d.zstatus == Z_BUF_ERROR) d.zstatus = (consumed || produced) ? Z_OK : Z_BUF_ERROR;
+    if (d.zstatus != Z_OK) d.done = true;
+    return produced;
+}
+
+// Appends everything the decoder yields, reserving only what the input can
+// plausibly hold and growing no further than the stated size.
+bool decodeinto(decoder* d, qxslist<uint8_t>& output, uint64_t expectedsize) {
+    while (!decodedone(d)) {
+        if (output.capacity - output.count < chunksize && output.capacity < expectedsize) {
+            const uint64_t grown = qxslist<uint8_t>::grown(output.capacity);
+            output.reserve(grown < expectedsize ? grown : expectedsize);
+        }
+        const uint64_t room = output.capacity - output.count;
+        // Past the stated size: one chunk of scratch tells overlong from done.
+        static thread_local uint8_t spare[chunksize];
+        uint8_t* out = room ? output.data + output.count : spare;
+        const uint64_t n = decodesome(d, out, room ? room : chunksize);
+        if (room) output.count += n;  // plain bytes, all written by the decoder
+    }
+    return decodeend(d);
 }
 
 }  // namespace
 
-bool decompress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint64_t expectedsize) {
-    switch (method) {
-        case method_lzham:
-            return decompresslzham(input, output, expectedsize);
-        case method_deflate:
-            return decompressdeflate(input, output, expectedsize);
-        default:
-            return false;
+decoder* decodebegin(const qxslist<uint8_t>& input, uint32_t method, uint64_t expectedsize) {
+    decoder* d = new decoder;
+    d->method = method;
+    d->input = &input;
+    d->expectedsize = expectedsize;
+    if (method == method_lzham) {
+        if (!headerisvalid(input, expectedsize)) {
+            d->badheader = d->done = true;
+            return d;
+        }
+        const lzham_decompress_params params = lzhamparams(input);
+        d->state = lzham_decompress_init(&params);
+        d->position = qxlzhamframe_size;
+        if (!d->state) d->failedinit = d->done = true;
+        return d;
     }
+    std::memset(&d->z, 0, sizeof d->z);
+    if (inflateInit(&d->z) != Z_OK) {
+        d->failedinit = d->done = true;
+        return d;
+    }
+    d->z.next_in = input.data;
+    d->inleft = input.size();
+    return d;
+}
+
+uint64_t decodesome(decoder* d, uint8_t* out, uint64_t room) {
+    if (d->done || room == 0) return 0;
+    return d->method == method_lzham ? lzhamsome(*d, out, room) : deflatesome(*d, out, room);
+}
+
+bool decodedone(const decoder* d) { return d->done; }
+
+bool decodeend(decoder* d) {
+    bool ok = false;
+    const uint64_t inputsize = d->input->size();
+    if (d->method == method_lzham) {
+        if (d->state) lzham_decompress_deinit(d->state);
+        if (d->badheader) {
+            qxlogerror(source, qxht("LZHAM framing header is damaged\n"));
+        } else if (d->failedinit) {
+            reportstatus(int(LZHAM_DECOMP_STATUS_FAILED_INITIALIZING));
+        } else if (d->overlong) {
+            reportoverlong(d->expectedsize);
+        } else if (d->lzhamstatus != LZHAM_DECOMP_STATUS_SUCCESS) {
+            reportstatus(int(d->lzhamstatus));
+        } else if (d->position != inputsize) {
+            reporttrailing(inputsize - d->position);
+        } else if (d->produced != d->expectedsize) {
+            reportsize(d->produced, d->expectedsize);
+        } else {
+            ok = true;
+        }
+    } else if (d->failedinit) {
+        qxlogerror(source, qxht("failed to init decompressor\n"));
+    } else {
+        inflateEnd(&d->z);
+        if (d->overlong) {
+            reportoverlong(d->expectedsize);
+        } else if (d->zstatus != Z_STREAM_END) {
+            reportstatus(d->zstatus);
+        } else if (d->inleft != 0) {
+            reporttrailing(d->inleft);
+        } else if (d->produced != d->expectedsize) {
+            reportsize(d->produced, d->expectedsize);
+        } else {
+            ok = true;
+        }
+    }
+    delete d;
+    return ok;
+}
+
+bool decompress(const qxslist<uint8_t>& input, qxslist<uint8_t>& output, uint32_t method, uint64_t expectedsize,
+                uint64_t reservable) {
+    if (method != method_lzham && method != method_deflate) return false;
+    const bool affordable =
+        expectedsize > 0 && (expectedsize <= plausiblesize(input.size()) || expectedsize <= reservable);
+    if (method == method_lzham) {
+        if (!headerisvalid(input, expectedsize)) {
+            qxlogerror(source, qxht("LZHAM framing header is damaged\n"));
+            return false;
+        }
+        if (affordable) return decompressinplace(input, output, expectedsize);
+    }
+    const uint64_t plausible = plausiblesize(input.size());
+    output.clear();
+    output.reserve(affordable || expectedsize < plausible ? expectedsize : plausible);
+    return decodeinto(decodebegin(input, method, expectedsize), output, expectedsize);
 }
 
 }  // namespace qxcompress

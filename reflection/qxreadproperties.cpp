@@ -1,5 +1,7 @@
 #include "reflection/qxreadproperties.h"
 
+#include <cstring>
+
 #include "foundation/qxassert.h"
 #include "foundation/qxbytes.h"
 #include "foundation/qxfile.h"
@@ -72,8 +74,16 @@ failure checkrootblock(const uint8_t* data, uint64_t size, uint64_t& roottype) {
 
 // ---- filling an object through its descriptors ----------------------------
 
-struct filler {
+// The tree's bytes as the filler reads them: always forwards, each head
+// and value once.
+struct wholetree {
     const uint8_t* data;
+    const uint8_t* span(uint64_t at, uint64_t) const { return data + at; }
+};
+
+template <typename Tree>
+struct filler {
+    Tree& tree;
     // Checking only: each list element and pointee is filled into an object
     // of its own that is dropped once checked, so nothing of the tree is kept.
     bool scratch = false;
@@ -104,7 +114,9 @@ struct filler {
         if (depth > qxreadmaxdepth) return failat(qxreadstatus::toodeep, from);
         while (from < to) {
             if (to - from < qxblockheadsize) return failat(qxreadstatus::badblock, from);
-            const qxblockhead h = headat(data, from, to);
+            const uint8_t* head = tree.span(from, qxblockheadsize);
+            if (!head) return failat(qxreadstatus::badblock, from);
+            const qxblockhead h = qxloadblockhead(head);
             const qx2propertyinfo* property = findproperty(type, h.name);
             uint64_t length = 0;
             const failure f = property ? member(*property, object, h, from, to - from, depth, length)
@@ -137,7 +149,9 @@ struct filler {
     failure value(const qx2propertyinfo& property, void* object, const qxblockhead& h, uint64_t at, uint64_t room,
                   uint64_t& length) const {
         if (!qxvaluefits(h, room)) return failat(qxreadstatus::badblock, at);
-        if (!property.readbinary(data, at + qxblockheadsize, h.extenta - qxblockheadsize, object)) {
+        const uint64_t size = h.extenta - qxblockheadsize;
+        const uint8_t* bytes = tree.span(at + qxblockheadsize, size);
+        if (!bytes || !property.readbinary(bytes, 0, size, object)) {
             return failat(qxreadstatus::badvalue, at);
         }
         length = h.extentb;
@@ -166,7 +180,9 @@ struct filler {
         const uint64_t to = at + h.extenta;
         for (uint64_t index = 0; from < to; ++index) {
             if (to - from < qxblockheadsize) return failat(qxreadstatus::badblock, from);
-            const qxblockhead e = headat(data, from, to);
+            const uint8_t* head = tree.span(from, qxblockheadsize);
+            if (!head) return failat(qxreadstatus::badblock, from);
+            const qxblockhead e = qxloadblockhead(head);
             if (e.type != elementtype->id || e.name != h.name) return failat(qxreadstatus::typemismatch, from);
             if (!qxcontainerfits(e, to - from)) return failat(qxreadstatus::badblock, from);
             const failure f = scratch && property.islist() ? scratchelement(property, object, e, from, depth)
@@ -350,7 +366,244 @@ failure fill(const uint8_t* block, uint64_t size, qxtyped_pointer root, bool scr
     failure f = checkrootblock(block, size, roottype);
     if (failed(f)) return f;
     if (!root.type || !root.object || roottype != root.type->id) return failat(qxreadstatus::wrongroottype, 0);
-    return filler{block, scratch}.members(root.type, root.object, qxblockheadsize, size, 1);
+    wholetree tree{block};
+    return filler<wholetree>{tree, scratch}.members(root.type, root.object, qxblockheadsize, size, 1);
+}
+
+// ---- checking a tree as it is decompressed --------------------------------
+
+// The rules of checkrootblock applied to the tree's bytes as they pass, the
+// open containers kept as the offsets where they end.
+struct extentwalk {
+    uint64_t size = 0;  // the stated size of the tree
+    uint64_t ends[qxreadmaxdepth + 1] = {};
+    uint32_t open = 0;  // containers whose body is being read
+    bool rooted = false;
+    uint64_t position = 0;  // bytes seen
+    uint64_t next = 0;      // where the next head starts; bytes before it are a value's data
+    uint8_t head[qxblockheadsize] = {};
+    uint32_t headbytes = 0;
+    uint64_t roottype = 0;
+    failure f;
+    bool finished = false;
+
+    explicit extentwalk(uint64_t treesize) : size(treesize) {
+        if (size < qxblockheadsize) f = failat(qxreadstatus::badrootblock, 0);
+    }
+
+    // Closes the containers that end where the next head would start.
+    void close() {
+        while (open && ends[open - 1] == next) --open;
+        if (rooted && open == 0) finished = true;
+        if (!finished && ends[open - 1] - next < qxblockheadsize) f = failat(qxreadstatus::badblock, next);
+    }
+
+    void takehead() {
+        const qxblockhead h = qxloadblockhead(head);
+        headbytes = 0;
+        if (!rooted) {
+            if (h.name != qxblocktag_object || h.extenta != size || !qxcontainerfits(h, size) ||
+                qxisbasictypeid(h.type)) {
+                f = failat(qxreadstatus::badrootblock, 0);
+                return;
+            }
+            roottype = h.type;
+            rooted = true;
+            ends[open++] = size;
+            next = qxblockheadsize;
+            close();
+            return;
+        }
+        const uint64_t room = ends[open - 1] - next;
+        if (qxisbasictypeid(h.type)) {
+            if (!qxvaluefits(h, room)) {
+                f = failat(qxreadstatus::badblock, next);
+                return;
+            }
+            next += h.extentb;
+        } else {
+            if (!qxcontainerfits(h, room)) {
+                f = failat(qxreadstatus::badblock, next);
+                return;
+            }
+            if (open + 1 > qxreadmaxdepth) {
+                f = failat(qxreadstatus::toodeep, next + qxblockheadsize);
+                return;
+            }
+            ends[open++] = next + h.extenta;
+            next += qxblockheadsize;
+        }
+        close();
+    }
+
+    void feed(const uint8_t* bytes, uint64_t n) {
+        while (n && !failed(f) && !finished) {
+            if (position < next) {
+                const uint64_t skipped = next - position < n ? next - position : n;
+                bytes += skipped;
+                n -= skipped;
+                position += skipped;
+                continue;
+            }
+            const uint64_t want = qxblockheadsize - headbytes;
+            const uint64_t taken = want < n ? want : n;
+            for (uint64_t i = 0; i < taken; ++i) head[headbytes++] = bytes[i];
+            bytes += taken;
+            n -= taken;
+            position += taken;
+            if (headbytes == qxblockheadsize) takehead();
+        }
+    }
+};
+
+constexpr uint64_t streampiece = 65536;
+
+// The decompressed tree as the filler asks for it: only the bytes from the
+// block it is at onwards are kept, so what is held stays within one value
+// and one piece of the decoder's output.
+struct streamedtree {
+    qxcompress::decoder* decoder;
+    uint64_t maxheld;
+    extentwalk walk;
+    qxslist<uint8_t> held;  // bytes [start, start + held.count) of the tree
+    uint64_t start = 0;
+    uint64_t keepfrom = 0;  // nothing before it is asked for again
+    uint32_t crc = 0;
+    bool toolarge = false;  // a value would have taken more than maxheld
+    uint64_t most = 0;
+
+    streamedtree(qxcompress::decoder* d, uint64_t size, uint64_t limit) : decoder(d), maxheld(limit), walk(size) {}
+    streamedtree(const streamedtree&) = delete;
+    streamedtree& operator=(const streamedtree&) = delete;
+
+    bool more() {
+        if (qxcompress::decodedone(decoder)) return false;
+        const uint64_t dropped = keepfrom - start < held.count ? keepfrom - start : held.count;
+        if (dropped) {
+            std::memmove(held.data, held.data + dropped, held.count - dropped);
+            held.count -= dropped;
+            start += dropped;
+        }
+        if (held.capacity - held.count < streampiece) {
+            const uint64_t grown = qxslist<uint8_t>::grown(held.capacity);
+            held.reserve(grown > held.count + streampiece ? grown : held.count + streampiece);
+            if (held.capacity > most) most = held.capacity;
+        }
+        uint8_t* piece = held.data + held.count;
+        const uint64_t n = qxcompress::decodesome(decoder, piece, streampiece);
+        crc = qxcrc32(piece, n, crc);
+        walk.feed(piece, n);
+        held.count += n;
+        return true;
+    }
+
+    const uint8_t* span(uint64_t at, uint64_t n) {
+        if (at < keepfrom) return nullptr;  // the filler only reads forwards
+        keepfrom = at;
+        if (n > maxheld) {
+            toolarge = true;
+            return nullptr;
+        }
+        while (start + held.count < at + n) {
+            if (!more()) return nullptr;
+        }
+        return held.data + (at - start);
+    }
+
+    // The rest of the stream, for its checksum and extents.
+    void drain() {
+        keepfrom = start + held.count;
+        while (more()) keepfrom = start + held.count;
+    }
+};
+
+// The payload of a compressed file checked as it is decompressed: the same
+// failures in the same order as unwrapcompressed, checkrootblock and a
+// scratch fill, though the tree is never whole in memory.
+failure streamcompressed(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfileinfo& info,
+                         qxstreamcheck& check) {
+    recordview r;
+    failure f = readrecord(file, r);
+    if (failed(f)) return f;
+    info.sizeuncompressed = r.sizeuncompressed;
+    info.sizecompressed = r.sizecompressed;
+    info.checksumuncompressed = r.checksumuncompressed;
+    info.checksumcompressed = r.checksumcompressed;
+    info.haschecksums = true;
+    qxslist<uint8_t> compressed;
+    f = plainpayload(r, key, info, compressed);
+    if (failed(f)) return f;
+    const bool lzham = lzhamframed(compressed);
+    info.mode = lzham ? qxpropertymode_lzham : qxpropertymode_deflate;
+    // The decoder's window is part of what is held; LZHAM's grows with the
+    // output up to the dictionary the header names.
+    uint64_t window = uint64_t(1) << 15;
+    if (lzham && compressed.size() >= qxlzhamframe_size) {
+        const uint32_t dictlog2 = qxloadle32(compressed.data + qxlzhamframe_dictlog2at);
+        window = dictlog2 < 40 ? uint64_t(1) << dictlog2 : UINT64_MAX;
+        if (window > r.sizeuncompressed) window = r.sizeuncompressed;
+    }
+    check.held = window;
+    if (window > check.maxheld) {
+        info.treeskipped = true;
+        return failure{};
+    }
+    streamedtree tree(qxcompress::decodebegin(compressed, lzham ? qxcompress::method_lzham : qxcompress::method_deflate,
+                                              r.sizeuncompressed),
+                      r.sizeuncompressed, check.maxheld - window);
+    failure typed;
+    const uint8_t* head = r.sizeuncompressed >= qxblockheadsize ? tree.span(0, qxblockheadsize) : nullptr;
+    const uint64_t roottype = head ? qxloadblockhead(head).type : 0;
+    check.roottype = head && check.findroottype && !qxisbasictypeid(roottype) ? check.findroottype(roottype) : nullptr;
+    if (check.roottype && !failed(tree.walk.f)) {
+        filler<streamedtree>::scratchobject root(check.roottype);
+        if (root.object) {
+            typed = filler<streamedtree>{tree, true}.members(check.roottype, root.object, qxblockheadsize,
+                                                             r.sizeuncompressed, 1);
+        }
+    }
+    tree.drain();
+    check.held += tree.most;
+    if (!qxcompress::decodeend(tree.decoder)) return failat(qxreadstatus::decompressionfailed, qxrecord_payloadat);
+    info.checksumuncompressedok = tree.crc == r.checksumuncompressed;
+    if (!info.checksumuncompressedok) return failat(qxreadstatus::baduncompressedchecksum, qxrecord_compressed.at);
+    if (failed(tree.walk.f)) return tree.walk.f;
+    info.roottypeid = tree.walk.roottype;
+    if (!check.roottype) return failure{};
+    check.typeschecked = !tree.toolarge;
+    return tree.toolarge ? failure{} : typed;
+}
+
+failure streamcheck(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfileinfo& info, qxstreamcheck& check) {
+    info = qxpropertyfileinfo{};
+    check.roottype = nullptr;
+    check.typeschecked = false;
+    check.held = 0;
+    info.filesize = file.size();
+    if (file.size() < 2 * qxblockheadsize) return failat(qxreadstatus::badfileblock, 0);
+    const qxblockhead h = headat(file.data, 0, file.size());
+    if (h.name != qxblocktag_file || h.extenta != file.size() || !qxcontainerfits(h, file.size())) {
+        return failat(qxreadstatus::badfileblock, 0);
+    }
+    if (h.type == qxtypeid_qxfile_compressed) return streamcompressed(file, key, info, check);
+    // Uncompressed: the tree is checked where it lies in the file.
+    info.mode = qxpropertymode_uncompressed;
+    info.sizeuncompressed = info.sizecompressed = file.size() - qxfile_rootat;
+    if (headat(file.data, qxfile_rootat, file.size()).type != h.type) {
+        return failat(qxreadstatus::badrootblock, qxfile_rootat);
+    }
+    const uint8_t* tree = file.data + qxfile_rootat;
+    failure f = infile(checkrootblock(tree, info.sizeuncompressed, info.roottypeid), info);
+    if (failed(f)) return f;
+    check.roottype = check.findroottype ? check.findroottype(info.roottypeid) : nullptr;
+    if (!check.roottype) return failure{};
+    check.typeschecked = true;
+    filler<wholetree>::scratchobject root(check.roottype);
+    if (!root.object) return failure{};
+    wholetree whole{tree};
+    return infile(
+        filler<wholetree>{whole, true}.members(check.roottype, root.object, qxblockheadsize, info.sizeuncompressed, 1),
+        info);
 }
 
 }  // namespace
@@ -407,6 +660,11 @@ qxreadstatus qxcheckrootblock(const uint8_t* block, uint64_t size, const qxtypei
     const failure f = fill(block, size, {roottype, root}, true);
     if (root) roottype->destroyobject(root);
     return report(f, name);
+}
+
+qxreadstatus qxstreamcheckproperties(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfileinfo& info,
+                                     qxstreamcheck& check, const qxstring& name) {
+    return report(streamcheck(file, key, info, check), name);
 }
 
 qxreadstatus qxparseproperties(const qxslist<uint8_t>& file, qxtyped_pointer root, const qxstring& key,

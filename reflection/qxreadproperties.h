@@ -84,6 +84,27 @@ qxreadstatus qxreadrootblock(const uint8_t* block, uint64_t size, qxtyped_pointe
 qxreadstatus qxcheckrootblock(const uint8_t* block, uint64_t size, const qxtypeinfo* roottype,
                               const qxstring& name = qxstring());
 
+// How a check that streams the tree goes, and what it found.
+struct qxstreamcheck {
+    // The root type's descriptors by its identifier: null (or a type it
+    // returns null for) checks everything but the member types.
+    const qxtypeinfo* (*findroottype)(uint64_t id) = nullptr;
+    // Bytes of the tree held at once: the decoder's window, one piece of its
+    // output and the largest value. A window above it leaves the tree
+    // unchecked (info.treeskipped); a value above it leaves the member types
+    // unchecked (typeschecked false).
+    uint64_t maxheld = UINT64_MAX;
+    const qxtypeinfo* roottype = nullptr;
+    bool typeschecked = false;
+    uint64_t held = 0;  // the most that was held at once
+};
+
+// Every check of qxinspectproperties followed by qxcheckrootblock, with the
+// same status, on the tree as it is decompressed: what is held besides the
+// file is the decrypted payload and check.held, however large the tree.
+qxreadstatus qxstreamcheckproperties(const qxslist<uint8_t>& file, const qxstring& key, qxpropertyfileinfo& info,
+                                     qxstreamcheck& check, const qxstring& name = qxstring());
+
 // Inspection and filling in one, from the bytes of a file or from a path.
 qxreadstatus qxparseproperties(const qxslist<uint8_t>& file, qxtyped_pointer root, const qxstring& key,
                                qxpropertyfileinfo* info = nullptr, const qxstring& name = qxstring());

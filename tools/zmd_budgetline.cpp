@@ -1,11 +1,9 @@
-// What the commands say when a tree is too large to fill.
+// What the commands say when reading a file would take more than the budget.
 #include <cstdio>
 
 #include "tools/zmd_statusline.h"
 
-namespace {
-
-std::string bytestext(uint64_t bytes) {
+std::string zmd_bytestext(uint64_t bytes) {
     char text[64];
     const double mib = static_cast<double>(bytes) / (1u << 20);
     if (bytes < (uint64_t(1) << 20)) {
@@ -18,11 +16,9 @@ std::string bytestext(uint64_t bytes) {
     return text;
 }
 
-}  // namespace
-
 std::string zmd_overbudgetline(const zmd_loaded& loaded, zmd_hints hints) {
     const char* raise =
         hints == zmd_hints::library ? " (zmd_options::maxmemory raises it)" : " (--max-memory BYTES raises it)";
-    return "its object tree would take about " + bytestext(loaded.processmemory) + ", more than the memory budget of " +
-           bytestext(loaded.budget) + raise;
+    return "reading it would take about " + zmd_bytestext(loaded.processmemory) + ", more than the memory budget of " +
+           zmd_bytestext(loaded.budget) + raise;
 }

@@ -13,6 +13,7 @@
 #include "tools/zmd_convertprocess.h"
 #include "tools/zmd_pathtext.h"
 #include "tools/zmd_placefile.h"
+#include "tools/zmd_samefile.h"
 
 namespace fs = std::filesystem;
 
@@ -51,12 +52,6 @@ bool samebytes(const fs::path& target, const std::string& bytes) {
         at += want;
     }
     return file.read(chunk, 1) == 0;
-}
-
-qxslist<uint8_t> bytesof(const std::string& text) {
-    qxslist<uint8_t> bytes;
-    bytes.append(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    return bytes;
 }
 
 // The batch's outputs all carry names it made up: a link planted at one
@@ -138,32 +133,33 @@ void findtextures(const zmd_model& model, const std::string& log, zmd_modelresul
     if (convention) r.depends.push_back(model.folder);
 }
 
-bool stagebatchfile(qxstagedfiles& staged, const fs::path& target, const std::string& bytes, zmd_modelresult& r) {
+bool stagebatchcopy(qxstagedfiles& staged, const fs::path& from, const fs::path& target, zmd_modelresult& r) {
     errno = 0;
-    if (staged.stage(zmd_qxname(target), bytesof(bytes), batchlinks)) return true;
+    if (zmd_stagecopy(staged, from, target, batchlinks)) return true;
     failwith(r, zmd_placefailure(zmd_text(target), batchlinks, errno));
     return false;
 }
 
 // The pair goes in together at the very end: .zmd.txt first, then .zmd.
+// Both are compared and copied in pieces, never held whole.
 bool placeoutputs(const fs::path& scratch, const fs::path& outdir, const zmd_model& model, zmd_modelresult& r) {
-    std::string zmd, txt;
-    const bool foundzmd = readwhole(namedin(scratch, model.name, ".zmd"), zmd);
-    const bool foundtxt = readwhole(namedin(scratch, model.name, ".zmd.txt"), txt);
-    if (!foundzmd || !foundtxt) {
-        failwith(r, std::string("the converter wrote no ") + (foundtxt ? ".zmd" : ".zmd.txt"));
+    const fs::path newzmd = namedin(scratch, model.name, ".zmd"), newtxt = namedin(scratch, model.name, ".zmd.txt");
+    std::error_code zmdec, txtec;
+    const uintmax_t zmdsize = fs::file_size(newzmd, zmdec), txtsize = fs::file_size(newtxt, txtec);
+    if (zmdec || txtec) {
+        failwith(r, std::string("the converter wrote no ") + (txtec ? ".zmd.txt" : ".zmd"));
         return false;
     }
-    r.zmdbytes = static_cast<int64_t>(zmd.size());
-    r.txtbytes = static_cast<int64_t>(txt.size());
+    r.zmdbytes = static_cast<int64_t>(zmdsize);
+    r.txtbytes = static_cast<int64_t>(txtsize);
     const fs::path zmdpath = namedin(outdir, model.name, ".zmd");
     const fs::path txtpath = namedin(outdir, model.name, ".zmd.txt");
-    r.txtchanged = !samebytes(txtpath, txt);
-    r.zmdchanged = !samebytes(zmdpath, zmd);
+    r.txtchanged = !zmd_samefile(txtpath, newtxt);
+    r.zmdchanged = !zmd_samefile(zmdpath, newzmd);
     std::lock_guard<std::mutex> turn(placing);
     qxstagedfiles staged;
-    if (r.txtchanged && !stagebatchfile(staged, txtpath, txt, r)) return false;
-    if (r.zmdchanged && !stagebatchfile(staged, zmdpath, zmd, r)) return false;
+    if (r.txtchanged && !stagebatchcopy(staged, newtxt, txtpath, r)) return false;
+    if (r.zmdchanged && !stagebatchcopy(staged, newzmd, zmdpath, r)) return false;
     uint64_t failed = 0;
     errno = 0;
     if (!staged.commit(&failed)) {

@@ -23,6 +23,22 @@ void fill(const qxslist<uint8_t>& payload, const qxstring& name, zmd_loaded& loa
     }
 }
 
+const qxtypeinfo* knownroot(uint64_t id) { return zmd_findtype(id).type; }
+
+// Every check on the tree as it is decompressed: besides the file, what is
+// held is the decrypted payload and a little of the tree at a time.
+void streamcheck(const qxslist<uint8_t>& file, const qxstring& key, uint64_t maxheld, const qxstring& name,
+                 zmd_loaded& loaded) {
+    qxstreamcheck check;
+    check.findroottype = knownroot;
+    check.maxheld = maxheld;
+    loaded.status = qxstreamcheckproperties(file, key, loaded.info, check, name);
+    loaded.roottype = check.roottype;
+    loaded.typeschecked = check.typeschecked;
+    loaded.processmemory = zmd_unwrapmemory(file.count, check.held);
+    loaded.overbudget = loaded.info.treeskipped;
+}
+
 }  // namespace
 
 zmd_loaded::~zmd_loaded() {
@@ -70,21 +86,23 @@ void zmd_load(const char* path, const qxstring& key, zmd_depth depth, uint64_t m
         loaded.budget = maxmemory ? maxmemory : zmd_defaultbudget(filebytes);
         const uint64_t fixed = zmd_unwrapmemory(filebytes, 0);
         const uint64_t maxtree = loaded.budget > fixed ? loaded.budget - fixed : 0;
+        if (depth == zmd_depth::check) {
+            streamcheck(file, key, maxtree, name, loaded);
+            return;
+        }
         loaded.status = qxinspectproperties(file, key, loaded.info, &payload, name, maxtree);
         if (loaded.status != qxreadstatus::ok) return;
-    }
-    if (loaded.info.treeskipped) {
-        loaded.processmemory = zmd_unwrapmemory(filebytes, loaded.info.sizeuncompressed);
-        loaded.overbudget = true;
-        return;
+        if (loaded.info.treeskipped) {
+            // Too large to list, though not to check.
+            const uint64_t needed = zmd_unwrapmemory(filebytes, loaded.info.sizeuncompressed);
+            streamcheck(file, key, maxtree, name, loaded);
+            if (!loaded.info.treeskipped) loaded.processmemory = needed;
+            loaded.overbudget = true;
+            return;
+        }
     }
     loaded.roottype = zmd_findtype(loaded.info.roottypeid).type;
     if (!loaded.roottype) return;
-    if (depth == zmd_depth::check) {
-        loaded.processmemory = zmd_unwrapmemory(filebytes, payload.count);
-        loaded.status = qxcheckrootblock(payload.data, payload.count, loaded.roottype, name);
-        return;
-    }
     loaded.treememory = zmd_treememory(payload.data, payload.count);
     loaded.processmemory = zmd_processmemory(filebytes, payload.count, loaded.treememory);
     const bool fits = loaded.processmemory <= loaded.budget;

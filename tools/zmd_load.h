@@ -13,8 +13,8 @@
 
 // How far zmd_load goes once the file's blocks are whole.
 enum class zmd_depth {
-    check,    // every check, with no tree kept (verify)
-    listing,  // the tree when it fits the budget, else every check without it (info)
+    check,    // every check on the tree as it is decompressed, with none of it kept (verify)
+    listing,  // the tree when it fits the budget, else every check as verify makes them (info)
     tree,     // the tree, or overbudget when it would not fit (dump, preview)
 };
 
@@ -31,6 +31,9 @@ struct zmd_loaded {
     uint64_t processmemory = 0;
     uint64_t budget = 0;      // what reading the file may take
     bool overbudget = false;  // not filled (nor checked, with info.treeskipped): reading would take more than budget
+    // False when a value of the tree was too large for the budget of a check
+    // that streams it: everything but the members' types was checked.
+    bool typeschecked = true;
 
     zmd_loaded() = default;
     zmd_loaded(const zmd_loaded&) = delete;

@@ -10,6 +10,8 @@
 #include "tools/zmd_commands.h"
 #include "tools/zmd_placefile.h"
 #include "tools/zmd_scenemesh.h"
+#include "tools/zmd_statusline.h"
+#include "tools/zmd_treememory.h"
 
 namespace {
 
@@ -41,6 +43,21 @@ void reportskipped(const char* path, const zmd_scenecounts& counts) {
     }
 }
 
+// What drawing adds to the filled tree: the triangle soup (a vector that
+// may be reallocating, so three times its triangles at the most) and, per
+// pixel, the depth buffer, the picture, its filtered rows, their deflated
+// form and the file's bytes.
+constexpr uint64_t bytesperpixel = 4 + 3 + 3 + 3 + 3;
+
+uint64_t drawingmemory(const qxxglscene_impexp& scene, const preview_settings& settings) {
+    uint64_t triangles = 0;
+    for (const qxxglgeometry_impexp& geometry : scene.geometry_list) {
+        for (const qxxglpatch_impexp& patch : geometry.patch_list) triangles += patch.index_list.count / 3;
+    }
+    const uint64_t pixels = static_cast<uint64_t>(settings.width) * static_cast<uint64_t>(settings.height);
+    return 3 * triangles * sizeof(preview_triangle) + pixels * bytesperpixel;
+}
+
 }  // namespace
 
 int zmd_preview(const zmd_args& args, const qxstring& key) {
@@ -51,8 +68,17 @@ int zmd_preview(const zmd_args& args, const qxstring& key) {
         std::fprintf(stderr, "gurdo_zmd: %s: the root is not an export scene; nothing to draw\n", path);
         return zmd_exitdamaged;
     }
+    const auto& scene = *static_cast<const qxxglscene_impexp*>(loaded.root);
+    // The tree's bytes are gone by now; its objects stay beside the drawing.
+    const uint64_t drawing = loaded.treememory + drawingmemory(scene, args.preview) + zmd_programmemory;
+    if (drawing > loaded.processmemory) loaded.processmemory = drawing;
+    if (loaded.processmemory > loaded.budget) {
+        loaded.overbudget = true;
+        std::fprintf(stderr, "gurdo_zmd: %s: not drawn: %s\n", path, zmd_overbudgetline(loaded).c_str());
+        return zmd_exitdamaged;
+    }
     zmd_scenecounts counts;
-    const preview_mesh mesh = zmd_meshfromscene(*static_cast<const qxxglscene_impexp*>(loaded.root), counts);
+    const preview_mesh mesh = zmd_meshfromscene(scene, counts);
     reportskipped(path, counts);
 
     const preview_image image = preview_render(mesh, args.preview, caption(path, counts).c_str());

@@ -10,6 +10,11 @@ std::string zmd_statusline(const zmd_loaded& loaded, zmd_hints hints) {
         return "not checked: " + zmd_overbudgetline(loaded, hints);
     }
     if (loaded.whole()) {
+        if (loaded.roottype && !loaded.typeschecked) {
+            return "whole as far as can be told: a value in its tree is larger than the memory budget of " +
+                   zmd_bytestext(loaded.budget) +
+                   " allows, so its members' types were not checked (--max-memory BYTES raises it)";
+        }
         if (loaded.roottype) return "whole";
         char id[64];
         std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(loaded.info.roottypeid));

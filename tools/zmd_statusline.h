@@ -14,3 +14,6 @@ std::string zmd_statusline(const zmd_loaded& loaded, zmd_hints hints = zmd_hints
 
 // Why a whole file's tree was not filled (loaded.overbudget).
 std::string zmd_overbudgetline(const zmd_loaded& loaded, zmd_hints hints = zmd_hints::commandline);
+
+// A size as the messages give it: bytes below 1 MiB, else MiB or GiB.
+std::string zmd_bytestext(uint64_t bytes);

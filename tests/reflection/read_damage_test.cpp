@@ -11,7 +11,9 @@
 #include "foundation/qxbytes.h"
 #include "foundation/qxlog.h"
 #include "reflection/qxblocklayout.h"
+#include "reflection/qxcompress.h"
 #include "reflection/qxcrc32.h"
+#include "reflection/qxfile_compressed.h"
 #include "reflection/qxproperties.h"
 #include "reflection/qxreadproperties.h"
 #include "tests/support/scratchfolder.h"
@@ -19,6 +21,36 @@
 namespace {
 
 using namespace binarytest;
+
+const qxtypeinfo* everythingroot(uint64_t id) {
+    return id == qxtypeof<everything>()->id ? qxtypeof<everything>() : nullptr;
+}
+
+qxreadstatus streamed(const qxslist<uint8_t>& file, const qxstring& key, qxstreamcheck* result = nullptr,
+                      uint64_t maxheld = UINT64_MAX) {
+    qxstreamcheck check;
+    check.findroottype = everythingroot;
+    check.maxheld = maxheld;
+    qxpropertyfileinfo info;
+    const qxreadstatus status = qxstreamcheckproperties(file, key, info, check);
+    if (result) *result = check;
+    return status;
+}
+
+// A compressed file around a tree of any content, made as the writer makes
+// one: its record written uncompressed.
+qxslist<uint8_t> compressedfile(const qxslist<uint8_t>& tree, uint32_t method) {
+    qxfile_compressed record;
+    EXPECT_TRUE(qxcompress::compress(tree, record.Compressed, method, 1, qxpropertydictlog2));
+    record.SizeUncompressed = tree.count;
+    record.SizeCompressed = record.Compressed.count;
+    record.ChecksumUncompressed = qxcrc32(tree.data, tree.count);
+    record.ChecksumCompressed = qxcrc32(record.Compressed.data, record.Compressed.count);
+    qxpropertywriter writer;
+    qxslist<uint8_t> file;
+    EXPECT_TRUE(qxserializeproperties(writer, {qxtypeof<qxfile_compressed>(), &record}, 0, qxstring(), file));
+    return file;
+}
 
 class ReadDamage : public ::testing::Test {
 protected:
@@ -45,9 +77,12 @@ protected:
         return file;
     }
 
+    // Checking the tree as it is decompressed finds what filling it finds.
     static qxreadstatus parse(const qxslist<uint8_t>& file, const qxstring& key) {
         everything back;
-        return qxparseproperties(file, typed(back), key);
+        const qxreadstatus status = qxparseproperties(file, typed(back), key);
+        EXPECT_EQ(streamed(file, key), status);
+        return status;
     }
 };
 
@@ -136,10 +171,13 @@ TEST_F(ReadDamage, DecompressorsSeeDamagedStreams) {
             bad[qxrecord_payloadat + bit / 8] ^= uint8_t(1u << (bit % 8));
             resealcompressed(bad);
             qxslist<uint8_t> decoded;
-            if (qxinspectproperties(bad, qxstring(), info, &decoded) != qxreadstatus::ok) {
+            const qxreadstatus status = qxinspectproperties(bad, qxstring(), info, &decoded);
+            if (status != qxreadstatus::ok) {
+                EXPECT_EQ(streamed(bad, qxstring()), status) << "mode " << mode << " payload bit " << bit;
                 ++rejected;
                 continue;
             }
+            EXPECT_EQ(streamed(bad, qxstring()), qxreadstatus::ok) << "mode " << mode << " payload bit " << bit;
             EXPECT_EQ(vectorof(decoded), vectorof(tree)) << "mode " << mode << " payload bit " << bit;
             EXPECT_EQ(parse(bad, qxstring()), qxreadstatus::ok);
         }
@@ -220,6 +258,84 @@ TEST_F(ReadDamage, HostileBlocksInsideAWholeFile) {
         if (c.expected != qxreadstatus::badrootblock) {
             EXPECT_EQ(qxcheckrootblock(file.data + 32, file.size() - 32, qxtypeof<everything>()), c.expected) << c.what;
         }
+        EXPECT_EQ(streamed(file, qxstring()), c.expected) << c.what;
+        // The same tree behind either compressor meets the checks as it is
+        // decompressed.
+        qxslist<uint8_t> tree;
+        tree.append(file.data + qxfile_rootat, file.size() - qxfile_rootat);
+        for (uint32_t method : {qxcompress::method_lzham, qxcompress::method_deflate}) {
+            EXPECT_EQ(streamed(compressedfile(tree, method), qxstring()), c.expected) << c.what << " method " << method;
+        }
+    }
+}
+
+// Deeper than any real tree, in every form.
+TEST_F(ReadDamage, NestingBeyondTheLimitIsRefusedAsItStreams) {
+    const uint64_t leafid = qxhashof("leaf");
+    for (uint32_t levels : {qxreadmaxdepth - 1, qxreadmaxdepth, qxreadmaxdepth + 4}) {
+        std::vector<uint64_t> words = {qxhashof("everything"), qxblocktag_object, 32 + uint64_t(32) * levels, 32};
+        for (uint32_t i = 0; i < levels; ++i) {
+            for (uint64_t w : {leafid, qxhashof("nosuch"), uint64_t(32) * (levels - i), uint64_t(32)})
+                words.push_back(w);
+        }
+        const qxslist<uint8_t> file = uncompressedfile(words);
+        qxpropertyfileinfo info;
+        const qxreadstatus expected = qxinspectproperties(file, qxstring(), info);
+        EXPECT_EQ(expected, levels < qxreadmaxdepth ? qxreadstatus::ok : qxreadstatus::toodeep) << levels;
+        qxslist<uint8_t> tree;
+        tree.append(file.data + qxfile_rootat, file.size() - qxfile_rootat);
+        for (uint32_t method : {qxcompress::method_lzham, qxcompress::method_deflate}) {
+            EXPECT_EQ(streamed(compressedfile(tree, method), qxstring()), expected) << levels << " method " << method;
+        }
+    }
+}
+
+// Checking a tree as it streams holds one value and a piece of the
+// decoder's output, not the tree; a value past the limit leaves only the
+// member types unchecked.
+TEST_F(ReadDamage, AStreamedCheckHoldsAValueNotTheTree) {
+    everything e;
+    fillsample(e);
+    for (int i = 0; i < 200000; ++i) e.doubles.push(i * 0.25);
+    for (int i = 0; i < 40000; ++i) e.leaves.add().label = qxstring("a label that is long enough");
+    for (uint32_t mode : {1u, 2u}) {
+        SCOPED_TRACE(mode);
+        qxpropertywriter writer;
+        qxslist<uint8_t> file;
+        ASSERT_TRUE(qxserializeproperties(writer, typed(e), mode, qxstring(), file));
+        qxpropertyfileinfo info;
+        ASSERT_EQ(qxinspectproperties(file, qxstring(), info), qxreadstatus::ok);
+        const uint64_t value = 200001 * 8;
+        ASSERT_GT(info.sizeuncompressed, 2 * value);
+
+        qxstreamcheck check;
+        EXPECT_EQ(streamed(file, qxstring(), &check), qxreadstatus::ok);
+        EXPECT_TRUE(check.typeschecked);
+        EXPECT_EQ(check.roottype, qxtypeof<everything>());
+        EXPECT_LT(check.held, info.sizeuncompressed - value / 2) << check.held;
+
+        // Room for the decoder's window but not for the list of doubles.
+        EXPECT_EQ(streamed(file, qxstring(), &check, value), qxreadstatus::ok);
+        if (mode == 2) {
+            EXPECT_FALSE(check.typeschecked);
+            EXPECT_LT(check.held, value);
+        }
+        // Too little even for the window: nothing is checked.
+        qxpropertyfileinfo skipped;
+        check.maxheld = 1000;
+        EXPECT_EQ(qxstreamcheckproperties(file, qxstring(), skipped, check), qxreadstatus::ok);
+        EXPECT_TRUE(skipped.treeskipped);
+
+        // Damage in the last value is still found behind the large ones.
+        qxslist<uint8_t> tree;
+        ASSERT_EQ(qxinspectproperties(file, qxstring(), info, &tree), qxreadstatus::ok);
+        tree[tree.count - 9] ^= 0x80;  // the count of the last label's string
+        const qxslist<uint8_t> bad =
+            compressedfile(tree, mode == 1 ? qxcompress::method_lzham : qxcompress::method_deflate);
+        everything back;
+        const qxreadstatus filled = qxparseproperties(bad, typed(back), qxstring());
+        EXPECT_NE(filled, qxreadstatus::ok);
+        EXPECT_EQ(streamed(bad, qxstring()), filled);
     }
 }
 

@@ -160,7 +160,7 @@ TEST_F(GurdoZmdBounds, ATreeTooLargeForMemoryIsCheckedButNotFilled) {
     const runresult info = zmd("info " + quote(zmdfile), cap);
     EXPECT_EQ(info.exitcode, 0) << info.output;
     EXPECT_NE(info.output.find("  status      whole\n"), std::string::npos) << info.output;
-    EXPECT_NE(info.output.find("  contents    not listed: its object tree would take about "), std::string::npos)
+    EXPECT_NE(info.output.find("  contents    not listed: reading it would take about "), std::string::npos)
         << info.output;
     EXPECT_EQ(info.output.find("  geometries"), std::string::npos) << info.output;
 
@@ -181,8 +181,7 @@ TEST_F(GurdoZmdBounds, MaxMemorySetsTheBudget) {
 
     const runresult refused = zmd("dump " + quote(cube) + " --max-memory 1K");
     EXPECT_EQ(refused.exitcode, 1);
-    EXPECT_NE(refused.output.find("not dumped: its object tree would take about "), std::string::npos)
-        << refused.output;
+    EXPECT_NE(refused.output.find("not dumped: reading it would take about "), std::string::npos) << refused.output;
     EXPECT_NE(refused.output.find("more than the memory budget of 1024 bytes"), std::string::npos) << refused.output;
     EXPECT_EQ(zmd("preview " + quote(cube) + " --max-memory 1024").exitcode, 1);
     EXPECT_FALSE(fs::exists(dir + "/cube.preview.png"));
@@ -288,29 +287,82 @@ TEST_F(GurdoZmdBounds, TheEstimateCoversTheMeasuredPeak) {
     const size_t tree = listed.output.find("  tree        ");
     ASSERT_NE(tree, std::string::npos) << listed.output;
     const uint64_t unwrap = 2 * fs::file_size(scene) + std::stoull(listed.output.substr(tree + 14)) + (32 << 20);
-    const runresult refused = zmd("dump " + quote(scene) + " --max-memory " + std::to_string(unwrap));
-    const std::string about = "would take about ";
-    const size_t at = refused.output.find(about);
-    ASSERT_NE(at, std::string::npos) << refused.output;
-    const double mib = std::stod(refused.output.substr(at + about.size()));
-    const uint64_t estimate = static_cast<uint64_t>(mib * (1 << 20));
-    const std::string budget = " --max-memory " + std::to_string(estimate + (1 << 20));
-    for (const char* command : {"verify", "info", "dump"}) {
-        SCOPED_TRACE(command);
-        const std::string line = quote(inspector) + " " + command + " " + quote(scene) + budget +
-                                 (std::string(command) == "dump" || std::string(command) == "preview"
-                                      ? " -o " + quote(dir + "/out." + command)
-                                      : "") +
-                                 " >/dev/null 2>&1";
-        EXPECT_EQ(zmd(std::string(command) + " " + quote(scene) + budget +
-                      (std::string(command) == "dump" || std::string(command) == "preview"
-                           ? " -o " + quote(dir + "/out2." + command)
-                           : ""))
-                      .exitcode,
-                  0);
-        const uint64_t peak = peakof(line);
+    // The estimate a command states when the budget is just too small for it.
+    const auto estimateof = [&](const std::string& command, uint64_t budget) -> uint64_t {
+        const runresult refused = zmd(command + " " + quote(scene) + " --max-memory " + std::to_string(budget) +
+                                      " -o " + quote(dir + "/refused"));
+        const std::string about = "would take about ";
+        const size_t at = refused.output.find(about);
+        EXPECT_NE(at, std::string::npos) << refused.output;
+        if (at == std::string::npos) return 0;
+        return static_cast<uint64_t>(std::stod(refused.output.substr(at + about.size())) * (1 << 20));
+    };
+    const uint64_t estimate = estimateof("dump", unwrap);
+    ASSERT_GT(estimate, 0u);
+    // Drawing adds its triangles and pixels to the filled tree.
+    const uint64_t drawing = estimateof("preview", estimate + (1 << 20));
+    EXPECT_GT(drawing, estimate);
+    const struct {
+        const char* command;
+        uint64_t estimate;
+        const char* output;
+    } cases[] = {
+        {"verify", estimate, ""},
+        {"info", estimate, ""},
+        {"dump", estimate, "out.txt"},
+        {"preview", drawing, "out.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string arguments = std::string(c.command) + " " + quote(scene) + " --max-memory " +
+                                      std::to_string(c.estimate + (1 << 20)) +
+                                      (*c.output ? " -o " + quote(dir + "/" + c.output) : "");
+        EXPECT_EQ(zmd(arguments).exitcode, 0);
+        const uint64_t peak = peakof(quote(inspector) + " " + arguments + " >/dev/null 2>&1");
         EXPECT_GT(peak, 0u);
-        EXPECT_LE(peak, estimate) << peak << " bytes measured, " << estimate << " estimated";
+        EXPECT_LE(peak, c.estimate) << peak << " bytes measured, " << c.estimate << " estimated";
     }
+}
+
+// A tree far over the budget is still checked, as it is decompressed, by
+// verify and info, within the budget; damage at its very end is found.
+TEST_F(GurdoZmdBounds, VerifyChecksATreeLargerThanItsBudget) {
+    if (convertertest::sanitized) GTEST_SKIP() << "the sanitizers' shadow memory is no part of the estimate";
+    const uint64_t n = 3000000;
+    const std::string whole = dir + "/many.zmd", damaged = dir + "/damaged.zmd";
+    {
+        // Dropped before the measuring: a forked child counts the pages it
+        // shares with this process.
+        qxslist<uint8_t> tree = emptygeometries(n);
+        writecompressed(whole, tree);
+        qxstorele64(tree.data + tree.count - 16, 40);  // the last geometry overruns its list
+        writecompressed(damaged, tree);
+    }
+    const std::string budget = " --max-memory 40M";
+    const struct {
+        std::string file;
+        std::string status;
+        int exitcode;
+    } cases[] = {
+        {whole, "whole", 0},
+        {damaged, "damaged: block extents do not fit their parent", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const runresult verified = zmd("verify " + quote(c.file) + budget);
+        EXPECT_EQ(verified.exitcode, c.exitcode);
+        EXPECT_EQ(verified.output, c.file + ": " + c.status + "\n");
+        const runresult info = zmd("info " + quote(c.file) + budget);
+        EXPECT_NE(info.output.find("  status      " + c.status + "\n"), std::string::npos) << info.output;
+        for (const char* command : {"verify", "info"}) {
+            const uint64_t peak =
+                peakof(quote(inspector) + " " + command + " " + quote(c.file) + budget + " >/dev/null 2>&1");
+            EXPECT_GT(peak, 0u);
+            EXPECT_LE(peak, uint64_t(40) << 20) << command << ": " << peak << " bytes measured";
+        }
+    }
+    const runresult info = zmd("info " + quote(whole) + budget);
+    EXPECT_NE(info.output.find("  contents    not listed: reading it would take about "), std::string::npos)
+        << info.output;
 }
 #endif

@@ -157,7 +157,7 @@ TEST_F(ZmdReader, RootsThatAreNoScenesAndTheBudget) {
     tight.maxmemory = 1000;
     const gurdo::zmd_result over = gurdo::zmd_read(cube.c_str(), tight);
     EXPECT_EQ(over.status, gurdo::zmd_status::overbudget);
-    EXPECT_TRUE(over.message.starts_with("not read: its object tree would take about ")) << over.message;
+    EXPECT_TRUE(over.message.starts_with("not read: reading it would take about ")) << over.message;
     EXPECT_TRUE(over.message.ends_with("(zmd_options::maxmemory raises it)")) << over.message;
     EXPECT_TRUE(over.scene.geometries.empty());
 
