@@ -21,6 +21,13 @@
 #include <string>
 #include <vector>
 
+// The entry points, the only names the library exports.
+#if defined(__GNUC__) && !defined(_WIN32)
+#define GURDO_ZMD_API __attribute__((visibility("default")))
+#else
+#define GURDO_ZMD_API
+#endif
+
 namespace gurdo {
 
 // What became of a file. Every status but ok leaves the scene empty.
@@ -46,7 +53,7 @@ enum class zmd_status : uint32_t {
 
 // The name of a status as written in the enumeration above ("ok",
 // "keyneeded", ...); "unknown" for a value outside it.
-const char* zmd_statusname(zmd_status status);
+GURDO_ZMD_API const char* zmd_statusname(zmd_status status);
 
 struct zmd_options {
     // The key of an encrypted file: the cipher's key bytes, used as they
@@ -122,9 +129,9 @@ struct zmd_result {
 // Reads the scene file at `path` (not null; used byte for byte; regular files only,
 // so a FIFO or a device is refused at once). Never throws for a bad file:
 // the result says what is wrong.
-zmd_result zmd_read(const char* path, const zmd_options& options = {});
+GURDO_ZMD_API zmd_result zmd_read(const char* path, const zmd_options& options = {});
 
 // The library's version, e.g. "1.0.3", the same as the programs'.
-const char* zmd_version();
+GURDO_ZMD_API const char* zmd_version();
 
 }  // namespace gurdo
