@@ -41,12 +41,17 @@ std::string zmd_storedbytes(const qxstring& text) {
 }
 
 void zmd_load(const char* path, const qxstring& key, zmd_depth depth, uint64_t maxmemory, zmd_loaded& loaded) {
+    zmd_load(zmd_source{path}, key, depth, maxmemory, loaded);
+}
+
+void zmd_load(const zmd_source& source, const qxstring& key, zmd_depth depth, uint64_t maxmemory, zmd_loaded& loaded) {
+    const char* path = source.path;
     loaded.keygiven = !key.empty();
     qxslist<uint8_t> payload;
     const qxstring name(path);
     {
         qxslist<uint8_t> file;
-        loaded.fault = zmd_readfile(path, zmd_nolimit, file);
+        loaded.fault = zmd_readsource(source, zmd_nolimit, file);
         if (loaded.fault != zmd_filefault::none) {
             loaded.status = qxreadstatus::unreadable;
             return;

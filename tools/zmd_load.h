@@ -43,6 +43,8 @@ struct zmd_loaded {
 // member types) and comes back whole with no tree. maxmemory is the budget
 // of the tree; 0 takes zmd_defaultbudget of the serialised tree's size.
 void zmd_load(const char* path, const qxstring& key, zmd_depth depth, uint64_t maxmemory, zmd_loaded& loaded);
+// The same for a file's bytes in memory, or a path (zmd_source).
+void zmd_load(const zmd_source& source, const qxstring& key, zmd_depth depth, uint64_t maxmemory, zmd_loaded& loaded);
 
 // zmd_load to the tree, for a command that needs it filled (dump, preview).
 // When it is not, says why on standard error, a tree over the budget as
