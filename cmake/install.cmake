@@ -98,9 +98,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/gurdo/zmd.h DESTINATION ${CMAKE_INST
 
 # The CMake package: find_package(gurdo_mqo_to_zmd) gives gurdo::zmd and,
 # where the programs are installed, the two programs as imported targets
-# (their file comes with them) and gurdo_add_models().
+# (their file comes with them) and gurdo_add_models(). It lies under
+# share/, where find_package looks also from a project that enables no
+# language (and so has no architecture to look under lib/ for), as one that
+# only converts models does.
 include(CMakePackageConfigHelpers)
-set(QX_PACKAGE_DIR ${QX_INSTALL_LIBDIR}/cmake/gurdo_mqo_to_zmd)
+set(QX_PACKAGE_DIR ${CMAKE_INSTALL_DATAROOTDIR}/cmake/gurdo_mqo_to_zmd)
 install(EXPORT gurdo_mqo_to_zmd_targets NAMESPACE gurdo:: DESTINATION ${QX_PACKAGE_DIR}
   FILE gurdo_mqo_to_zmdTargets.cmake COMPONENT development)
 install(EXPORT gurdo_mqo_to_zmd_programs NAMESPACE gurdo:: DESTINATION ${QX_PACKAGE_DIR}
