@@ -20,8 +20,8 @@
 // Link: find_package(gurdo_mqo_to_zmd REQUIRED) and
 // target_link_libraries(tool PRIVATE gurdo::zmd), or pkg-config gurdo_zmd.
 // gurdo::zmd is the shared library libgurdo_zmd.so.1; with GURDO_ZMD_STATIC
-// on (or BUILD_SHARED_LIBS off) it is the static archive, and so is
-// pkg-config --static. Either exports the names of gurdo:: only.
+// on (or BUILD_SHARED_LIBS off) it is the static archive libgurdo_zmd.a.
+// Either hands out the names of gurdo:: only.
 #pragma once
 #include <array>
 #include <cstddef>
