@@ -4,7 +4,7 @@
 # make test-tsan  the threaded tests under ThreadSanitizer
 # make format / make format-check  clang-format the tracked sources, or check them
 # make install PREFIX=DIR  builds optimised and installs into DIR (default /usr/local)
-# make package  builds optimised and makes the Debian package in build/package
+# make package  builds optimised and makes the three Debian packages in build/package
 # make windows       cross-builds both programs for Windows x64 into build/windows
 # make test-windows  cross-builds the tests and runs them under wine
 # make ci-windows    both, as CI runs them

@@ -9,7 +9,7 @@ for command in "${@:-run}"; do
   case "$command" in
     run) ;;
     test) need+=(libgtest-dev ninja-build pkg-config dpkg-dev file clang-format) ;;
-    package) need+=(dpkg-dev file) ;;
+    package) need+=(dpkg-dev file lintian) ;;
     bench) need+=(libbenchmark-dev xz-utils zstd gzip) ;;
     fuzz) need+=(clang libclang-rt-14-dev) ;;
     windows) need+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64) ;;

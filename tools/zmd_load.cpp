@@ -58,17 +58,22 @@ std::string zmd_storedbytes(const qxstring& text) {
 }
 
 void zmd_load(const char* path, const qxstring& key, zmd_depth depth, uint64_t maxmemory, zmd_loaded& loaded) {
+    zmd_load(zmd_source{path}, key, depth, maxmemory, loaded);
+}
+
+void zmd_load(const zmd_source& source, const qxstring& key, zmd_depth depth, uint64_t maxmemory, zmd_loaded& loaded) {
+    const char* path = source.path;
     loaded.keygiven = !key.empty();
     qxslist<uint8_t> payload;
     const qxstring name(path);
     uint64_t filebytes = 0;
     {
         qxslist<uint8_t> file;
-        loaded.fault = zmd_readfile(path, maxmemory ? maxmemory : zmd_nolimit, file);
+        loaded.fault = zmd_readsource(source, maxmemory ? maxmemory : zmd_nolimit, file);
         if (loaded.fault == zmd_filefault::toolarge && maxmemory) {
             // The file alone is over the budget: refused by its size, as a
             // tree is by the size it states.
-            const int64_t size = qxfile::size(name);
+            const int64_t size = source.bytes ? static_cast<int64_t>(source.size) : qxfile::size(name);
             loaded.fault = zmd_filefault::none;
             loaded.status = qxreadstatus::ok;
             loaded.info.treeskipped = true;

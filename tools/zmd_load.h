@@ -51,6 +51,8 @@ struct zmd_loaded {
 // zmd_defaultbudget of the file's size. A file over it is refused by its
 // stated sizes before anything is decompressed.
 void zmd_load(const char* path, const qxstring& key, zmd_depth depth, uint64_t maxmemory, zmd_loaded& loaded);
+// The same for a file's bytes in memory, or a path (zmd_source).
+void zmd_load(const zmd_source& source, const qxstring& key, zmd_depth depth, uint64_t maxmemory, zmd_loaded& loaded);
 
 // zmd_load to the tree, for a command that needs it filled (dump, preview).
 // When it is not, says why on standard error, a tree over the budget as

@@ -70,6 +70,16 @@ void describe(const zmd_loaded& loaded, gurdo::zmd_result& result) {
     }
 }
 
+gurdo::zmd_result readsource(const zmd_source& source, const gurdo::zmd_options& options) {
+    zmd_readerstartup();
+    gurdo::zmd_result result;
+    zmd_loaded loaded;
+    zmd_load(source, keytext(options), zmd_depth::tree, options.maxmemory, loaded);
+    describe(loaded, result);
+    if (result.ok()) result.scene = zmd_plainscene(*static_cast<const qxxglscene_impexp*>(loaded.root));
+    return result;
+}
+
 }  // namespace
 
 namespace gurdo {
@@ -81,13 +91,15 @@ const char* zmd_statusname(zmd_status status) {
 
 zmd_result zmd_read(const char* path, const zmd_options& options) {
     qxassert(path != nullptr);
-    zmd_readerstartup();
-    zmd_result result;
-    zmd_loaded loaded;
-    zmd_load(path, keytext(options), zmd_depth::tree, options.maxmemory, loaded);
-    describe(loaded, result);
-    if (result.ok()) result.scene = zmd_plainscene(*static_cast<const qxxglscene_impexp*>(loaded.root));
-    return result;
+    return readsource(zmd_source{path}, options);
+}
+
+zmd_result zmd_read(const void* bytes, size_t size, const zmd_options& options) {
+    qxassert(bytes != nullptr || size == 0);
+    // A source without bytes would be read from its path.
+    static const uint8_t empty = 0;
+    zmd_source source{"in memory", bytes ? static_cast<const uint8_t*>(bytes) : &empty, bytes ? size : 0};
+    return readsource(source, options);
 }
 
 const char* zmd_version() { return QX_VERSION; }

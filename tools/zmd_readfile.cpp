@@ -1,5 +1,6 @@
-// What a fault of reading a whole file is called, on every system; the
-// reading itself is in zmd_readfile_posix.cpp and zmd_readfile_windows.cpp.
+// What a fault of reading a whole file is called, on every system, and
+// bytes in memory as a source; the reading itself is in
+// zmd_readfile_posix.cpp and zmd_readfile_windows.cpp.
 #include "tools/zmd_readfile.h"
 
 const char* zmd_filefaulttext(zmd_filefault fault) {
@@ -24,4 +25,12 @@ const char* zmd_filefaulttext(zmd_filefault fault) {
             return "an I/O error";
     }
     return "an I/O error";
+}
+
+zmd_filefault zmd_readsource(const zmd_source& source, uint64_t maxbytes, qxslist<uint8_t>& bytes) {
+    if (!source.bytes) return zmd_readfile(source.path, maxbytes, bytes);
+    bytes.clear();
+    if (source.size > maxbytes) return zmd_filefault::toolarge;
+    bytes.append(source.bytes, source.size);
+    return zmd_filefault::none;
 }

@@ -27,3 +27,16 @@ inline constexpr uint64_t zmd_nolimit = UINT64_MAX;
 // The path is used byte for byte. bytes receives the file when it holds at
 // most maxbytes; on any fault it is left empty.
 zmd_filefault zmd_readfile(const char* path, uint64_t maxbytes, qxslist<uint8_t>& bytes);
+
+// Where a scene file's bytes come from: the file at `path`, or, when bytes
+// is not null, `size` bytes the caller holds in memory (path then only
+// names them in messages).
+struct zmd_source {
+    const char* path = nullptr;
+    const uint8_t* bytes = nullptr;
+    uint64_t size = 0;
+};
+
+// zmd_readfile for a path; bytes in memory are copied, and are too large
+// past maxbytes as a file would be.
+zmd_filefault zmd_readsource(const zmd_source& source, uint64_t maxbytes, qxslist<uint8_t>& bytes);

@@ -1,10 +1,16 @@
-// zmd_reader FILE.zmd: what the scene file holds, or what is wrong with it.
-// Exit codes: 0 read, 1 damaged or unreadable, 2 usage.
+// zmd_reader [--memory] FILE.zmd: what the scene file holds, or what is
+// wrong with it. With --memory the program reads the file into memory
+// itself and hands the library its bytes, as a game that unpacks its own
+// archives would. Exit codes: 0 read, 1 damaged or unreadable, 2 usage.
 #include <gurdo/zmd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -48,17 +54,30 @@ void printmaterials(const gurdo::zmd_scene& scene) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zmd_reader FILE.zmd\n");
+    const bool memory = argc == 3 && std::strcmp(argv[1], "--memory") == 0;
+    if (argc != 2 && !memory) {
+        std::fprintf(stderr, "usage: zmd_reader [--memory] FILE.zmd\n");
         return 2;
     }
-    const gurdo::zmd_result result = gurdo::zmd_read(argv[1]);
+    const char* path = argv[argc - 1];
+    gurdo::zmd_result result;
+    if (memory) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            std::printf("%s: cannot be opened\n", path);
+            return 1;
+        }
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        result = gurdo::zmd_read(bytes.data(), bytes.size());
+    } else {
+        result = gurdo::zmd_read(path);
+    }
     if (!result.ok()) {
-        std::printf("%s: %s\n", argv[1], result.message.c_str());
+        std::printf("%s: %s\n", path, result.message.c_str());
         return 1;
     }
     const gurdo::zmd_scene& scene = result.scene;
-    std::printf("%s: %s (reader %s)\n", argv[1], result.message.c_str(), gurdo::zmd_version());
+    std::printf("%s: %s (reader %s)\n", path, result.message.c_str(), gurdo::zmd_version());
     printmaterials(scene);
     std::printf("geometries %zu\n", scene.geometries.size());
     size_t vertices = 0, triangles = 0;

@@ -13,13 +13,39 @@
 // result. Calls on different files (or the same file) may run at the same
 // time on different threads.
 //
+// A file already in memory reads the same way:
+//
+//     gurdo::zmd_result r = gurdo::zmd_read(bytes.data(), bytes.size());
+//
 // Link: find_package(gurdo_mqo_to_zmd REQUIRED) and
 // target_link_libraries(tool PRIVATE gurdo::zmd), or pkg-config gurdo_zmd.
+// gurdo::zmd is the shared library libgurdo_zmd.so.1; with GURDO_ZMD_STATIC
+// on (or BUILD_SHARED_LIBS off) it is the static archive libgurdo_zmd.a.
+// Either hands out the names of gurdo:: only.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+#if __cplusplus >= 202002L
+#include <span>
+#endif
+
+// The version of this header, the same as the programs'. A program built
+// against one minor version runs with a library of any later minor version
+// of the same major version; zmd_version() says which one it runs with.
+#define GURDO_ZMD_VERSION_MAJOR 1
+#define GURDO_ZMD_VERSION_MINOR 0
+#define GURDO_ZMD_VERSION_PATCH 3
+#define GURDO_ZMD_VERSION "1.0.3"
+
+// The entry points, the only names the library exports.
+#if defined(__GNUC__) && !defined(_WIN32)
+#define GURDO_ZMD_API __attribute__((visibility("default")))
+#else
+#define GURDO_ZMD_API
+#endif
 
 namespace gurdo {
 
@@ -46,7 +72,7 @@ enum class zmd_status : uint32_t {
 
 // The name of a status as written in the enumeration above ("ok",
 // "keyneeded", ...); "unknown" for a value outside it.
-const char* zmd_statusname(zmd_status status);
+GURDO_ZMD_API const char* zmd_statusname(zmd_status status);
 
 struct zmd_options {
     // The key of an encrypted file: the cipher's key bytes, used as they
@@ -62,15 +88,37 @@ struct zmd_options {
     uint64_t maxmemory = 0;
 };
 
-// A texture bound to one of a material's channels.
+// Fields marked "as stored" are plain copies of the file's values: the
+// library checks that the file is whole, not that these make sense
+// together (an index in range, a matrix invertible), so check them before
+// use. The others are the stored values in a checked, ready form.
+
+// A 4x4 matrix: its 16 numbers in the order the file stores them. An
+// identity matrix has 1 at 0, 5, 10 and 15.
+using zmd_matrix = std::array<double, 16>;
+inline constexpr zmd_matrix zmd_identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// A texture bound to one of a material's channels; all as stored, the
+// settings copied from the texture when the scene was written.
 struct zmd_texturebinding {
-    std::string channel;  // the channel's short name, e.g. "diffuse", "bump"
-    std::string texture;  // the texture's name as stored, e.g. "crate.bmp"
+    std::string channel;     // the channel's short name, e.g. "diffuse", "bump"
+    std::string texture;     // the texture's name, e.g. "crate.bmp"
+    bool repeat_s = false;   // the texture repeats along s (else it is clamped)
+    bool repeat_t = false;   // the same along t
+    float uvscaling = 1.0f;  // the scale of its texture coordinates
+};
+
+// A named list of numbers for a material's shader, as stored.
+struct zmd_uniform {
+    std::string name;
+    std::vector<float> values;
 };
 
 struct zmd_material {
     std::string name;
+    std::string shaderhint;  // as stored; the converter leaves it empty
     std::vector<zmd_texturebinding> textures;
+    std::vector<zmd_uniform> uniforms;  // as stored; the converter writes none
 };
 
 // One attribute of a vertex: `size` floats from `offset` within each
@@ -86,21 +134,52 @@ struct zmd_vertexformat {
     std::vector<zmd_attribute> attributes;  // the attributes present, in the order of the names above
 };
 
+// A patch's counts and vertex format as stored, from which vertexcount
+// and format are made: format leaves out an attribute whose floats do not
+// lie inside the vertex, and vertexcount counts the whole vertices there
+// are.
+struct zmd_storedformat {
+    uint32_t vertices = 0;                   // num_vertices
+    uint32_t faces = 0;                      // num_faces
+    int32_t stride = 0;                      // vertex_format_size
+    std::array<int32_t, 8> attributesize{};  // per attribute, in the order of zmd_attribute's names
+    std::array<int32_t, 8> attributeoffset{};
+};
+
 // The triangles of one geometry that share a material.
 struct zmd_patch {
     int32_t material = 0;      // index into zmd_scene::materials, as stored (check before use)
     uint32_t vertexcount = 0;  // whole vertices in `vertices`: vertices.size() / format.stride
     zmd_vertexformat format;
-    std::vector<float> vertices;    // vertexcount * format.stride floats, vertex after vertex
-    std::vector<uint32_t> indices;  // three per triangle, as stored (check against vertexcount before use)
+    std::vector<float> vertices;           // vertexcount * format.stride floats, vertex after vertex
+    std::vector<uint32_t> indices;         // three per triangle, as stored (check against vertexcount before use)
+    std::vector<uint32_t> faceattributes;  // values per face, as stored; the converter writes none
+    zmd_storedformat stored;
 };
 
 struct zmd_geometry {
+    int32_t id = 0;  // as stored
     std::string name;
+    zmd_matrix matrix = zmd_identity;       // its place in the world, as stored
+    zmd_matrix localmatrix = zmd_identity;  // its place within its parent, as stored
     std::vector<zmd_patch> patches;
 };
 
-// Names (of materials, textures, channels and geometries) are the bytes
+// A geometry placed again, by its id and name, as stored.
+struct zmd_reference {
+    std::string name;
+    zmd_matrix matrix = zmd_identity;
+    int32_t geometryid = 0;
+    std::string geometryname;
+};
+
+// A named place without geometry, as stored.
+struct zmd_marker {
+    std::string name;
+    zmd_matrix matrix = zmd_identity;
+};
+
+// Names and texts (of materials, textures, channels, geometries, ...) are the bytes
 // the file stores, one per character as the converter wrote them: an ASCII
 // name is ASCII, and a name from the model keeps the model's own bytes, in
 // the encoding the modeller saved it in (Shift-JIS or UTF-8, say). They are
@@ -108,6 +187,8 @@ struct zmd_geometry {
 struct zmd_scene {
     std::vector<zmd_material> materials;
     std::vector<zmd_geometry> geometries;
+    std::vector<zmd_reference> references;  // the converter writes none
+    std::vector<zmd_marker> markers;        // the converter writes none
 };
 
 struct zmd_result {
@@ -124,9 +205,25 @@ struct zmd_result {
 // Reads the scene file at `path` (not null; used byte for byte; regular files only,
 // so a FIFO or a device is refused at once). Never throws for a bad file:
 // the result says what is wrong.
-zmd_result zmd_read(const char* path, const zmd_options& options = {});
+GURDO_ZMD_API zmd_result zmd_read(const char* path, const zmd_options& options = {});
 
-// The library's version, e.g. "1.0.3", the same as the programs'.
-const char* zmd_version();
+// Reads a scene file held in memory: the `size` bytes at `bytes`, as the
+// file would be read from disk, with the same checks, statuses, messages
+// and budget (bytes may be null only with a size of 0, an empty file). The
+// bytes are not kept: they may be freed once zmd_read returns.
+GURDO_ZMD_API zmd_result zmd_read(const void* bytes, size_t size, const zmd_options& options = {});
+
+#if __cplusplus >= 202002L
+inline zmd_result zmd_read(std::span<const std::byte> bytes, const zmd_options& options = {}) {
+    return zmd_read(bytes.data(), bytes.size(), options);
+}
+inline zmd_result zmd_read(std::span<const unsigned char> bytes, const zmd_options& options = {}) {
+    return zmd_read(bytes.data(), bytes.size(), options);
+}
+#endif
+
+// The version of the library the program runs with, e.g. "1.0.3", the same
+// as the programs'; GURDO_ZMD_VERSION is the header's.
+GURDO_ZMD_API const char* zmd_version();
 
 }  // namespace gurdo

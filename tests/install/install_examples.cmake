@@ -1,7 +1,7 @@
 # Installs the build into a scratch prefix, then as another project would:
-# builds examples/reader against it (CMake and pkg-config) and reads a
-# converted model and a damaged copy; builds a copy of examples/pipeline
-# with Ninja and checks what each rebuild runs.
+# builds examples/reader against it (CMake, shared and static, and
+# pkg-config) and reads a converted model and a damaged copy; builds a copy
+# of examples/pipeline with Ninja and checks what each rebuild runs.
 cmake_minimum_required(VERSION 3.21)
 
 set(prefix ${QX_WORK_DIR}/prefix)
@@ -33,43 +33,10 @@ set(configure -G Ninja -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${QX_C
     -DCMAKE_BUILD_TYPE=${QX_CONFIG})
 
 # ---- examples/reader ----
-expect(0 out ${CMAKE_COMMAND} -S ${QX_PROJECT_DIR}/examples/reader -B ${QX_WORK_DIR}/reader ${configure})
-expect(0 out ${CMAKE_COMMAND} --build ${QX_WORK_DIR}/reader)
-set(reader ${QX_WORK_DIR}/reader/zmd_reader)
-
-set(model ${QX_WORK_DIR}/model)
-file(MAKE_DIRECTORY ${model})
-file(COPY ${QX_PROJECT_DIR}/examples/example.mqo ${QX_PROJECT_DIR}/examples/crate_normal.png
-     ${QX_PROJECT_DIR}/examples/crate_specular.bmp DESTINATION ${model})
-execute_process(COMMAND ${prefix}/bin/gurdo_mqo_to_zmd example 100 WORKING_DIRECTORY ${model}
-  RESULT_VARIABLE converted OUTPUT_QUIET ERROR_QUIET)
-if(NOT converted EQUAL 0)
-  message(FATAL_ERROR "the installed converter exited with ${converted}")
-endif()
-
-expect(0 read ${reader} ${model}/example.zmd)
-expect_text("${read}" "materials 3\n  0 crate  diffuse=crate_color  normal=crate_normal  specular=crate_specular\n")
-expect_text("${read}" "geometries 4\n")
-expect_text("${read}" "vertices 66, triangles 22\nbounding box (-80 -80 -20) to (80 80 130)\n")
-
-# The first 300 bytes: a file cut short.
-execute_process(COMMAND head -c 300 ${model}/example.zmd OUTPUT_FILE ${model}/damaged.zmd)
-expect(1 damaged ${reader} ${model}/damaged.zmd)
-expect(1 verified ${prefix}/bin/gurdo_zmd verify ${model}/damaged.zmd)
-if(NOT damaged STREQUAL verified)
-  message(FATAL_ERROR "the reader says\n${damaged}\nwhere gurdo_zmd verify says\n${verified}")
-endif()
-expect_text("${damaged}" ": damaged: ")
-
-# The same program through pkg-config, with the same results.
-set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
-expect(0 flags pkg-config --cflags --libs gurdo_zmd)
-separate_arguments(flags UNIX_COMMAND "${flags}")
-expect(0 out ${QX_CXX_COMPILER} -std=c++17 ${QX_PROJECT_DIR}/examples/reader/main.cpp ${flags} -o ${QX_WORK_DIR}/reader_pc)
-expect(0 readpc ${QX_WORK_DIR}/reader_pc ${model}/example.zmd)
-if(NOT readpc STREQUAL read)
-  message(FATAL_ERROR "built through pkg-config, the reader says\n${readpc}\ninstead of\n${read}")
-endif()
+set(reader_prefix ${prefix})
+set(reader_libdir ${QX_LIBDIR})
+set(reader_bin ${prefix}/bin)
+include(${CMAKE_CURRENT_LIST_DIR}/reader_builds.cmake)
 
 # ---- examples/pipeline ----
 set(source ${QX_WORK_DIR}/pipeline)

@@ -1,13 +1,18 @@
 // The reader library of include/gurdo/zmd.h against gurdo_zmd: the same
 // scene as info lists, the same status lines as verify, keys given as
-// bytes, roots that are not scenes, the memory budget, and no output.
+// bytes, roots that are not scenes, the memory budget, and no output; every
+// member of the scene model handed out, and files read from memory.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <filesystem>
 #include <regex>
+#include <span>
+#include <vector>
 
 #include "gurdo/zmd.h"
 #include "gurdo_zmd_testing.h"
@@ -188,6 +193,10 @@ TEST_F(ZmdReader, PrintsNothingAndWritesNoLogFile) {
     for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"bad.zmd"});
     EXPECT_STREQ(gurdo::zmd_version(), QX_TEST_VERSION);
+    EXPECT_STREQ(GURDO_ZMD_VERSION, gurdo::zmd_version());
+    EXPECT_EQ(std::to_string(GURDO_ZMD_VERSION_MAJOR) + "." + std::to_string(GURDO_ZMD_VERSION_MINOR) + "." +
+                  std::to_string(GURDO_ZMD_VERSION_PATCH),
+              GURDO_ZMD_VERSION);
 }
 
 // Names in the modeller's own language: the library hands out the bytes
@@ -223,4 +232,164 @@ TEST_F(ZmdReader, NamesComeOutAsTheModelsBytes) {
         EXPECT_NE(text.find("[" + convertertest::unitsasutf8(n->tank) + "]"), std::string::npos);
         EXPECT_TRUE(zmd("dump " + quote(path)).output == text) << "dump differs from model.zmd.txt";
     }
+}
+
+// Every member of the scene model comes out, each in its own field: a
+// scene with no member at its default, written and read back.
+TEST_F(ZmdReader, HandsOutEveryStoredMember) {
+    qxxglscene_impexp scene;
+    qxxglmaterial_impexp* material = scene.addmaterial(qxstring("steel"));
+    material->shader_hint = qxstring("metal");
+    qx_qxtexture_index_pair_impexp binding;
+    binding.channel = qxstring("bump");
+    binding.name = qxstring("dents.bmp");
+    binding.repeat_s = true;
+    binding.uvscaling = 2.5f;
+    material->texture_list.push(binding);
+    binding.channel = qxstring("diffuse");
+    binding.repeat_s = false;
+    binding.repeat_t = true;
+    material->texture_list.push(binding);
+    qx_shader_fixed_uniform_impexp uniform;
+    uniform.uniform_name = qxstring("tint");
+    for (float v : {0.25f, 0.5f, -1.0f}) uniform.value_list.push(v);
+    material->uniform_list.push(uniform);
+
+    qxmatrix4d world, local;
+    for (uint32_t i = 0; i < 16; ++i) {
+        world[i] = 100.0 + i;
+        local[i] = -0.5 * i;
+    }
+    qxxglgeometry_impexp geometry(7, qxstring("hull"), world, local);
+    qxxglpatch_impexp patch;
+    patch.num_vertices = 3;
+    patch.num_faces = 1;
+    patch.vertex_format_size = 4;
+    patch.vertex_attrib_size[0] = 3;
+    patch.vertex_attrib_offset[0] = 0;
+    patch.vertex_attrib_size[4] = 2;  // does not fit in the vertex: not in format, but stored
+    patch.vertex_attrib_offset[4] = 3;
+    for (int i = 0; i < 12; ++i) patch.vertex_list.push(0.5 * i);
+    for (uint32_t i : {0u, 2u, 1u}) patch.index_list.push(i);
+    patch.face_attrib_list.push(42u);
+    patch.material_id = 0;
+    geometry.patch_list.push(patch);
+    scene.geometry_list.push(geometry);
+
+    qxxglgeometry_reference_impexp reference;
+    reference.name = qxstring("hull again");
+    reference.matrix = local;
+    reference.ref_id = 7;
+    reference.ref_name = qxstring("hull");
+    scene.reference_geometry_list.push(reference);
+    qxxglgeometry_virtual_impexp marker;
+    marker.name = qxstring("camera");
+    marker.matrix = world;
+    scene.virtual_geometry_list.push(marker);
+
+    const std::string path = dir + "/members.zmd";
+    qxpropertywriter writer;
+    ASSERT_TRUE(qxwriteproperties(writer, qxstring(path.c_str()), {qxtypeof<qxxglscene_impexp>(), &scene},
+                                  qxpropertymode_lzham, qxstring()));
+    const gurdo::zmd_result r = gurdo::zmd_read(path.c_str());
+    ASSERT_TRUE(r.ok()) << r.message;
+
+    ASSERT_EQ(r.scene.materials.size(), 1u);
+    const gurdo::zmd_material& m = r.scene.materials[0];
+    EXPECT_EQ(m.shaderhint, "metal");
+    ASSERT_EQ(m.textures.size(), 2u);
+    const struct {
+        const char* channel;
+        bool s, t;
+    } bindings[] = {{"bump", true, false}, {"diffuse", false, true}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(m.textures[i].channel, bindings[i].channel);
+        EXPECT_EQ(m.textures[i].texture, "dents.bmp");
+        EXPECT_EQ(m.textures[i].repeat_s, bindings[i].s) << i;
+        EXPECT_EQ(m.textures[i].repeat_t, bindings[i].t) << i;
+        EXPECT_EQ(m.textures[i].uvscaling, 2.5f);
+    }
+    ASSERT_EQ(m.uniforms.size(), 1u);
+    EXPECT_EQ(m.uniforms[0].name, "tint");
+    EXPECT_EQ(m.uniforms[0].values, (std::vector<float>{0.25f, 0.5f, -1.0f}));
+
+    ASSERT_EQ(r.scene.geometries.size(), 1u);
+    const gurdo::zmd_geometry& g = r.scene.geometries[0];
+    EXPECT_EQ(g.id, 7);
+    for (uint32_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(g.matrix[i], world[i]) << i;
+        EXPECT_EQ(g.localmatrix[i], local[i]) << i;
+    }
+    ASSERT_EQ(g.patches.size(), 1u);
+    const gurdo::zmd_patch& p = g.patches[0];
+    EXPECT_EQ(p.faceattributes, std::vector<uint32_t>{42u});
+    EXPECT_EQ(p.stored.vertices, 3u);
+    EXPECT_EQ(p.stored.faces, 1u);
+    EXPECT_EQ(p.stored.stride, 4);
+    EXPECT_EQ(p.stored.attributesize, (std::array<int32_t, 8>{3, 0, 0, 0, 2, 0, 0, 0}));
+    EXPECT_EQ(p.stored.attributeoffset, (std::array<int32_t, 8>{0, 0, 0, 0, 3, 0, 0, 0}));
+    ASSERT_EQ(p.format.attributes.size(), 1u);
+    EXPECT_EQ(p.vertexcount, 3u);
+
+    ASSERT_EQ(r.scene.references.size(), 1u);
+    EXPECT_EQ(r.scene.references[0].name, "hull again");
+    EXPECT_EQ(r.scene.references[0].geometryid, 7);
+    EXPECT_EQ(r.scene.references[0].geometryname, "hull");
+    EXPECT_EQ(r.scene.references[0].matrix, g.localmatrix);
+    ASSERT_EQ(r.scene.markers.size(), 1u);
+    EXPECT_EQ(r.scene.markers[0].name, "camera");
+    EXPECT_EQ(r.scene.markers[0].matrix, g.matrix);
+
+    // A converted model: its geometries placed where they are, at the identity.
+    const gurdo::zmd_result converted = gurdo::zmd_read(convertexample(dir).c_str());
+    ASSERT_TRUE(converted.ok()) << converted.message;
+    for (const gurdo::zmd_geometry& c : converted.scene.geometries) {
+        EXPECT_EQ(c.matrix, gurdo::zmd_identity) << c.name;
+        EXPECT_EQ(c.localmatrix, gurdo::zmd_identity) << c.name;
+    }
+}
+
+// A file's bytes in memory read as the file: whole, damaged, keyed, over
+// the budget and empty, through the pointer and through a span.
+TEST_F(ZmdReader, BytesInMemoryReadAsTheFile) {
+    const std::string cube = convert(dir, "cube", cubemqo(30));
+    ASSERT_FALSE(cube.empty());
+    const std::string keyed = dir + "/keyed.zmd";
+    rewritescene(cube, keyed, qxpropertymode_lzham, "sesame");
+    const std::string bytes = readfile(cube);
+    std::string flipped = bytes;
+    flipped[260] ^= 0x10;
+    writefile(dir + "/flipped.zmd", flipped);
+    writefile(dir + "/half.zmd", bytes.substr(0, bytes.size() / 2));
+    writefile(dir + "/empty.zmd", "");
+
+    gurdo::zmd_options none, key, tight;
+    key.key = "sesame";
+    key.keylength = 6;
+    tight.maxmemory = 1000;
+    const struct {
+        std::string path;
+        const gurdo::zmd_options& options;
+        gurdo::zmd_status status;
+    } cases[] = {
+        {cube, none, gurdo::zmd_status::ok},
+        {dir + "/flipped.zmd", none, gurdo::zmd_status::badcompressedchecksum},
+        {dir + "/half.zmd", none, gurdo::zmd_status::badfileblock},
+        {dir + "/empty.zmd", none, gurdo::zmd_status::badfileblock},
+        {keyed, none, gurdo::zmd_status::keyneeded},
+        {keyed, key, gurdo::zmd_status::ok},
+        {cube, tight, gurdo::zmd_status::overbudget},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string fromfile = describe(gurdo::zmd_read(c.path.c_str(), c.options));
+        const std::string held = readfile(c.path);
+        const gurdo::zmd_result frommemory = gurdo::zmd_read(held.data(), held.size(), c.options);
+        EXPECT_EQ(frommemory.status, c.status) << frommemory.message;
+        EXPECT_EQ(describe(frommemory), fromfile);
+        const std::vector<std::byte> copy(reinterpret_cast<const std::byte*>(held.data()),
+                                          reinterpret_cast<const std::byte*>(held.data()) + held.size());
+        EXPECT_EQ(describe(gurdo::zmd_read(std::span<const std::byte>(copy), c.options)), fromfile);
+    }
+    EXPECT_EQ(describe(gurdo::zmd_read(nullptr, 0)), describe(gurdo::zmd_read((dir + "/empty.zmd").c_str())));
 }

@@ -14,8 +14,14 @@ inline std::string describe(const gurdo::zmd_result& r) {
         for (const gurdo::zmd_texturebinding& t : m.textures) text += " " + t.channel + "=" + t.texture;
         text += "\n";
     }
+    const auto matrixtext = [](const gurdo::zmd_matrix& m) {
+        std::string t;
+        for (double v : m) t += " " + std::to_string(v);
+        return t;
+    };
     for (const gurdo::zmd_geometry& g : r.scene.geometries) {
-        text += "geometry " + g.name + "\n";
+        text += "geometry " + std::to_string(g.id) + " " + g.name + matrixtext(g.matrix) + ";" +
+                matrixtext(g.localmatrix) + "\n";
         for (const gurdo::zmd_patch& p : g.patches) {
             text += "  patch material " + std::to_string(p.material) + ", " + std::to_string(p.vertexcount) +
                     " vertices, " + std::to_string(p.indices.size()) + " indices, stride " +
@@ -28,6 +34,12 @@ inline std::string describe(const gurdo::zmd_result& r) {
             text += ", sum " + std::to_string(sum) + "\n";
         }
     }
+    for (const gurdo::zmd_reference& ref : r.scene.references) {
+        text += "reference " + ref.name + " to " + std::to_string(ref.geometryid) + " " + ref.geometryname +
+                matrixtext(ref.matrix) + "\n";
+    }
+    for (const gurdo::zmd_marker& marker : r.scene.markers)
+        text += "marker " + marker.name + matrixtext(marker.matrix) + "\n";
     return text;
 }
 
