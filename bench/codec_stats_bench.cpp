@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/benchcompress.h"
-#include "codec/lzham.h"
 #include "bench/codec_stream_stats.h"
+#include "codec/lzham.h"
 #include "tests/support/codecvectors.h"
 
 namespace {

@@ -57,8 +57,10 @@ void cosines(uint32_t first, uint32_t last, tally& t) {
         const double x = f, ours = qxcos(x);
         ++t.arguments;
         if (bitsof(ours) == bitsof(std::cos(x))) continue;
-        if (qxtest::isroundedcosine(x, ours)) ++t.differences;
-        else fault(t, x);
+        if (qxtest::isroundedcosine(x, ours))
+            ++t.differences;
+        else
+            fault(t, x);
     }
 }
 
@@ -80,8 +82,10 @@ void arcsines(uint64_t seed, uint64_t count, tally& t) {
         }
         const bool agree = bitsof(ours) == bitsof(std::asin(x));
         if (agree && i % 4096) continue;
-        if (!qxtest::isroundedasin(x, ours)) fault(t, x);
-        else if (!agree) ++t.differences;
+        if (!qxtest::isroundedasin(x, ours))
+            fault(t, x);
+        else if (!agree)
+            ++t.differences;
     }
 }
 

@@ -27,7 +27,6 @@ struct digest {
     void add(double d) { add(&d, sizeof d); }
 };
 
-
 void line(const char* what, const digest& d) {
     std::printf("%-44s %016llx\n", what, static_cast<unsigned long long>(d.h));
 }

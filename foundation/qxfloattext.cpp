@@ -73,8 +73,10 @@ void putnumber(textsink& s, uint32_t n) {
 void unknownconversion(textsink& s, const qxfloatconversion& c, char letter) {
     s.put('%');
     if (c.alternate) s.put('#');
-    if (c.plus) s.put('+');
-    else if (c.blank) s.put(' ');
+    if (c.plus)
+        s.put('+');
+    else if (c.blank)
+        s.put(' ');
     if (c.left) s.put('-');
     if (c.zeros && !c.left) s.put('0');
     if (c.width) putnumber(s, c.width);

@@ -24,24 +24,46 @@ TEST(mqoscanfull, FloatFormsOfTheLinuxScan) {
         uint32_t bits;
     };
     const row rows[] = {
-        {" 1.5", true, 4, 0x3fc00000},  {"1e", true, 2, 0x3f800000},      {"1e+-5", true, 3, 0x3f800000},
-        {"1e5e5", true, 3, 0x47c35000}, {"1.5.5", true, 3, 0x3fc00000},   {".e1", false, 0, 0},
-        {"-.", false, 0, 0},            {"+-1", false, 0, 0},             {"", false, 0, 0},
-        {"0x", false, 0, 0},            {"-0x", false, 0, 0},             {"0xp3", false, 0, 0},
-        {"0x.", true, 3, 0},            {"-0x.g", true, 4, 0x80000000},   {"0x.p1", true, 3, 0},
-        {"0x1.8p1.5", true, 7, 0x40400000}, {"0x1p+x", true, 5, 0x3f800000}, {"00x1", true, 2, 0},
-        {"0x1e3", true, 5, 0x43f18000}, {"inf", true, 3, 0x7f800000},     {"-INFINITY5", true, 9, 0xff800000},
-        {"infx", true, 3, 0x7f800000},  {"infin", false, 0, 0},           {"na", false, 0, 0},
-        {"-nan(x)", true, 4, 0xffc00000}, {"nan(1)", true, 3, 0x7fc00000}, {"4e38", true, 4, 0x7f800000},
-        {"7e-46", true, 5, 0},          {"1e-45", true, 5, 1},            {"0x0.0000008p-126", true, 16, 0},
+        {" 1.5", true, 4, 0x3fc00000},
+        {"1e", true, 2, 0x3f800000},
+        {"1e+-5", true, 3, 0x3f800000},
+        {"1e5e5", true, 3, 0x47c35000},
+        {"1.5.5", true, 3, 0x3fc00000},
+        {".e1", false, 0, 0},
+        {"-.", false, 0, 0},
+        {"+-1", false, 0, 0},
+        {"", false, 0, 0},
+        {"0x", false, 0, 0},
+        {"-0x", false, 0, 0},
+        {"0xp3", false, 0, 0},
+        {"0x.", true, 3, 0},
+        {"-0x.g", true, 4, 0x80000000},
+        {"0x.p1", true, 3, 0},
+        {"0x1.8p1.5", true, 7, 0x40400000},
+        {"0x1p+x", true, 5, 0x3f800000},
+        {"00x1", true, 2, 0},
+        {"0x1e3", true, 5, 0x43f18000},
+        {"inf", true, 3, 0x7f800000},
+        {"-INFINITY5", true, 9, 0xff800000},
+        {"infx", true, 3, 0x7f800000},
+        {"infin", false, 0, 0},
+        {"na", false, 0, 0},
+        {"-nan(x)", true, 4, 0xffc00000},
+        {"nan(1)", true, 3, 0x7fc00000},
+        {"4e38", true, 4, 0x7f800000},
+        {"7e-46", true, 5, 0},
+        {"1e-45", true, 5, 1},
+        {"0x0.0000008p-126", true, 16, 0},
     };
     for (const row& r : rows) {
         const char* p = r.text;
         float value = -7.0f;
         EXPECT_EQ(mqoscanfloat(p, value), r.read) << '[' << r.text << ']';
         EXPECT_EQ(p - r.text, r.used) << '[' << r.text << ']';
-        if (r.read) EXPECT_EQ(std::bit_cast<uint32_t>(value), r.bits) << '[' << r.text << ']';
-        else EXPECT_EQ(value, -7.0f) << '[' << r.text << ']';
+        if (r.read)
+            EXPECT_EQ(std::bit_cast<uint32_t>(value), r.bits) << '[' << r.text << ']';
+        else
+            EXPECT_EQ(value, -7.0f) << '[' << r.text << ']';
     }
 }
 

@@ -28,11 +28,26 @@ TEST(qxfloatparse, StrtodForms) {
         long used;
     };
     const row rows[] = {
-        {"1.5", 1.5, 3},           {"  \t+2.25x", 2.25, 8},  {"-0", -0.0, 2},        {".5e1", 5.0, 4},
-        {"1e", 1.0, 1},            {"1e+", 1.0, 1},          {"0x1.8p1", 3.0, 7},    {"0x", 0.0, 1},
-        {"0x.8", 0.5, 4},          {"-InFiNiTy!", -INFINITY, 9}, {"infinit", INFINITY, 3}, {"1e999", INFINITY, 5},
-        {"-1e-999", -0.0, 7},      {"4.9e-324", 0x1p-1074, 8}, {"0x1p2000", INFINITY, 8}, {"", 0.0, 0},
-        {"+-1", 0.0, 0},           {"--1", 0.0, 0},          {".", 0.0, 0},          {"  e5", 0.0, 0},
+        {"1.5", 1.5, 3},
+        {"  \t+2.25x", 2.25, 8},
+        {"-0", -0.0, 2},
+        {".5e1", 5.0, 4},
+        {"1e", 1.0, 1},
+        {"1e+", 1.0, 1},
+        {"0x1.8p1", 3.0, 7},
+        {"0x", 0.0, 1},
+        {"0x.8", 0.5, 4},
+        {"-InFiNiTy!", -INFINITY, 9},
+        {"infinit", INFINITY, 3},
+        {"1e999", INFINITY, 5},
+        {"-1e-999", -0.0, 7},
+        {"4.9e-324", 0x1p-1074, 8},
+        {"0x1p2000", INFINITY, 8},
+        {"", 0.0, 0},
+        {"+-1", 0.0, 0},
+        {"--1", 0.0, 0},
+        {".", 0.0, 0},
+        {"  e5", 0.0, 0},
         {"0.1", 0.1, 3},
     };
     for (const row& r : rows) {
@@ -85,10 +100,14 @@ struct texts {
     }
     std::string pick(uint64_t i) {
         switch (i % 4) {
-            case 0: return decimal();
-            case 1: return hex();
-            case 2: return garbage();
-            default: return next() % 2 ? decimal() + garbage() : garbage() + decimal();
+            case 0:
+                return decimal();
+            case 1:
+                return hex();
+            case 2:
+                return garbage();
+            default:
+                return next() % 2 ? decimal() + garbage() : garbage() + decimal();
         }
     }
 };
