@@ -455,16 +455,51 @@ void start_compressor(compressor& c, const compress_settings& settings, const ui
 
 }  // namespace
 
+namespace {
+
+// Values other than the four flushes end the stream.
+lzham_flush_t flush_request(lzham_flush_t flush) {
+    switch (static_cast<uint32_t>(flush)) {
+        case LZHAM_NO_FLUSH:
+        case LZHAM_SYNC_FLUSH:
+        case LZHAM_FULL_FLUSH:
+        case LZHAM_TABLE_FLUSH:
+        case LZHAM_FINISH:
+            return flush;
+        default:
+            return LZHAM_FINISH;
+    }
+}
+
+}  // namespace
+
 // One call of the streaming interface: hand out queued bytes, take input,
 // compress whole blocks, and act on the flush request once the input is used
 // up. Stops when the caller's output is full. Each flush request writes its
 // sync block (even right after another flush, as the decoder hands out
 // nothing at a table flush), but a call that only hands out the rest of an
 // earlier call's flush writes none.
+//
+// Statuses as callers of the format's API branch on them: a flush call that
+// has handed out everything is NOT_FINISHED, a plain call NEEDS_MORE_INPUT;
+// only FINISH itself reports SUCCESS, while another value that ends the
+// stream reports NOT_FINISHED. Once the stream's bytes are all out, a call
+// with input or with anything but FINISH is an invalid parameter and takes
+// nothing, so that a caller looping while input remains stops.
 lzham_compress_status_t compressor_step(compressor& c, const uint8_t* in, size_t* in_size, uint8_t* out,
-                                        size_t* out_size, lzham_flush_t flush) {
+                                        size_t* out_size, lzham_flush_t flush_value) {
+    const lzham_flush_t flush = flush_request(flush_value);
+    const bool finish_call = static_cast<uint32_t>(flush_value) == LZHAM_FINISH;
     const size_t in_avail = *in_size;
     const size_t out_room = *out_size;
+    *in_size = 0;
+    *out_size = 0;
+    if (c.failed) {
+        return LZHAM_COMP_STATUS_FAILED;
+    }
+    if (c.finished && !has_output(c)) {
+        return in_avail == 0 && finish_call ? LZHAM_COMP_STATUS_SUCCESS : LZHAM_COMP_STATUS_INVALID_PARAMETER;
+    }
     size_t consumed = 0;
     size_t produced = 0;
     lzham_compress_status_t status = LZHAM_COMP_STATUS_NEEDS_MORE_INPUT;
@@ -477,7 +512,7 @@ lzham_compress_status_t compressor_step(compressor& c, const uint8_t* in, size_t
             break;
         }
         if (c.finished) {
-            status = LZHAM_COMP_STATUS_SUCCESS;
+            status = finish_call ? LZHAM_COMP_STATUS_SUCCESS : LZHAM_COMP_STATUS_NOT_FINISHED;
             break;
         }
         const size_t taken = take_input(c, in + consumed, in_avail - consumed);
@@ -502,6 +537,7 @@ lzham_compress_status_t compressor_step(compressor& c, const uint8_t* in, size_t
             flushed = true;
             continue;
         }
+        status = flush == LZHAM_NO_FLUSH ? LZHAM_COMP_STATUS_NEEDS_MORE_INPUT : LZHAM_COMP_STATUS_NOT_FINISHED;
         break;
     }
     *in_size = consumed;
@@ -521,6 +557,7 @@ void compressor_restart(compressor& c) {
     c.started = false;
     c.finishing = false;
     c.finished = false;
+    c.failed = false;
     c.queued_flush = LZHAM_NO_FLUSH;
     const codec_vector<uint8_t> seed = std::move(c.seed);
     c.seed.clear();

@@ -110,6 +110,7 @@ struct compressor {
     bool started = false;    // the stream header is queued
     bool finishing = false;  // all input is in
     bool finished = false;   // the end block is queued
+    bool failed = false;     // memory ran out mid-stream: every later call fails
     // The flush whose sync block was queued last, when no input came after it.
     lzham_flush_t queued_flush = LZHAM_NO_FLUSH;
 };
@@ -125,9 +126,8 @@ compressor* compressor_create(const compress_settings& settings, const uint8_t* 
 // buffers keep their memory.
 void compressor_restart(compressor& c);
 
-// One call of the streaming interface, sizes as lzham_compress2 has them.
-// `flush` is one of the four flushes or LZHAM_FINISH; the output room is not
-// empty.
+// One call of the streaming interface, sizes and flush values as
+// lzham_compress2 has them; the output room is not empty.
 lzham_compress_status_t compressor_step(compressor& c, const uint8_t* in, size_t* in_size, uint8_t* out,
                                         size_t* out_size, lzham_flush_t flush);
 

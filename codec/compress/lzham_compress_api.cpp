@@ -6,19 +6,6 @@
 namespace lzham {
 namespace {
 
-// Values other than the four flushes end the stream.
-lzham_flush_t flush_request(lzham_flush_t flush) {
-    switch (static_cast<uint32_t>(flush)) {
-        case LZHAM_NO_FLUSH:
-        case LZHAM_SYNC_FLUSH:
-        case LZHAM_FULL_FLUSH:
-        case LZHAM_TABLE_FLUSH:
-            return flush;
-        default:
-            return LZHAM_FINISH;
-    }
-}
-
 lzham_compress_status_t invalid_call(size_t* in_size, size_t* out_size) {
     if (in_size != nullptr) {
         *in_size = 0;
@@ -74,7 +61,7 @@ lzham_compress_status_t lzham_compress2(lzham_compress_state_ptr pState, const l
         (*pIn_buf_size > 0 && pIn_buf == nullptr) || *pOut_buf_size == 0 || pOut_buf == nullptr) {
         return lzham::invalid_call(pIn_buf_size, pOut_buf_size);
     }
-    return lzham::compressor_step(*c, pIn_buf, pIn_buf_size, pOut_buf, pOut_buf_size, lzham::flush_request(flush_type));
+    return lzham::compressor_step(*c, pIn_buf, pIn_buf_size, pOut_buf, pOut_buf_size, flush_type);
 }
 
 lzham_compress_status_t lzham_compress(lzham_compress_state_ptr pState, const lzham_uint8* pIn_buf,

@@ -84,9 +84,22 @@ TEST(DecompressMemory, OneCallStatuses) {
     EXPECT_EQ(decode_memory(p, c.stream, input.size() - 1).status, LZHAM_DECOMP_STATUS_FAILED_DEST_BUF_TOO_SMALL);
     bytes cut(c.stream.begin(), c.stream.end() - 3);
     EXPECT_EQ(decode_memory(p, cut, input.size()).status, LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES);
-    lzham_decompress_params bad = p;
-    bad.m_struct_size = 0;
-    EXPECT_EQ(decode_memory(bad, c.stream, input.size()).status, LZHAM_DECOMP_STATUS_INVALID_PARAMETER);
+    // Parameters the decoder refuses, and an empty source, fail the set-up.
+    lzham_decompress_params unsized = p;
+    unsized.m_struct_size = 0;
+    lzham_decompress_params small_dict = p;
+    small_dict.m_dict_size_log2 = 14;
+    lzham_decompress_params large_dict = p;
+    large_dict.m_dict_size_log2 = 30;
+    for (const lzham_decompress_params& bad : {unsized, small_dict, large_dict}) {
+        EXPECT_EQ(decode_memory(bad, c.stream, input.size()).status, LZHAM_DECOMP_STATUS_FAILED_INITIALIZING);
+    }
+    EXPECT_EQ(decode_memory(p, {}, input.size()).status, LZHAM_DECOMP_STATUS_FAILED_INITIALIZING);
+    bytes out(16);
+    size_t out_len = out.size();
+    EXPECT_EQ(lzham_decompress_memory(&p, out.data(), &out_len, nullptr, 0, nullptr),
+              LZHAM_DECOMP_STATUS_FAILED_INITIALIZING);
+    EXPECT_EQ(out_len, 0u);
 }
 
 // lzham_compress is lzham_compress2 with FINISH or NO_FLUSH; lzham_decompress
@@ -173,8 +186,10 @@ TEST(Reinit, DecompressorTakesNewParameters) {
         bytes out(input.size());
         size_t in_size = stream.stream.size();
         size_t out_size = out.size();
+        // Through the window the end is told on the call after the last bytes.
+        const bool unbuffered = (c.flags & LZHAM_DECOMP_FLAG_OUTPUT_UNBUFFERED) != 0;
         EXPECT_EQ(lzham_decompress(s, stream.stream.data(), &in_size, out.data(), &out_size, 1),
-                  LZHAM_DECOMP_STATUS_SUCCESS);
+                  unbuffered ? LZHAM_DECOMP_STATUS_SUCCESS : LZHAM_DECOMP_STATUS_NOT_FINISHED);
         EXPECT_EQ(out_size, input.size());
         EXPECT_EQ(out, input);
 
