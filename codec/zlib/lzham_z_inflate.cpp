@@ -170,8 +170,7 @@ int lzham_z_uncompress(unsigned char* pDest, lzham_z_ulong* pDest_len, const uns
     if (result == LZHAM_Z_STREAM_END) {
         return LZHAM_Z_OK;
     }
-    // The output was too small, or the stream ends early.
-    return result == LZHAM_Z_BUF_ERROR && stream.avail_in == 0 ? LZHAM_Z_DATA_ERROR : result;
+    return result;
 }
 
 }  // extern "C"

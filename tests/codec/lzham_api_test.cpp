@@ -12,7 +12,8 @@
 extern "C" {
 size_t lzham_c_compress_params_size(void);
 size_t lzham_c_decompress_params_size(void);
-int lzham_c_entry_points_present(void);
+int lzham_c_constants(void);
+int lzham_c_entry_points_through_their_types(void);
 }
 
 namespace lzham_test {
@@ -22,7 +23,8 @@ TEST(PublicHeader, StandsAloneAsCWithTheSameRecords) {
     EXPECT_EQ(lzham_get_version(), 0x1010u);
     EXPECT_EQ(lzham_c_compress_params_size(), sizeof(lzham_compress_params));
     EXPECT_EQ(lzham_c_decompress_params_size(), sizeof(lzham_decompress_params));
-    EXPECT_NE(lzham_c_entry_points_present(), 0);
+    EXPECT_EQ(lzham_c_constants(), 0);
+    EXPECT_EQ(lzham_c_entry_points_through_their_types(), 0);
 }
 
 // One-call compression: the stream decodes, *pDst_len becomes its size and
