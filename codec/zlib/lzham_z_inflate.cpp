@@ -114,8 +114,10 @@ int lzham_z_inflate(lzham_z_streamp pStream, int flush) {
         pStream->total_out += static_cast<lzham_z_ulong>(out_size);
         consumed += in_size;
         produced += out_size;
+        // Once more after a call that moved bytes, even with the output
+        // full: the end may be told then.
         const bool moved = in_size > 0 || out_size > 0;
-        if (status >= LZHAM_DECOMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE || !moved || pStream->avail_out == 0 ||
+        if (status >= LZHAM_DECOMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE || !moved ||
             status == LZHAM_DECOMP_STATUS_NEEDS_MORE_INPUT) {
             break;
         }
