@@ -83,9 +83,17 @@ TEST(DecompressMemory, OneCallStatuses) {
     EXPECT_EQ(whole.status, LZHAM_DECOMP_STATUS_SUCCESS);
     EXPECT_EQ(whole.output, input);
     EXPECT_EQ(whole.adler, c.adler);
+    // Where ours is more precise than the format's usual decoder: a buffer
+    // short by a byte or by half is too small, a stream short of its last
+    // byte (or three) is short of bytes.
     EXPECT_EQ(decode_memory(p, c.stream, input.size() - 1).status, LZHAM_DECOMP_STATUS_FAILED_DEST_BUF_TOO_SMALL);
-    bytes cut(c.stream.begin(), c.stream.end() - 3);
-    EXPECT_EQ(decode_memory(p, cut, input.size()).status, LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES);
+    EXPECT_EQ(decode_memory(p, c.stream, input.size() / 2).status, LZHAM_DECOMP_STATUS_FAILED_DEST_BUF_TOO_SMALL);
+    EXPECT_EQ(decode_unbuffered_streaming(p, c.stream, {{1000}}, input.size() / 2).status,
+              LZHAM_DECOMP_STATUS_FAILED_DEST_BUF_TOO_SMALL);
+    for (size_t missing : {1, 3}) {
+        bytes cut(c.stream.begin(), c.stream.end() - static_cast<ptrdiff_t>(missing));
+        EXPECT_EQ(decode_memory(p, cut, input.size()).status, LZHAM_DECOMP_STATUS_FAILED_EXPECTED_MORE_RAW_BYTES);
+    }
     // Parameters the decoder refuses, and an empty source, fail the set-up.
     lzham_decompress_params unsized = p;
     unsized.m_struct_size = 0;
