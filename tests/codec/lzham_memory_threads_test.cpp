@@ -1,7 +1,8 @@
 // The codec's memory: every allocation of a call goes through the callbacks
 // of lzham_set_memory_callbacks, and a callback that refuses makes the call
 // fail with a status (never an exception out of the C API), leaving nothing
-// allocated once the states are freed.
+// allocated once the states are freed; also when a helper thread is the one
+// that runs out (the ThreadSanitizer run takes this program up).
 #include <gtest/gtest.h>
 
 #include <atomic>
