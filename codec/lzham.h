@@ -30,8 +30,8 @@ typedef unsigned int lzham_bool;
 #define LZHAM_MAX_DICT_SIZE_LOG2_X86 26
 #define LZHAM_MAX_DICT_SIZE_LOG2_X64 29
 #define LZHAM_MAX_HELPER_THREADS 64
-// Memory from the callbacks of lzham_set_memory_callbacks is aligned at
-// least this well.
+// The alignment the blocks of a lzham_set_memory_callbacks callback must
+// have (malloc's blocks have it); the codec's own blocks keep it.
 #define LZHAM_MIN_ALLOC_ALIGNMENT (sizeof(size_t) * 2)
 
 // Defined (as 1) on 64-bit targets only.

@@ -484,10 +484,6 @@ void start_compressor(compressor& c, const compress_settings& settings, const ui
     c.planned_end = seed_size;
 }
 
-}  // namespace
-
-namespace {
-
 // Values other than the four flushes end the stream.
 lzham_flush_t flush_request(lzham_flush_t flush) {
     switch (static_cast<uint32_t>(flush)) {
