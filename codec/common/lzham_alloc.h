@@ -1,10 +1,17 @@
-// The codec's heap: every state record and buffer of the codec is taken
-// from the callbacks set by lzham_set_memory_callbacks (the C library's heap
-// by default). Each block remembers the callback that made it, so a block is
-// freed correctly even when the callbacks change while it is alive.
+// The codec's heap: every state record, buffer and working table of the
+// codec is taken from the callbacks set by lzham_set_memory_callbacks (the C
+// library's heap by default). Each block remembers the callback that made
+// it, so a block is freed correctly even when the callbacks change while it
+// is alive.
+//
+// The containers' allocator throws std::bad_alloc when a callback returns
+// null, as the containers expect; the entry points catch it and report a
+// failure status, so no exception leaves the codec.
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -43,24 +50,55 @@ struct codec_allocator {
 template <typename T>
 using codec_vector = std::vector<T, codec_allocator<T>>;
 
+template <typename T>
+using codec_deque = std::deque<T, codec_allocator<T>>;
+
 // For std::unique_ptr over codec_alloc'ed memory.
 struct codec_free_deleter {
     void operator()(void* p) const noexcept { codec_free(p); }
 };
 
-// A record on the codec's heap; null when out of memory.
+// A record on the codec's heap; null when out of memory (also when its
+// constructor runs out).
 template <typename T>
-T* codec_new() {
+T* codec_new() noexcept {
     void* p = codec_alloc(sizeof(T));
-    return p == nullptr ? nullptr : new (p) T();
+    if (p == nullptr) {
+        return nullptr;
+    }
+    try {
+        return new (p) T();
+    } catch (...) {
+        codec_free(p);
+        return nullptr;
+    }
 }
 
 template <typename T>
-void codec_delete(T* p) {
+void codec_delete(T* p) noexcept {
     if (p != nullptr) {
         p->~T();
         codec_free(p);
     }
+}
+
+template <typename T>
+struct codec_delete_deleter {
+    void operator()(T* p) const noexcept { codec_delete(p); }
+};
+
+template <typename T>
+using codec_unique_ptr = std::unique_ptr<T, codec_delete_deleter<T>>;
+
+// A record on the codec's heap for code that reports running out by
+// std::bad_alloc, as the containers do.
+template <typename T>
+codec_unique_ptr<T> codec_make() {
+    T* p = codec_new<T>();
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return codec_unique_ptr<T>(p);
 }
 
 }  // namespace lzham

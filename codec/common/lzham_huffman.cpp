@@ -95,14 +95,13 @@ void sort_by_frequency(const uint16_t* freq, uint32_t n, uint32_t* keys) {
 table_update_settings table_update_settings_from_params(uint32_t table_update_rate,
                                                         uint32_t max_update_interval_override,
                                                         uint32_t slow_rate_override) {
-    // The overrides are 16-bit settings: what lies above is dropped, and a
-    // value that is 0 then gets the rule of 0.
-    const uint32_t max_update_interval = max_update_interval_override & override_mask;
-    const uint32_t slow_rate = slow_rate_override & override_mask;
+    // Whether the overrides apply is decided on their whole 32-bit values;
+    // each table then keeps their low 16 bits, and 0 there takes the rule
+    // of 0. So 65536 is "override with the default", not "use the rate".
     table_update_settings s;
-    if (max_update_interval != 0 || slow_rate != 0) {
-        s.max_update_interval = max_update_interval;
-        s.slow_rate = slow_rate;
+    if (max_update_interval_override != 0 || slow_rate_override != 0) {
+        s.max_update_interval = max_update_interval_override & override_mask;
+        s.slow_rate = slow_rate_override & override_mask;
         return s;
     }
     uint32_t rate = table_update_rate == 0 ? default_rate : std::min(table_update_rate, max_rate);

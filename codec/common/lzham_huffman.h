@@ -32,9 +32,9 @@ struct table_update_settings {
     uint32_t slow_rate = 64;
 };
 
-// Only the low 16 bits of each override count. `table_update_rate` (0 =
-// default 8, clamped to 1..20) applies when both are then 0; otherwise the
-// overrides are taken as they are (0 in one of them later means 64).
+// `table_update_rate` (0 = default 8, clamped to 1..20) applies when both
+// overrides are 0 as 32-bit values; otherwise the overrides' low 16 bits are
+// taken (0 there later means 64).
 table_update_settings table_update_settings_from_params(uint32_t table_update_rate,
                                                         uint32_t max_update_interval_override,
                                                         uint32_t slow_rate_override);

@@ -8,14 +8,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "codec/common/lzham_alloc.h"
 
 namespace lzham {
 
 struct bit_writer {
-    std::vector<uint8_t> bytes;  // completed bytes
-    uint64_t pending = 0;        // bits not yet in `bytes`, right-aligned
-    uint32_t pending_bits = 0;   // always < 8 between calls
+    codec_vector<uint8_t> bytes;  // completed bytes
+    uint64_t pending = 0;         // bits not yet in `bytes`, right-aligned
+    uint32_t pending_bits = 0;    // always < 8 between calls
 };
 
 // Appends the low `count` bits of `value` (count <= 32), most significant first.

@@ -140,7 +140,7 @@ void copy_block(compressor& c, segment_job& job, uint32_t size) {
     job.bytes.insert(job.bytes.end(), from, from + size);
 }
 
-void run_segment_job(compressor& c, segment_job& job) {
+void find_segment_matches(compressor& c, segment_job& job) {
     if (job.limit_hash_to != 0) {
         match_finder_limit_hash(job.finder, job.limit_hash_to);
     }
@@ -163,6 +163,25 @@ void run_segment_job(compressor& c, segment_job& job) {
         const uint32_t end = static_cast<uint32_t>(job.bytes.size());
         match_finder_find_block(job.finder, job.bytes.data(), end - size, end, slot.table);
     }
+}
+
+// Out of memory on a helper: every table and slot the parse may wait on
+// says so, and the parse fails on the caller's thread.
+void fail_helper(compressor& c) {
+    c.helper_failed.store(true, std::memory_order_release);
+    for (match_slot& slot : c.ring) {
+        match_table_fail(slot.table);
+        slot.block.fetch_add(1, std::memory_order_release);
+        slot.block.notify_all();
+    }
+}
+
+void run_segment_job(compressor& c, segment_job& job) {
+    try {
+        find_segment_matches(c, job);
+    } catch (...) {
+        fail_helper(c);
+    }
     // The finder's tables go before the next segment's are made.
     job.finder = match_finder{};
     job.bytes = codec_vector<uint8_t>();
@@ -175,7 +194,7 @@ void run_segment_job(compressor& c, segment_job& job) {
 // Hands the segment that starts at window position `start` to the helpers,
 // with a copy of its history.
 void post_segment(compressor& c, uint64_t segment, uint32_t start) {
-    auto job = std::make_unique<segment_job>();
+    codec_unique_ptr<segment_job> job = codec_make<segment_job>();
     job->segment = segment;
     job->first_block = segment * c.settings.segment_blocks;
     const uint64_t history = history_start(c, start);
@@ -189,7 +208,15 @@ void post_segment(compressor& c, uint64_t segment, uint32_t start) {
     match_finder_init(job->finder, c.finder.settings);
     segment_job* raw = job.get();
     c.jobs.push_back(std::move(job));
-    worker_post(c.worker, [&c, raw] { run_segment_job(c, *raw); });
+    try {
+        worker_post(c.worker, {[](void* cp, void* jp) {
+                                   run_segment_job(*static_cast<compressor*>(cp), *static_cast<segment_job*>(jp));
+                               },
+                               &c, raw});
+    } catch (...) {
+        c.jobs.pop_back();
+        throw;
+    }
 }
 
 // Tells the segment's job the next block's size, starting the job with its
@@ -245,7 +272,7 @@ void plan_rest(compressor& c) {
 
 // The blocks planned before the first one is coded.
 void post_first_segments(compressor& c) {
-    const std::vector<uint32_t> sizes = std::move(c.first_sizes);
+    const codec_vector<uint32_t> sizes = std::move(c.first_sizes);
     c.first_sizes.clear();
     c.first_sizes_bytes = 0;
     for (uint32_t size : sizes) {
@@ -283,6 +310,9 @@ const match_table& block_matches(compressor& c, uint32_t size) {
     const match_slot& slot = c.ring[c.blocks_done % match_ring_size];
     for (;;) {
         const uint64_t owner = slot.block.load(std::memory_order_acquire);
+        if (c.helper_failed.load(std::memory_order_acquire)) {
+            throw std::bad_alloc();  // the helper's, carried over to this thread
+        }
         if (owner == c.blocks_done) {
             return slot.table;
         }
@@ -337,6 +367,7 @@ void cancel_jobs(compressor& c) {
     c.first_sizes.clear();
     c.first_sizes_bytes = 0;
     c.cancel.store(false, std::memory_order_relaxed);
+    c.helper_failed.store(false, std::memory_order_relaxed);
     c.blocks_released.store(0, std::memory_order_relaxed);
     for (match_slot& slot : c.ring) {
         slot.block.store(UINT64_MAX, std::memory_order_relaxed);
@@ -453,6 +484,20 @@ void start_compressor(compressor& c, const compress_settings& settings, const ui
     c.planned_end = seed_size;
 }
 
+// Values other than the four flushes end the stream.
+lzham_flush_t flush_request(lzham_flush_t flush) {
+    switch (static_cast<uint32_t>(flush)) {
+        case LZHAM_NO_FLUSH:
+        case LZHAM_SYNC_FLUSH:
+        case LZHAM_FULL_FLUSH:
+        case LZHAM_TABLE_FLUSH:
+        case LZHAM_FINISH:
+            return flush;
+        default:
+            return LZHAM_FINISH;
+    }
+}
+
 }  // namespace
 
 // One call of the streaming interface: hand out queued bytes, take input,
@@ -461,10 +506,27 @@ void start_compressor(compressor& c, const compress_settings& settings, const ui
 // sync block (even right after another flush, as the decoder hands out
 // nothing at a table flush), but a call that only hands out the rest of an
 // earlier call's flush writes none.
+//
+// Statuses as callers of the format's API branch on them: a flush call that
+// has handed out everything is NOT_FINISHED, a plain call NEEDS_MORE_INPUT;
+// only FINISH itself reports SUCCESS, while another value that ends the
+// stream reports NOT_FINISHED. Once the stream's bytes are all out, a call
+// with input or with anything but FINISH is an invalid parameter and takes
+// nothing, so that a caller looping while input remains stops.
 lzham_compress_status_t compressor_step(compressor& c, const uint8_t* in, size_t* in_size, uint8_t* out,
-                                        size_t* out_size, lzham_flush_t flush) {
+                                        size_t* out_size, lzham_flush_t flush_value) {
+    const lzham_flush_t flush = flush_request(flush_value);
+    const bool finish_call = static_cast<uint32_t>(flush_value) == LZHAM_FINISH;
     const size_t in_avail = *in_size;
     const size_t out_room = *out_size;
+    *in_size = 0;
+    *out_size = 0;
+    if (c.failed) {
+        return LZHAM_COMP_STATUS_FAILED;
+    }
+    if (c.finished && !has_output(c)) {
+        return in_avail == 0 && finish_call ? LZHAM_COMP_STATUS_SUCCESS : LZHAM_COMP_STATUS_INVALID_PARAMETER;
+    }
     size_t consumed = 0;
     size_t produced = 0;
     lzham_compress_status_t status = LZHAM_COMP_STATUS_NEEDS_MORE_INPUT;
@@ -477,7 +539,7 @@ lzham_compress_status_t compressor_step(compressor& c, const uint8_t* in, size_t
             break;
         }
         if (c.finished) {
-            status = LZHAM_COMP_STATUS_SUCCESS;
+            status = finish_call ? LZHAM_COMP_STATUS_SUCCESS : LZHAM_COMP_STATUS_NOT_FINISHED;
             break;
         }
         const size_t taken = take_input(c, in + consumed, in_avail - consumed);
@@ -502,6 +564,7 @@ lzham_compress_status_t compressor_step(compressor& c, const uint8_t* in, size_t
             flushed = true;
             continue;
         }
+        status = flush == LZHAM_NO_FLUSH ? LZHAM_COMP_STATUS_NEEDS_MORE_INPUT : LZHAM_COMP_STATUS_NOT_FINISHED;
         break;
     }
     *in_size = consumed;
@@ -521,6 +584,7 @@ void compressor_restart(compressor& c) {
     c.started = false;
     c.finishing = false;
     c.finished = false;
+    c.failed = false;
     c.queued_flush = LZHAM_NO_FLUSH;
     const codec_vector<uint8_t> seed = std::move(c.seed);
     c.seed.clear();
@@ -555,13 +619,19 @@ bool compress_settings_from_params(const lzham_compress_params& params, compress
 
 compressor* compressor_create(const compress_settings& settings, const uint8_t* seed, uint32_t seed_size) {
     auto* c = codec_new<compressor>();
-    if (c != nullptr) {
+    if (c == nullptr) {
+        return nullptr;
+    }
+    try {
         start_compressor(*c, settings, seed, seed_size);
+    } catch (...) {
+        compressor_destroy(c);
+        return nullptr;
     }
     return c;
 }
 
-uint32_t compressor_destroy(compressor* c) {
+uint32_t compressor_destroy(compressor* c) noexcept {
     const uint32_t adler = c->adler;
     cancel_jobs(*c);
     worker_stop(c->worker);

@@ -21,8 +21,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -54,7 +52,7 @@ struct segment_job {
     uint64_t segment = 0;
     uint64_t first_block = 0;
     // Block sizes, known as the input comes; 0 past the end of the input.
-    std::vector<uint32_t> sizes;
+    codec_vector<uint32_t> sizes;
     waitable<uint32_t> planned{0};
     codec_vector<uint8_t> bytes;  // the history before the segment, then its blocks
     uint64_t bytes_offset = 0;    // stream position of bytes[0]
@@ -92,14 +90,17 @@ struct compressor {
     // first ones wait in first_sizes until the first block is coded.
     uint64_t blocks_planned = 0;
     uint64_t planned_end = 0;
-    std::vector<uint32_t> first_sizes;
+    codec_vector<uint32_t> first_sizes;
     uint64_t first_sizes_bytes = 0;
     // Segments handed to the helpers, in order.
-    std::deque<std::unique_ptr<segment_job>> jobs;
+    codec_deque<codec_unique_ptr<segment_job>> jobs;
     match_slot ring[match_ring_size];
     waitable<uint64_t> blocks_released{0};  // the parse is through with these
     waitable<uint64_t> jobs_finished{0};
     std::atomic<bool> cancel{false};
+    // A helper ran out of memory; the parse, waiting for its matches, gets
+    // std::bad_alloc on the caller's thread.
+    std::atomic<bool> helper_failed{false};
     compress_worker worker;
     segment_coder coder;  // the models, the parse and the recent blocks' record
 
@@ -110,6 +111,7 @@ struct compressor {
     bool started = false;    // the stream header is queued
     bool finishing = false;  // all input is in
     bool finished = false;   // the end block is queued
+    bool failed = false;     // memory ran out mid-stream: every later call fails
     // The flush whose sync block was queued last, when no input came after it.
     lzham_flush_t queued_flush = LZHAM_NO_FLUSH;
 };
@@ -118,22 +120,23 @@ struct compressor {
 bool compress_settings_from_params(const lzham_compress_params& params, compress_settings& out);
 
 // A compressor for a new stream, or null when memory runs out. The seed
-// bytes (may be none) are copied.
+// bytes (may be none) are copied. The functions below throw std::bad_alloc
+// (or std::system_error, when a helper thread cannot start) when memory runs
+// out; the entry points catch it.
 compressor* compressor_create(const compress_settings& settings, const uint8_t* seed, uint32_t seed_size);
 
 // Back to the start of a new stream with the same settings and seed; the
 // buffers keep their memory.
 void compressor_restart(compressor& c);
 
-// One call of the streaming interface, sizes as lzham_compress2 has them.
-// `flush` is one of the four flushes or LZHAM_FINISH; the output room is not
-// empty.
+// One call of the streaming interface, sizes and flush values as
+// lzham_compress2 has them; the output room is not empty.
 lzham_compress_status_t compressor_step(compressor& c, const uint8_t* in, size_t* in_size, uint8_t* out,
                                         size_t* out_size, lzham_flush_t flush);
 
 // Stops the helpers and frees the compressor; returns the Adler-32 of all
 // input taken.
-uint32_t compressor_destroy(compressor* c);
+uint32_t compressor_destroy(compressor* c) noexcept;
 
 // lzham_compress_init with segments of `segment_blocks` blocks instead of
 // the parameters' own, so that tests see small inputs span several.

@@ -1,23 +1,12 @@
 // The C entry points of compression: they check the caller's arguments and
-// hand the work to the streaming compressor (lzham_compress.h).
+// hand the work to the streaming compressor (lzham_compress.h). No exception
+// leaves them: a compressor that runs out of memory mid-stream fails this
+// call and every later one with LZHAM_COMP_STATUS_FAILED.
 #include "codec/compress/lzham_compress.h"
 #include "codec/lzham.h"
 
 namespace lzham {
 namespace {
-
-// Values other than the four flushes end the stream.
-lzham_flush_t flush_request(lzham_flush_t flush) {
-    switch (static_cast<uint32_t>(flush)) {
-        case LZHAM_NO_FLUSH:
-        case LZHAM_SYNC_FLUSH:
-        case LZHAM_FULL_FLUSH:
-        case LZHAM_TABLE_FLUSH:
-            return flush;
-        default:
-            return LZHAM_FINISH;
-    }
-}
 
 lzham_compress_status_t invalid_call(size_t* in_size, size_t* out_size) {
     if (in_size != nullptr) {
@@ -34,6 +23,19 @@ const uint8_t* seed_of(const lzham_compress_params& params) {
 }
 
 }  // namespace
+
+// One step; out of memory, the compressor fails from now on.
+lzham_compress_status_t guarded_step(compressor& c, const uint8_t* in, size_t* in_size, uint8_t* out, size_t* out_size,
+                                     lzham_flush_t flush) noexcept {
+    try {
+        return compressor_step(c, in, in_size, out, out_size, flush);
+    } catch (...) {
+        c.failed = true;
+        *in_size = 0;
+        *out_size = 0;
+        return LZHAM_COMP_STATUS_FAILED;
+    }
+}
 
 lzham_compress_state_ptr compress_init_with_segments(const lzham_compress_params& params, uint32_t segment_blocks) {
     compress_settings settings;
@@ -60,8 +62,14 @@ lzham_compress_state_ptr lzham_compress_init(const lzham_compress_params* pParam
 
 lzham_compress_state_ptr lzham_compress_reinit(lzham_compress_state_ptr pState) {
     auto* c = static_cast<compressor*>(pState);
-    if (c != nullptr) {
+    if (c == nullptr) {
+        return nullptr;
+    }
+    try {
         lzham::compressor_restart(*c);
+    } catch (...) {
+        c->failed = true;
+        return nullptr;
     }
     return c;
 }
@@ -74,7 +82,7 @@ lzham_compress_status_t lzham_compress2(lzham_compress_state_ptr pState, const l
         (*pIn_buf_size > 0 && pIn_buf == nullptr) || *pOut_buf_size == 0 || pOut_buf == nullptr) {
         return lzham::invalid_call(pIn_buf_size, pOut_buf_size);
     }
-    return lzham::compressor_step(*c, pIn_buf, pIn_buf_size, pOut_buf, pOut_buf_size, lzham::flush_request(flush_type));
+    return lzham::guarded_step(*c, pIn_buf, pIn_buf_size, pOut_buf, pOut_buf_size, flush_type);
 }
 
 lzham_compress_status_t lzham_compress(lzham_compress_state_ptr pState, const lzham_uint8* pIn_buf,
@@ -109,7 +117,7 @@ lzham_compress_status_t lzham_compress_memory(const lzham_compress_params* pPara
         return LZHAM_COMP_STATUS_FAILED_INITIALIZING;
     }
     size_t in_size = src_len;
-    lzham_compress_status_t status = lzham::compressor_step(*c, pSrc_buf, &in_size, pDst_buf, pDst_len, LZHAM_FINISH);
+    lzham_compress_status_t status = lzham::guarded_step(*c, pSrc_buf, &in_size, pDst_buf, pDst_len, LZHAM_FINISH);
     if (status == LZHAM_COMP_STATUS_HAS_MORE_OUTPUT) {
         status = LZHAM_COMP_STATUS_OUTPUT_BUF_TOO_SMALL;
     }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "codec/common/lzham_alloc.h"
 #include "codec/compress/lzham_compress_coder.h"
 #include "codec/compress/lzham_parse.h"
 #include "codec/compress/lzham_parse_optimal.h"
@@ -16,7 +16,7 @@ struct block_encoder {
     bool optimal = true;  // else the greedy / lazy parser
     block_coder coder;
     optimal_parser parser;
-    std::vector<lz_decision> decisions;
+    codec_vector<lz_decision> decisions;
 };
 
 // Codes window[ctx.block_begin, ctx.block_end) as a compressed block whose

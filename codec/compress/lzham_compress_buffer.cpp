@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
-#include <memory>
-#include <vector>
+#include <new>
 
 #include "codec/common/lzham_adler32.h"
 #include "codec/compress/lzham_compress.h"
@@ -50,12 +48,12 @@ struct buffer_segment {
     bool from_start = false;  // the history is the seed, or nothing
     size_t limit_hash_to = 0;
     codec_vector<uint8_t> own;  // the seed and the segment, for the first segment of a seeded stream
-    std::vector<codec_vector<uint8_t>> blocks;
+    codec_vector<codec_vector<uint8_t>> blocks;
     waitable<uint32_t> parsed{0};   // blocks that are ready
     waitable<uint32_t> running{0};  // its jobs not yet through, finder and models freed
     // When finding and parsing run on two threads: the finder's tables, a
     // block once the parse is through with the block as many places before.
-    std::unique_ptr<match_slot[]> ring;
+    codec_vector<match_slot> ring;
     waitable<uint32_t> released{0};  // blocks the parse is through with
 };
 
@@ -68,6 +66,8 @@ struct buffer_run {
     size_t size = 0;
     uint64_t segment_bytes = 0;
     std::atomic<bool> stop{false};
+    // Memory ran out somewhere: the segments' jobs and the caller give up.
+    std::atomic<bool> failed{false};
 };
 
 uint32_t block_count(const buffer_run& run, const buffer_segment& seg) {
@@ -134,10 +134,27 @@ void publish_block(buffer_segment& seg, uint32_t i) {
     seg.parsed.notify_all();
 }
 
+// Out of memory: wakes everyone who waits on the segment. The caller finds
+// its blocks "ready" but sees the failure first; the finder's slots are
+// given back and the coder's tables fail it on its own thread.
+void abandon_segment(buffer_run& run, buffer_segment& seg) {
+    run.failed.store(true, std::memory_order_release);
+    run.stop.store(true, std::memory_order_release);
+    seg.released.store(UINT32_MAX, std::memory_order_release);
+    seg.released.notify_all();
+    for (match_slot& slot : seg.ring) {
+        match_table_fail(slot.table);
+        slot.block.fetch_add(1, std::memory_order_release);
+        slot.block.notify_all();
+    }
+    seg.parsed.store(static_cast<uint32_t>(seg.blocks.size()), std::memory_order_release);
+    seg.parsed.notify_all();
+}
+
 // Finds matches in the segment's blocks and codes them in order, publishing
 // each block; stops early when the run is stopped.
 void code_segment_alone(buffer_run& run, buffer_segment& seg) {
-    {
+    try {
         match_finder finder;
         start_finder(run, seg, finder);
         segment_coder coder;
@@ -152,19 +169,29 @@ void code_segment_alone(buffer_run& run, buffer_segment& seg) {
             segment_code_block(coder, run.settings.flags, ctx, seg.blocks[i]);
             publish_block(seg, i);
         }
+    } catch (...) {
+        abandon_segment(run, seg);
+    }
+    // A job that stopped for a failure elsewhere lets its waiters go too.
+    if (run.failed.load(std::memory_order_acquire)) {
+        abandon_segment(run, seg);
     }
     job_through(seg);
 }
 
 // The finder's half of a segment split over two threads; it runs to the end
 // even when the run is stopped, as the coder waits for its tables.
-void find_segment(const buffer_run& run, buffer_segment& seg) {
-    {
+void find_segment(buffer_run& run, buffer_segment& seg) {
+    try {
         match_finder finder;
         start_finder(run, seg, finder);
         for (uint32_t i = 0; i < seg.blocks.size(); ++i) {
             if (i >= match_ring_size) {
                 wait_while_below(seg.released, i - match_ring_size + 1);
+            }
+            if (run.failed.load(std::memory_order_acquire)) {
+                abandon_segment(run, seg);
+                break;
             }
             match_slot& slot = seg.ring[i % match_ring_size];
             match_table_prepare(slot.table, block_end(run, seg, i) - block_begin(run, seg, i));
@@ -172,25 +199,38 @@ void find_segment(const buffer_run& run, buffer_segment& seg) {
             slot.block.notify_all();
             match_finder_find_block(finder, seg.window, block_begin(run, seg, i), block_end(run, seg, i), slot.table);
         }
+    } catch (...) {
+        abandon_segment(run, seg);
+    }
+    // A job that stopped for a failure elsewhere lets its waiters go too.
+    if (run.failed.load(std::memory_order_acquire)) {
+        abandon_segment(run, seg);
     }
     job_through(seg);
 }
 
-void wait_for_slot_block(const match_slot& slot, uint64_t block) {
-    for (uint64_t owner = slot.block.load(std::memory_order_acquire); owner != block;
+// Throws std::bad_alloc when the run failed (the finder's, carried over).
+void wait_for_slot_block(const buffer_run& run, const match_slot& slot, uint64_t block) {
+    for (uint64_t owner = slot.block.load(std::memory_order_acquire);;
          owner = slot.block.load(std::memory_order_acquire)) {
+        if (run.failed.load(std::memory_order_acquire)) {
+            throw std::bad_alloc();
+        }
+        if (owner == block) {
+            return;
+        }
         slot.block.wait(owner, std::memory_order_acquire);
     }
 }
 
 // The coder's half: it reads each table as the finder fills it in.
-void code_found_segment(const buffer_run& run, buffer_segment& seg) {
-    {
+void code_found_segment(buffer_run& run, buffer_segment& seg) {
+    try {
         segment_coder coder;
         segment_coder_start(coder, run.settings.dict_log2, run.settings.tables, run.level, !seg.from_start);
         for (uint32_t i = 0; i < seg.blocks.size(); ++i) {
             const match_slot& slot = seg.ring[i % match_ring_size];
-            wait_for_slot_block(slot, i);
+            wait_for_slot_block(run, slot, i);
             const parse_context ctx{seg.window, block_begin(run, seg, i), block_end(run, seg, i), &slot.table,
                                     &coder.models};
             segment_code_block(coder, run.settings.flags, ctx, seg.blocks[i]);
@@ -201,6 +241,12 @@ void code_found_segment(const buffer_run& run, buffer_segment& seg) {
             seg.released.store(i + 1, std::memory_order_release);
             seg.released.notify_all();
         }
+    } catch (...) {
+        abandon_segment(run, seg);
+    }
+    // A job that stopped for a failure elsewhere lets its waiters go too.
+    if (run.failed.load(std::memory_order_acquire)) {
+        abandon_segment(run, seg);
     }
     job_through(seg);
 }
@@ -211,6 +257,9 @@ void wait_until_done(const buffer_segment& seg) { seg.running.wait_for(0); }
 bool hand_on_segment(const buffer_run& run, buffer_segment& seg, const stream_sink& sink, uint64_t& done) {
     for (uint32_t i = 0; i < seg.blocks.size(); ++i) {
         wait_while_below(seg.parsed, i + 1);
+        if (run.failed.load(std::memory_order_acquire)) {
+            return false;
+        }
         const codec_vector<uint8_t>& block = seg.blocks[i];
         if (!sink.put(sink.context, block.data(), block.size())) {
             return false;
@@ -226,25 +275,51 @@ bool hand_on_segment(const buffer_run& run, buffer_segment& seg, const stream_si
 
 uint64_t segment_count(const buffer_run& run) { return (run.size + run.segment_bytes - 1) / run.segment_bytes; }
 
+// The jobs as the worker runs them.
+void run_find_segment(void* run, void* seg) {
+    find_segment(*static_cast<buffer_run*>(run), *static_cast<buffer_segment*>(seg));
+}
+
+void run_code_found_segment(void* run, void* seg) {
+    code_found_segment(*static_cast<buffer_run*>(run), *static_cast<buffer_segment*>(seg));
+}
+
+void run_code_segment_alone(void* run, void* seg) {
+    code_segment_alone(*static_cast<buffer_run*>(run), *static_cast<buffer_segment*>(seg));
+}
+
 // A segment's jobs, on the helpers, or (none) found and parsed on the
-// caller's thread when its turn comes.
+// caller's thread when its turn comes. A job that cannot be posted counts
+// as through, so that waiting for the segment ends.
 void post_segment(buffer_run& run, buffer_segment& seg, compress_worker& worker, bool split) {
     if (run.settings.helper_threads == 0) {
         seg.running.store(1, std::memory_order_relaxed);
         return;
     }
+    void (*jobs[2])(void*, void*) = {run_code_segment_alone, nullptr};
+    uint32_t count = 1;
     if (split) {
-        seg.ring = std::make_unique<match_slot[]>(match_ring_size);
-        seg.running.store(2, std::memory_order_relaxed);
+        seg.ring = codec_vector<match_slot>(match_ring_size);
         // The finder's job goes first, so it is running whenever the parse is.
-        worker_post(worker, [&run, &seg] { find_segment(run, seg); });
-        worker_post(worker, [&run, &seg] { code_found_segment(run, seg); });
-        return;
+        jobs[0] = run_find_segment;
+        jobs[1] = run_code_found_segment;
+        count = 2;
     }
-    seg.running.store(1, std::memory_order_relaxed);
-    worker_post(worker, [&run, &seg] { code_segment_alone(run, seg); });
+    seg.running.store(count, std::memory_order_relaxed);
+    for (uint32_t k = 0; k < count; ++k) {
+        try {
+            worker_post(worker, {jobs[k], &run, &seg});
+        } catch (...) {
+            for (uint32_t rest = k; rest < count; ++rest) {
+                job_through(seg);
+            }
+            throw;
+        }
+    }
 }
 
+// Every segment's jobs are through when this returns, also when memory ran
+// out on this thread: the jobs refer to the run and to the segments.
 bool code_all_segments(buffer_run& run, const stream_sink& sink) {
     const uint64_t count = segment_count(run);
     const uint32_t helpers = run.settings.helper_threads;
@@ -254,30 +329,48 @@ bool code_all_segments(buffer_run& run, const stream_sink& sink) {
     const uint64_t at_once = helpers == 0 ? 1 : split ? count : std::min<uint64_t>(helpers, fit);
     compress_worker worker;
     worker.size = static_cast<uint32_t>(split ? 2 * count : at_once);
-    std::deque<std::unique_ptr<buffer_segment>> ahead;
+    codec_deque<codec_unique_ptr<buffer_segment>> ahead;
     uint64_t placed = 0;
     bool ok = true;
     uint64_t done = 0;
-    for (uint64_t k = 0; k < count && ok; ++k) {
-        while (placed < count && placed < k + at_once) {
-            ahead.push_back(std::make_unique<buffer_segment>());
-            place_segment(run, placed++, *ahead.back());
-            post_segment(run, *ahead.back(), worker, split);
+    try {
+        for (uint64_t k = 0; k < count && ok; ++k) {
+            while (placed < count && placed < k + at_once) {
+                ahead.push_back(nullptr);
+                ahead.back() = codec_make<buffer_segment>();
+                place_segment(run, placed++, *ahead.back());
+                post_segment(run, *ahead.back(), worker, split);
+            }
+            buffer_segment& seg = *ahead.front();
+            if (helpers == 0) {
+                code_segment_alone(run, seg);
+            }
+            ok = hand_on_segment(run, seg, sink, done);
+            if (!ok) {
+                run.stop.store(true, std::memory_order_relaxed);
+            }
+            wait_until_done(seg);
+            ahead.pop_front();
         }
-        buffer_segment& seg = *ahead.front();
-        if (helpers == 0) {
-            code_segment_alone(run, seg);
+    } catch (...) {
+        // The segment last placed may not have its jobs posted: its count
+        // of running jobs says so.
+        for (const auto& seg : ahead) {
+            if (seg != nullptr) {
+                abandon_segment(run, *seg);
+            }
         }
-        ok = hand_on_segment(run, seg, sink, done);
-        if (!ok) {
-            run.stop.store(true, std::memory_order_relaxed);
+        ok = false;
+    }
+    // Without helpers nothing runs but on this thread.
+    for (const auto& seg : ahead) {
+        if (helpers != 0 && seg != nullptr && seg->running.load() != 0) {
+            wait_until_done(*seg);
         }
-        wait_until_done(seg);
-        ahead.pop_front();
     }
     worker_wait(worker);
     worker_stop(worker);
-    return ok;
+    return ok && !run.failed.load(std::memory_order_acquire);
 }
 
 bool put_all(const stream_sink& sink, const codec_vector<uint8_t>& bytes) {
@@ -321,7 +414,10 @@ uint32_t buffer_segment_blocks(const compress_settings& s, size_t size) {
 lzham_compress_status_t compress_buffer_with_segments(const lzham_compress_params& params, uint32_t segment_blocks,
                                                       const uint8_t* input, size_t size, const stream_sink& sink,
                                                       uint32_t* adler) {
-    auto run = std::make_unique<buffer_run>();
+    codec_unique_ptr<buffer_run> run(codec_new<buffer_run>());
+    if (run == nullptr) {
+        return LZHAM_COMP_STATUS_FAILED;
+    }
     if (sink.put == nullptr || (size > 0 && input == nullptr) ||
         !compress_settings_from_params(params, run->settings)) {
         return LZHAM_COMP_STATUS_INVALID_PARAMETER;
@@ -334,7 +430,13 @@ lzham_compress_status_t compress_buffer_with_segments(const lzham_compress_param
     run->input = input;
     run->size = size;
     run->segment_bytes = uint64_t{s.segment_blocks} * s.block_size;
-    return run_buffer(*run, sink, adler);
+    // Out of memory on this thread before or after the segments' jobs (they
+    // catch their own), as in setting up a block's output or the framing.
+    try {
+        return run_buffer(*run, sink, adler);
+    } catch (...) {
+        return LZHAM_COMP_STATUS_FAILED;
+    }
 }
 
 lzham_compress_status_t compress_buffer(const lzham_compress_params& params, const uint8_t* input, size_t size,

@@ -10,7 +10,7 @@ void reserve_gaps(block_coder& c, uint32_t count) {
     }
 }
 
-void propagate_carry(std::vector<uint8_t>& bytes) {
+void propagate_carry(codec_vector<uint8_t>& bytes) {
     size_t i = bytes.size();
     while (i > 0 && bytes[i - 1] == 0xFF) {
         bytes[--i] = 0;

@@ -9,17 +9,17 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "codec/compress/lzham_bitwriter.h"
+#include "codec/common/lzham_alloc.h"
 #include "codec/common/lzham_model.h"
+#include "codec/compress/lzham_bitwriter.h"
 
 namespace lzham {
 
 struct block_coder {
     bit_writer bits;
-    std::vector<uint8_t> arith;  // bytes shifted out of the arithmetic coder
-    std::vector<uint64_t> gaps;  // bit positions reserved for them, in order
+    codec_vector<uint8_t> arith;  // bytes shifted out of the arithmetic coder
+    codec_vector<uint64_t> gaps;  // bit positions reserved for them, in order
     uint32_t low = 0;
     uint32_t range = 0xFFFFFFFFu;
     uint32_t unread = 0;  // bytes the last bit shifted out: the decoder reads them before the next bit

@@ -12,11 +12,11 @@ void worker_loop(compress_worker& w) {
         if (w.jobs.empty()) {
             return;
         }
-        std::function<void()> job = std::move(w.jobs.front());
+        const worker_job job = w.jobs.front();
         w.jobs.pop_front();
         ++w.running;
         lock.unlock();
-        job();
+        job.run(job.first, job.second);
         lock.lock();
         --w.running;
         w.wake.notify_all();
@@ -25,14 +25,21 @@ void worker_loop(compress_worker& w) {
 
 }  // namespace
 
-void worker_post(compress_worker& w, std::function<void()> job) {
+void worker_post(compress_worker& w, const worker_job& job) {
     std::lock_guard<std::mutex> lock(w.mutex);
     // A thread per job waiting or running, up to the size: a thread that is
-    // started stays until the end.
-    if (w.threads.size() < w.size && w.threads.size() < w.running + w.jobs.size() + 1) {
-        w.threads.emplace_back(worker_loop, std::ref(w));
+    // started stays until the end. The job's place is made first, so that a
+    // failure leaves no thread without its job.
+    w.jobs.push_back(job);
+    if (w.threads.size() < w.size && w.threads.size() < w.running + w.jobs.size()) {
+        try {
+            w.threads.reserve(w.threads.size() + 1);
+            w.threads.emplace_back(worker_loop, std::ref(w));
+        } catch (...) {
+            w.jobs.pop_back();
+            throw;
+        }
     }
-    w.jobs.push_back(std::move(job));
     w.wake.notify_all();
 }
 

@@ -1,6 +1,7 @@
 #include "codec/compress/lzham_match.h"
 
 #include <algorithm>
+#include <new>
 
 namespace lzham {
 namespace {
@@ -25,7 +26,7 @@ inline uint32_t slid(uint32_t link, uint32_t shift) {
     return (link == match_none || link < shift) ? match_none : link - shift;
 }
 
-void slide_links(std::vector<uint32_t>& links, uint32_t shift) {
+void slide_links(codec_vector<uint32_t>& links, uint32_t shift) {
     for (uint32_t& link : links) {
         link = slid(link, shift);
     }
@@ -37,7 +38,7 @@ struct position_search {
     uint32_t limit;  // bytes we may compare from pos
     uint32_t best;   // longest match recorded so far
     size_t first;    // index of this position's first match in `out`
-    std::vector<match>* out;
+    codec_vector<match>* out;
 
     // Keeps the list rising in both length and distance: a longer match at a
     // nearer distance makes the shorter, farther ones useless.
@@ -165,7 +166,7 @@ public:
         : t_(t), count_(static_cast<uint32_t>(t.chunks.size())), chunk_end_(std::min(match_chunk_positions, t.size)) {}
 
     // Starts the record of position `rel`; returns where its matches go.
-    std::vector<match>& open(uint32_t rel) {
+    codec_vector<match>& open(uint32_t rel) {
         while (rel >= chunk_end_) {
             publish();
         }
@@ -212,7 +213,7 @@ uint32_t skip_covered(match_finder& mf, const uint8_t* window, uint32_t pos, uin
     const uint32_t len = m.len + match_length(window + pos + m.len, window + pos + m.len - m.dist, most - m.len);
     const uint32_t last = pos + len - 1;
     for (uint32_t q = pos + 1; q <= last; ++q) {
-        std::vector<match>& items = writer.open(q - begin);
+        codec_vector<match>& items = writer.open(q - begin);
         const uint32_t rest = last + 1 - q;
         if (rest >= 2) {
             items.push_back({std::min(rest, mf.settings.nice_len), m.dist});
@@ -228,14 +229,14 @@ uint32_t skip_covered(match_finder& mf, const uint8_t* window, uint32_t pos, uin
 // position's matches are dropped as soon as the next one starts.
 class discard_writer {
 public:
-    std::vector<match>& open(uint32_t) {
+    codec_vector<match>& open(uint32_t) {
         scratch_.clear();
         return scratch_;
     }
     void close() {}
 
 private:
-    std::vector<match> scratch_;
+    codec_vector<match> scratch_;
 };
 
 // Positions that wait to join the tree are compared one by one (there are
@@ -249,7 +250,7 @@ void search_waiting(const match_finder& mf, position_search& s) {
 
 // Positions of earlier calls that waited for more bytes after them.
 void insert_waiting(match_finder& mf, const uint8_t* window, uint32_t begin, uint32_t end) {
-    std::vector<match> unused;
+    codec_vector<match> unused;
     position_search s{window, 0, mf.settings.nice_len, 0, 0, &unused};
     while (mf.tree_next < begin && end - mf.tree_next >= mf.settings.nice_len) {
         s.pos = mf.tree_next++;
@@ -317,7 +318,7 @@ void find_positions(match_finder& mf, const uint8_t* window, uint32_t begin, uin
     const uint32_t skip_len = mf.settings.skip_len;
     position_search s{window, 0, 0, 0, 0, nullptr};
     for (uint32_t pos = begin; pos < end; ++pos) {
-        std::vector<match>& items = writer.open(pos - begin);
+        codec_vector<match>& items = writer.open(pos - begin);
         const uint32_t avail = end - pos;
         if (avail < 2) {
             continue;
@@ -386,11 +387,23 @@ void match_table_prepare(match_table& t, uint32_t size) {
         t.chunks[k].items.clear();
     }
     t.ready.store(0, std::memory_order_relaxed);
+    t.failed.store(false, std::memory_order_relaxed);
 }
 
 void match_table_wait_for_chunk(const match_table& t, uint32_t chunk) {
     std::unique_lock<std::mutex> g(t.lock);
-    t.published.wait(g, [&t, chunk] { return t.ready.load(std::memory_order_acquire) > chunk; });
+    t.published.wait(g, [&t, chunk] {
+        return t.ready.load(std::memory_order_acquire) > chunk || t.failed.load(std::memory_order_acquire);
+    });
+    if (t.ready.load(std::memory_order_acquire) <= chunk) {
+        throw std::bad_alloc();  // the finder's, carried over to this thread
+    }
+}
+
+void match_table_fail(match_table& t) {
+    std::lock_guard<std::mutex> g(t.lock);
+    t.failed.store(true, std::memory_order_release);
+    t.published.notify_all();
 }
 
 void match_finder_slide(match_finder& mf, uint32_t shift) {

@@ -17,8 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <vector>
 
+#include "codec/common/lzham_alloc.h"
 #include "codec/common/lzham_bits.h"
 
 namespace lzham {
@@ -35,8 +35,8 @@ inline constexpr uint32_t match_chunk_positions = 1u << match_chunk_log2;
 // i of the chunk are items[first[i]] .. items[first[i + 1] - 1], in
 // increasing length (and increasing distance).
 struct match_chunk {
-    std::vector<uint32_t> first;
-    std::vector<match> items;
+    codec_vector<uint32_t> first;
+    codec_vector<match> items;
 };
 
 // Matches of every position of one block, by position relative to the block
@@ -44,10 +44,15 @@ struct match_chunk {
 // has to wait sleeps on `published` rather than on `ready` itself: where
 // the C++ library has no futex (mingw-w64's GCC 12) its atomic wait can
 // miss a notify that comes between its check and its sleep.
+//
+// When the finder runs out of memory it marks the table failed, and a reader
+// waiting for a chunk, or coming to wait, gets std::bad_alloc on its own
+// thread instead.
 struct match_table {
     uint32_t size = 0;
-    std::vector<match_chunk> chunks;
+    codec_vector<match_chunk> chunks;
     std::atomic<uint32_t> ready{0};
+    std::atomic<bool> failed{false};
     mutable std::mutex lock;
     mutable std::condition_variable published;
 };
@@ -61,7 +66,11 @@ struct match_span {
 // the finder and any reader start on it.
 void match_table_prepare(match_table& t, uint32_t size);
 
+// Throws std::bad_alloc when the table's finder failed.
 void match_table_wait_for_chunk(const match_table& t, uint32_t chunk);
+
+// The finder ran out of memory: wakes and fails the table's readers.
+void match_table_fail(match_table& t);
 
 // Waits until the finder has recorded the whole block.
 inline void match_table_wait_all(const match_table& t) {
@@ -91,10 +100,10 @@ struct match_finder_settings {
 
 struct match_finder {
     match_finder_settings settings;
-    std::vector<uint32_t> head2;
-    std::vector<uint32_t> head3;
-    std::vector<uint32_t> head4;
-    std::vector<uint32_t> tree;  // two links (smaller, larger) per position, by position & tree_mask
+    codec_vector<uint32_t> head2;
+    codec_vector<uint32_t> head3;
+    codec_vector<uint32_t> head4;
+    codec_vector<uint32_t> tree;  // two links (smaller, larger) per position, by position & tree_mask
     uint32_t tree_mask = 0;
     // Positions below this are in the tree. A position joins it only with
     // `nice_len` bytes after it in view, so that every node is ordered on the

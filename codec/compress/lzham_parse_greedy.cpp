@@ -107,7 +107,7 @@ bool better_one_byte_later(const candidate& here, const candidate& next, int64_t
 }  // namespace
 
 uint32_t parse_greedy(const parse_context& ctx, uint32_t pos, const lz_position_state& lz,
-                      const parse_settings& settings, std::vector<lz_decision>& out) {
+                      const parse_settings& settings, codec_vector<lz_decision>& out) {
     const position_choice choice(ctx, settings, pos, lz);
     const candidate here = choice.best();
     if (settings.lazy && here.item.len >= min_match_len && here.item.len < settings.nice_len &&

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "codec/common/lzham_alloc.h"
 #include "codec/compress/lzham_parse.h"
 
 namespace lzham {
@@ -14,6 +14,6 @@ namespace lzham {
 // Appends one item (or a literal and then nothing, when deferring) for the
 // bytes from `pos` and returns the position after it.
 uint32_t parse_greedy(const parse_context& ctx, uint32_t pos, const lz_position_state& lz,
-                      const parse_settings& settings, std::vector<lz_decision>& out);
+                      const parse_settings& settings, codec_vector<lz_decision>& out);
 
 }  // namespace lzham

@@ -541,7 +541,7 @@ private:
 }  // namespace
 
 uint32_t parse_optimal(optimal_parser& parser, const parse_context& ctx, uint32_t pos, const lz_position_state& lz,
-                       const parse_settings& settings, std::vector<lz_decision>& out) {
+                       const parse_settings& settings, codec_vector<lz_decision>& out) {
     segment_search search(parser, ctx, pos, settings);
     long_match tail;
     const uint32_t end = search.run(lz, tail);

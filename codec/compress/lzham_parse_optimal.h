@@ -22,8 +22,8 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
+#include "codec/common/lzham_alloc.h"
 #include "codec/compress/lzham_parse.h"
 
 namespace lzham {
@@ -48,15 +48,15 @@ struct optimal_arrival {
 // cheapest first, for k paths kept per position.
 // threshold[t] is the price a new path to t must stay below to be kept.
 struct optimal_parser {
-    std::vector<optimal_arrival> arrivals;
-    std::vector<uint8_t> counts;
-    std::vector<uint32_t> threshold;
-    std::vector<lz_decision> path;
+    codec_vector<optimal_arrival> arrivals;
+    codec_vector<uint8_t> counts;
+    codec_vector<uint32_t> threshold;
+    codec_vector<lz_decision> path;
 };
 
 // Appends the items for the bytes from window position `pos` on and returns
 // the position after them (> pos).
 uint32_t parse_optimal(optimal_parser& parser, const parse_context& ctx, uint32_t pos, const lz_position_state& lz,
-                       const parse_settings& settings, std::vector<lz_decision>& out);
+                       const parse_settings& settings, codec_vector<lz_decision>& out);
 
 }  // namespace lzham

@@ -1,7 +1,7 @@
 #include "codec/compress/lzham_segment_coder.h"
 
-#include "codec/lzham.h"
 #include "codec/compress/lzham_compress_framing.h"
+#include "codec/lzham.h"
 
 namespace lzham {
 
@@ -21,7 +21,7 @@ void segment_code_block(segment_coder& sc, uint32_t flags, const parse_context& 
     const uint32_t size = ctx.block_end - ctx.block_begin;
     const lz_models before = sc.models;
     encode_compressed_block(sc.encoder, ctx, sc.models, flush);
-    const std::vector<uint8_t>& coded = sc.encoder.coder.bits.bytes;
+    const codec_vector<uint8_t>& coded = sc.encoder.coder.bits.bytes;
     if (settle_block(sc.models, before, sc.recent, coded.size(), size, flush)) {
         append_raw_block(out, ctx.window + ctx.block_begin, size);
         return;

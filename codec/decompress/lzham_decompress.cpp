@@ -5,10 +5,10 @@
 #include <new>
 
 #include "codec/common/lzham_adler32.h"
-#include "codec/decompress/lzham_bitreader.h"
 #include "codec/common/lzham_check.h"
-#include "codec/decompress/lzham_decompress_window.h"
 #include "codec/common/lzham_zlib_header.h"
+#include "codec/decompress/lzham_bitreader.h"
+#include "codec/decompress/lzham_decompress_window.h"
 
 namespace lzham {
 
@@ -737,7 +737,17 @@ lzham_decompress_status_t decompressor_run(decompressor& d, const uint8_t* in, s
         }
         const bool output_waiting = !d.unbuffered && w.pending > 0;
         if (d.phase == decoder_phase::done) {
-            status = output_waiting ? LZHAM_DECOMP_STATUS_HAS_MORE_OUTPUT : LZHAM_DECOMP_STATUS_SUCCESS;
+            // Through the ring, the call that hands out the last bytes says
+            // NOT_FINISHED and the next one SUCCESS, as callers of the
+            // format's API expect; into the caller's buffer the end is told
+            // at once.
+            if (output_waiting) {
+                status = LZHAM_DECOMP_STATUS_HAS_MORE_OUTPUT;
+            } else if (!d.unbuffered && out_pos > 0) {
+                status = LZHAM_DECOMP_STATUS_NOT_FINISHED;
+            } else {
+                status = LZHAM_DECOMP_STATUS_SUCCESS;
+            }
             break;
         }
         if (output_waiting && out_pos == out_avail) {

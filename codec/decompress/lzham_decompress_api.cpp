@@ -1,7 +1,7 @@
 // The C-style decompression entry points over the streaming decoder.
-#include "codec/lzham.h"
 #include "codec/common/lzham_alloc.h"
 #include "codec/decompress/lzham_decompress.h"
+#include "codec/lzham.h"
 
 using lzham::decompressor;
 
@@ -70,14 +70,24 @@ lzham_decompress_status_t lzham_decompress_memory(const lzham_decompress_params*
         *pDst_len = 0;
         return LZHAM_DECOMP_STATUS_FAILED_INITIALIZING;
     }
+    // Parameters the decoder refuses, and an empty source, fail its set-up,
+    // as in the format's usual one-call decoder.
     lzham_decompress_status_t status = lzham::decompressor_init(*d, params);
-    if (status != LZHAM_DECOMP_STATUS_NOT_FINISHED) {
+    if (status != LZHAM_DECOMP_STATUS_NOT_FINISHED || src_len == 0) {
         lzham::codec_delete(d);
         *pDst_len = 0;
-        return status;
+        return LZHAM_DECOMP_STATUS_FAILED_INITIALIZING;
     }
+    const size_t room = *pDst_len;
     size_t in_size = src_len;
     status = lzham::decompressor_run(*d, pSrc_buf, &in_size, pDst_buf, pDst_len, true);
+    if (status == LZHAM_DECOMP_STATUS_NOT_FINISHED && d->phase == lzham::decoder_phase::done) {
+        // Through a window (seed bytes) the end is told on the next call.
+        size_t rest = src_len - in_size;
+        size_t more = room - *pDst_len;
+        status = lzham::decompressor_run(*d, pSrc_buf + in_size, &rest, pDst_buf + *pDst_len, &more, true);
+        *pDst_len += more;
+    }
     if (status == LZHAM_DECOMP_STATUS_HAS_MORE_OUTPUT) {
         status = LZHAM_DECOMP_STATUS_FAILED_DEST_BUF_TOO_SMALL;
     }

@@ -47,7 +47,8 @@ TEST(LzhamCompressBlock, HelloMatchesTheWorkedExample) {
         e.optimal = ls.optimal;
         const lzham::parse_context ctx{hello.data(), 0, 5, &matches, &models};
         lzham::encode_compressed_block(e, ctx, models, lzham::flush_none);
-        EXPECT_EQ(e.coder.bits.bytes, (bytes{0x48, 0x62, 0x80, 0x00, 0x06, 0x86, 0x56, 0xC0, 0x30, 0x02, 0xC0}))
+        EXPECT_EQ(bytes(e.coder.bits.bytes.begin(), e.coder.bits.bytes.end()),
+                  (bytes{0x48, 0x62, 0x80, 0x00, 0x06, 0x86, 0x56, 0xC0, 0x30, 0x02, 0xC0}))
             << "level " << level;
     }
 }
@@ -67,7 +68,8 @@ TEST(LzhamCompressBlock, ItemCoderMatchesTheAbExample) {
     EXPECT_EQ(ic.lz.history.rep[0], 2u);
     lzham::code_end_of_block(ic);
     lzham::coder_end_block(coder);
-    EXPECT_EQ(coder.bits.bytes, (bytes{0x45, 0xE5, 0x80, 0x00, 0x06, 0x16, 0x26, 0x13, 0xD5, 0x02, 0xC0}));
+    EXPECT_EQ(bytes(coder.bits.bytes.begin(), coder.bits.bytes.end()),
+              (bytes{0x45, 0xE5, 0x80, 0x00, 0x06, 0x16, 0x26, 0x13, 0xD5, 0x02, 0xC0}));
 }
 
 // Every recorded match is real, within reach and inside its block; the lists
@@ -170,7 +172,7 @@ struct found_block {
 
     // The items from `pos` on, by the optimal or the greedy parser; returns
     // the position after them.
-    uint32_t parse(const bytes& data, uint32_t pos, bool optimal, std::vector<lzham::lz_decision>& items) {
+    uint32_t parse(const bytes& data, uint32_t pos, bool optimal, lzham::codec_vector<lzham::lz_decision>& items) {
         const lzham::parse_context ctx{data.data(), 0, end, &table, &models};
         return optimal ? lzham::parse_optimal(parser, ctx, pos, lz, settings.parse, items)
                        : lzham::parse_greedy(ctx, pos, lz, settings.parse, items);
@@ -182,7 +184,7 @@ struct found_block {
 void expect_items_fit(const bytes& data, bool optimal, uint32_t level, bool extreme = false) {
     found_block found(data, lzham::level_settings_for(level, 16, extreme));
     const uint32_t end = found.end;
-    std::vector<lzham::lz_decision> items;
+    lzham::codec_vector<lzham::lz_decision> items;
     uint32_t pos = 0;
     while (pos < end) {
         items.clear();
@@ -253,7 +255,7 @@ TEST(LzhamCompressParse, ItemsFitTheData) {
 // The items the uber parse chooses for `data`, each with its position.
 std::vector<std::pair<uint32_t, lzham::lz_decision>> uber_items(const bytes& data) {
     found_block found(data, lzham::level_settings_for(4, 16));
-    std::vector<lzham::lz_decision> items;
+    lzham::codec_vector<lzham::lz_decision> items;
     std::vector<std::pair<uint32_t, lzham::lz_decision>> out;
     for (uint32_t pos = 0; pos < found.end;) {
         items.clear();

@@ -135,7 +135,7 @@ TEST(LzhamCompressRoundTrip, FlushesMidStream) {
                 taken += in_size;
                 stream.insert(stream.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(out_size));
             } while (st == LZHAM_COMP_STATUS_HAS_MORE_OUTPUT || taken < piece);
-            EXPECT_EQ(st, last ? LZHAM_COMP_STATUS_SUCCESS : LZHAM_COMP_STATUS_NEEDS_MORE_INPUT);
+            EXPECT_EQ(st, last ? LZHAM_COMP_STATUS_SUCCESS : LZHAM_COMP_STATUS_NOT_FINISHED);
             pos += piece;
         }
         EXPECT_EQ(lzham_compress_deinit(s), adler32_of(input));

@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "tests/codec/lzham_test_support.h"
 #include "tests/codec/lzham_decompress_test_writer.h"
+#include "tests/codec/lzham_test_support.h"
 
 namespace lzham_test {
 namespace {
@@ -449,15 +449,16 @@ TEST(DecompressApi, StatusesWhileStreaming) {
 
     in_size = stream.size() - in_pos;
     out_size = out.size() - out_pos;
+    // The call that hands out the last bytes is not yet the end...
     EXPECT_EQ(lzham_decompress(s, stream.data() + in_pos, &in_size, out.data() + out_pos, &out_size, true),
-              LZHAM_DECOMP_STATUS_SUCCESS);
+              LZHAM_DECOMP_STATUS_NOT_FINISHED);
     in_pos += in_size;
     out_pos += out_size;
     EXPECT_EQ(in_pos, stream.size() - 3);
     out.resize(out_pos);
     EXPECT_EQ(out, expected);
 
-    // A finished stream stays finished.
+    // ...the next one is, and a finished stream stays finished.
     in_size = 3;
     out_size = 10;
     EXPECT_EQ(lzham_decompress(s, stream.data() + in_pos, &in_size, out.data(), &out_size, true),
@@ -483,7 +484,8 @@ TEST(DecompressApi, InputWithoutTheEndFlagTakesEveryWholeStep) {
     lzham_decompress_state_ptr s = lzham_decompress_init(&p);
     size_t in_size = stream.size();
     size_t out_size = out.size();
-    EXPECT_EQ(lzham_decompress(s, stream.data(), &in_size, out.data(), &out_size, false), LZHAM_DECOMP_STATUS_SUCCESS);
+    EXPECT_EQ(lzham_decompress(s, stream.data(), &in_size, out.data(), &out_size, false),
+              LZHAM_DECOMP_STATUS_NOT_FINISHED);
     EXPECT_EQ(in_size, stream.size());
     EXPECT_EQ(out_size, out.size());
     EXPECT_EQ(out, w.output());

@@ -41,9 +41,10 @@ bool decodes_to(const lzham_decompress_params& p, const bytes& stream, const byt
     return d.status == LZHAM_DECOMP_STATUS_SUCCESS && d.output == expected;
 }
 
-// Only the low 16 bits of each override count, on both sides; a value whose
-// low bits are 0 then means its default. Each pair must cross both ways.
-TEST(TableOverrides, OnlyTheLow16BitsCountOnBothSides) {
+// Whether the overrides apply is decided on their 32-bit values, on both
+// sides; each then counts by its low 16 bits, 0 there meaning its default
+// (64). Each pair must cross both ways.
+TEST(TableOverrides, ChosenOn32BitsCountedOn16) {
     const bytes input = wordy_text(48 * 1024, 3);
     struct override_case {
         const char* what;
@@ -52,9 +53,9 @@ TEST(TableOverrides, OnlyTheLow16BitsCountOnBothSides) {
     };
     const override_case cases[] = {
         {"high bits dropped", {8, 0x10004, 0x30020}, {8, 4, 32}},
-        {"both become 0: the rate applies", {1, 0x10000, 0x20000}, {1, 0, 0}},
-        {"both become 0: the default rate", {0, 0x10000, 0x10000}, {8, 0, 0}},
-        {"one becomes 0: it means 64", {3, 0x10000, 0x10021}, {3, 64, 33}},
+        {"both 0 in 16 bits: still overrides, each 64, not the rate", {1, 0x10000, 0x20000}, {1, 64, 64}},
+        {"65536 with 0: overrides at 64, the rate ignored", {20, 65536, 0}, {8, 0, 0}},
+        {"one 0 in 16 bits: it means 64", {3, 0x10000, 0x10021}, {3, 64, 33}},
     };
     for (const override_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -66,6 +67,10 @@ TEST(TableOverrides, OnlyTheLow16BitsCountOnBothSides) {
         EXPECT_TRUE(decodes_to(decompress_params_with(c.equal), wide.stream, input));
         EXPECT_TRUE(decodes_to(decompress_params_with(c.wide), equal.stream, input));
     }
+    // The rate that the overrides displace would make another stream.
+    const compress_result by_rate = compress_all(compress_params_with({20, 0, 0}), input);
+    EXPECT_NE(by_rate.stream, compress_all(compress_params_with({20, 65536, 0}), input).stream);
+    EXPECT_FALSE(decodes_to(decompress_params_with({20, 65536, 0}), by_rate.stream, input));
     // The settings do shape the stream, so the agreement above is no accident.
     const compress_result slow = compress_all(compress_params_with({8, 4, 32}), input);
     EXPECT_NE(slow.stream, compress_all(compress_params_with({8, 0, 0}), input).stream);
@@ -92,7 +97,7 @@ TEST(FlushPoints, StreamingDecodeHandsOutEverythingBeforeTheFlush) {
         SCOPED_TRACE(c.what);
         const lzham_compress_params cp = compress_params(15, 8, c.flags);
         const compress_result cut = compress_pieces(cp, {{c.data, c.flush}});
-        ASSERT_EQ(cut.status, LZHAM_COMP_STATUS_NEEDS_MORE_INPUT);
+        ASSERT_EQ(cut.status, LZHAM_COMP_STATUS_NOT_FINISHED);
         uint32_t dflags = LZHAM_DECOMP_FLAG_COMPUTE_ADLER32;
         if (c.flags & LZHAM_COMP_FLAG_WRITE_ZLIB_STREAM) {
             dflags |= LZHAM_DECOMP_FLAG_READ_ZLIB_STREAM;
@@ -132,7 +137,7 @@ TEST(FlushPoints, EveryFlushCallWritesItsSyncBlock) {
         SCOPED_TRACE(second);
         const compress_result table_only = compress_pieces(cp, {{data, LZHAM_TABLE_FLUSH}});
         const compress_result both = compress_pieces(cp, {{data, LZHAM_TABLE_FLUSH}, {{}, second}});
-        ASSERT_EQ(both.status, LZHAM_COMP_STATUS_NEEDS_MORE_INPUT);
+        ASSERT_EQ(both.status, LZHAM_COMP_STATUS_NOT_FINISHED);
         const uint8_t flush_type = second == LZHAM_SYNC_FLUSH ? 0x30 : 0x20;
         const bytes sync_block = {flush_type, 0x00, 0x00, 0xFF, 0xFF};
         ASSERT_EQ(both.stream.size(), table_only.stream.size() + sync_block.size());
@@ -140,7 +145,8 @@ TEST(FlushPoints, EveryFlushCallWritesItsSyncBlock) {
 
         // Cut there, everything is handed out; finished, the stream decodes.
         EXPECT_EQ(decode_streaming(dp, both.stream, {{1}}, {{64}}, {.end_flag = false}).output, data);
-        const compress_result whole = compress_pieces(cp, {{data, LZHAM_TABLE_FLUSH}, {{}, second}, {data, LZHAM_FINISH}});
+        const compress_result whole =
+            compress_pieces(cp, {{data, LZHAM_TABLE_FLUSH}, {{}, second}, {data, LZHAM_FINISH}});
         bytes twice = data;
         twice.insert(twice.end(), data.begin(), data.end());
         const decode_result d = decode_streaming(dp, whole.stream, {{100}}, {{100}});
@@ -187,19 +193,119 @@ TEST(UnbufferedDecoding, SameBufferOnEveryCall) {
     EXPECT_EQ(lzham_decompress_deinit(s), c.adler);
 }
 
-// lzham_compress2 takes 0, 2, 3 and 10 as the four flushes and every other
-// value as the end of the stream.
-TEST(Compress2, OtherFlushValuesFinishTheStream) {
+// A caller as programs of the format's API write it: repeats the call while
+// input remains or output waits, and stops at a final status.
+struct looping_caller {
+    lzham_compress_state_ptr state;
+    bytes stream;
+    int calls = 0;
+
+    lzham_compress_status_t run(const bytes& input, int flush_value, size_t chunk = 64) {
+        lzham_compress_status_t status = LZHAM_COMP_STATUS_NOT_FINISHED;
+        bytes out(chunk);
+        size_t pos = 0;
+        for (int guard = 0; guard < 100000; ++guard) {
+            size_t in_size = input.size() - pos;
+            size_t out_size = out.size();
+            status = lzham_compress2(state, input.data() + pos, &in_size, out.data(), &out_size,
+                                     static_cast<lzham_flush_t>(flush_value));
+            ++calls;
+            pos += in_size;
+            stream.insert(stream.end(), out.begin(), out.begin() + static_cast<ptrdiff_t>(out_size));
+            if (status >= LZHAM_COMP_STATUS_FIRST_SUCCESS_OR_FAILURE_CODE ||
+                (status != LZHAM_COMP_STATUS_HAS_MORE_OUTPUT && pos == input.size())) {
+                break;
+            }
+        }
+        return status;
+    }
+};
+
+// The statuses a caller branches on, call by call: the last call of a piece
+// says NEEDS_MORE_INPUT after no flush, NOT_FINISHED after a flush and after
+// a value that is no flush (which ends the stream as FINISH does), SUCCESS
+// only for FINISH. A finished stream takes no more input: FINISH without
+// input says SUCCESS again, anything else INVALID_PARAMETER, taking nothing,
+// so a caller that loops while input remains stops.
+TEST(Compress2, StatusesALoopingCallerBranchesOn) {
     const bytes data = wordy_text(5000, 6);
+    const bytes more(100, 'x');
     const lzham_compress_params p = compress_params(15);
     const compress_result finished = compress_all(p, data);
     ASSERT_EQ(finished.status, LZHAM_COMP_STATUS_SUCCESS);
-    for (int value : {1, 5, 6, 7, 8, 9, 11, 12, 15}) {
-        SCOPED_TRACE(value);
-        const compress_result c = compress_pieces(p, {{data, static_cast<lzham_flush_t>(value)}});
-        EXPECT_EQ(c.status, LZHAM_COMP_STATUS_SUCCESS);
-        EXPECT_EQ(c.stream, finished.stream);
+    struct flush_case {
+        int value;
+        lzham_compress_status_t status;
+        bool ends_stream;
+    };
+    const flush_case cases[] = {
+        {LZHAM_NO_FLUSH, LZHAM_COMP_STATUS_NEEDS_MORE_INPUT, false},
+        {LZHAM_SYNC_FLUSH, LZHAM_COMP_STATUS_NOT_FINISHED, false},
+        {LZHAM_FULL_FLUSH, LZHAM_COMP_STATUS_NOT_FINISHED, false},
+        {LZHAM_TABLE_FLUSH, LZHAM_COMP_STATUS_NOT_FINISHED, false},
+        {LZHAM_FINISH, LZHAM_COMP_STATUS_SUCCESS, true},
+        {1, LZHAM_COMP_STATUS_NOT_FINISHED, true},
+        {5, LZHAM_COMP_STATUS_NOT_FINISHED, true},
+        {9, LZHAM_COMP_STATUS_NOT_FINISHED, true},
+        {11, LZHAM_COMP_STATUS_NOT_FINISHED, true},
+        {255, LZHAM_COMP_STATUS_NOT_FINISHED, true},
+    };
+    for (const flush_case& c : cases) {
+        SCOPED_TRACE(c.value);
+        for (size_t chunk : {size_t{7}, size_t{1} << 16}) {
+            SCOPED_TRACE(chunk);
+            looping_caller caller{lzham_compress_init(&p), {}};
+            EXPECT_EQ(caller.run(data, c.value, chunk), c.status);
+            if (!c.ends_stream) {
+                EXPECT_EQ(caller.run({}, LZHAM_FINISH, chunk), LZHAM_COMP_STATUS_SUCCESS);
+                lzham_compress_deinit(caller.state);
+                expect_decodes(decompress_params(15), caller.stream, data);
+                continue;
+            }
+            EXPECT_EQ(caller.stream, finished.stream);
+            for (int again : {c.value, int{LZHAM_FINISH}}) {
+                SCOPED_TRACE(again);
+                // With input, or with anything but FINISH: refused at once.
+                caller.calls = 0;
+                EXPECT_EQ(caller.run(more, again, chunk), LZHAM_COMP_STATUS_INVALID_PARAMETER);
+                EXPECT_EQ(caller.calls, 1);
+                EXPECT_EQ(caller.run({}, LZHAM_NO_FLUSH, chunk), LZHAM_COMP_STATUS_INVALID_PARAMETER);
+                EXPECT_EQ(caller.run({}, LZHAM_SYNC_FLUSH, chunk), LZHAM_COMP_STATUS_INVALID_PARAMETER);
+                EXPECT_EQ(caller.run({}, LZHAM_FINISH, chunk), LZHAM_COMP_STATUS_SUCCESS);
+            }
+            EXPECT_EQ(caller.stream, finished.stream);
+            EXPECT_EQ(lzham_compress_deinit(caller.state), finished.adler);
+        }
     }
+}
+
+// A caller that loops while input remains, breaking only on failures: the
+// finished stream's refusal ends it rather than a spin.
+TEST(Compress2, ACallerLoopingWhileInputRemainsStops) {
+    const lzham_compress_params p = compress_params(15);
+    lzham_compress_state_ptr s = lzham_compress_init(&p);
+    bytes out(4096);
+    size_t in_size = 0;
+    size_t out_size = out.size();
+    ASSERT_EQ(lzham_compress2(s, nullptr, &in_size, out.data(), &out_size, LZHAM_FINISH), LZHAM_COMP_STATUS_SUCCESS);
+    const bytes more(100, 'y');
+    size_t pos = 0;
+    lzham_compress_status_t status = LZHAM_COMP_STATUS_NOT_FINISHED;
+    int calls = 0;
+    while (pos < more.size() && calls++ < 1000) {
+        in_size = more.size() - pos;
+        out_size = out.size();
+        status = lzham_compress2(s, more.data() + pos, &in_size, out.data(), &out_size, LZHAM_FINISH);
+        pos += in_size;
+        EXPECT_EQ(out_size, 0u);
+        if (status >= LZHAM_COMP_STATUS_FIRST_FAILURE_CODE) {
+            break;
+        }
+    }
+    EXPECT_EQ(status, LZHAM_COMP_STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(pos, 0u);
+    lzham_compress_deinit(s);
 }
 
 // No output room at all is an invalid call that takes no input; the state
