@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "codec/lzham.h"
 #include "codec/common/lzham_check.h"
+#include "codec/lzham.h"
 
 namespace lzham {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "codec/compress/lzham_compress_coder.h"
 #include "codec/common/lzham_model.h"
+#include "codec/compress/lzham_compress_coder.h"
 
 namespace lzham {
 

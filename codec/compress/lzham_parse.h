@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "codec/common/lzham_model.h"
 #include "codec/compress/lzham_compress_items.h"
 #include "codec/compress/lzham_match.h"
-#include "codec/common/lzham_model.h"
 
 namespace lzham {
 

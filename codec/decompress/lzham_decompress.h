@@ -22,10 +22,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "codec/lzham.h"
 #include "codec/common/lzham_alloc.h"
-#include "codec/decompress/lzham_huffman_decoder.h"
 #include "codec/common/lzham_model.h"
+#include "codec/decompress/lzham_huffman_decoder.h"
+#include "codec/lzham.h"
 
 namespace lzham {
 

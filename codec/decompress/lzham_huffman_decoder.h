@@ -9,9 +9,9 @@
 #include <array>
 #include <cstdint>
 
-#include "codec/decompress/lzham_bitreader.h"
 #include "codec/common/lzham_check.h"
 #include "codec/common/lzham_huffman.h"
+#include "codec/decompress/lzham_bitreader.h"
 
 namespace lzham {
 

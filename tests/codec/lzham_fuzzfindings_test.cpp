@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "tests/codec/lzham_test_support.h"
 #include "tests/codec/lzham_decompress_test_writer.h"
+#include "tests/codec/lzham_test_support.h"
 #include "tests/support/wholefile.h"
 
 namespace lzham_test {
