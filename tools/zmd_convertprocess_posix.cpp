@@ -80,11 +80,14 @@ pid_t batchofscratch(const std::string& name) {
 bool processended(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
 
 // Only what is safe between fork and exec.
-[[noreturn]] void execchild(const char* program, char* const* argv, const char* folder) {
+[[noreturn]] void execchild(const char* program, char* const* argv, const char* folder, [[maybe_unused]] pid_t batch) {
     setpgid(0, 0);
 #ifdef __linux__
-    // A batch killed outright (SIGKILL) leaves no converter running on.
+    // A batch killed outright (SIGKILL) leaves no converter running on. A
+    // batch that died before the request was made sends no signal: the
+    // child then has another parent already.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != batch) _exit(127);
 #endif
     const int null = open("/dev/null", O_RDWR);
     if (null >= 0) {
@@ -152,9 +155,10 @@ zmd_childexit zmd_runchild(const std::string& program, const std::vector<std::st
 
     zmd_childexit exit;
     if (interrupted.load()) return exit;
+    const pid_t batch = getpid();
     const pid_t pid = fork();
     if (pid < 0) return exit;
-    if (pid == 0) execchild(program.c_str(), argv.data(), folder.c_str());
+    if (pid == 0) execchild(program.c_str(), argv.data(), folder.c_str(), batch);
     setpgid(pid, pid);  // also here, so the group exists before anyone signals it
     const int slot = rememberchild(pid);
     if (interrupted.load()) stopgroup(pid);  // the handler may have run before the entry was made

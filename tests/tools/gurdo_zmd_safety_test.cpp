@@ -8,9 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "batchprocess.h"
 #include "gurdo_zmd_testing.h"
 #include "tests/support/specialfiles.h"
 
@@ -125,12 +129,13 @@ TEST(ConvertSafety, TheNextRunRemovesADeadBatchsLeftovers) {
 // slow: the batch ends by the signal, stops its converters (a wrapper's own
 // children too) and leaves no scratch folder or staged file; SIGKILL leaves
 // them, and the next run removes them. The wrapper marks when it runs, so
-// the signal comes while the converters do.
+// the signal comes while the converters do. The batch is started directly,
+// not as a shell's background job, which would begin with SIGINT ignored.
 TEST(ConvertSafety, AnInterruptedBatchLeavesNothingBehind) {
     const struct {
         int sig;
         bool cleanedbyitself;
-    } cases[] = {{SIGTERM, true}, {SIGHUP, true}, {SIGKILL, false}};  // SIGINT: a shell's background job ignores it
+    } cases[] = {{SIGTERM, true}, {SIGINT, true}, {SIGHUP, true}, {SIGKILL, false}};
     for (const auto& c : cases) {
         const std::string dir = scratchdir("safety_interrupt_" + std::to_string(c.sig));
         for (int i = 0; i < 4; ++i) writefile(dir + "/m" + std::to_string(i) + ".mqo", cubemqo(30));
@@ -138,13 +143,37 @@ TEST(ConvertSafety, AnInterruptedBatchLeavesNothingBehind) {
         writefile(wrapper, "#!/bin/sh\ntouch \"" + dir + "/running.$$\"\nsleep 100000 &\nwait\n");
         fs::permissions(wrapper, fs::perms::owner_all);
         const std::string out = dir + "/out";
-        const std::string command = "exec " + quote(inspector) + " convert --quiet -j 4 --converter " + quote(wrapper) +
-                                    " -o " + quote(out) + " " + quote(dir);
-        // The shell starts the batch, waits until every converter runs, then signals it.
-        const runresult r = run(command + " & batch=$!; while [ $(ls " + quote(dir) +
-                                " | grep -c '^running') -lt 4 ] && kill -0 $batch; do sleep 0.05; done; kill -" +
-                                std::to_string(c.sig) + " $batch; wait $batch; echo status=$?");
-        EXPECT_NE(r.output.find("status=" + std::to_string(128 + c.sig)), std::string::npos) << c.sig << r.output;
+        const pid_t batch =
+            startinspector({"convert", "--quiet", "-j", "4", "--converter", wrapper, "-o", out, dir}, dir + "/console");
+        ASSERT_GT(batch, 0);
+        // Waits until every converter runs (or the batch has ended, which
+        // the status then shows), then signals it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        int status = 0;
+        bool gone = false;
+        auto running = [&] {
+            int n = 0;
+            for (const std::string& name : qxtest::namesin(dir)) n += name.starts_with("running.");
+            return n;
+        };
+        while (running() < 4 && !(gone = ended(batch, status)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!gone) {
+            kill(batch, c.sig);
+            status = waitforend(batch);
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << c.sig << ": " << statustext(status) << "\n"
+                                                                      << readfile(dir + "/console");
+        // Each wrapper leads its process group and named its mark after it.
+        std::vector<pid_t> groups;
+        for (const std::string& name : qxtest::namesin(dir))
+            if (name.starts_with("running.")) groups.push_back(static_cast<pid_t>(std::stol(name.substr(8))));
+        if (c.cleanedbyitself) {
+            EXPECT_EQ(livingingroups(groups).size(), 0u) << c.sig << ": a converter or its child runs on";
+        } else {
+            // SIGKILL takes the wrapper with its parent, not the wrapper's own child.
+            for (pid_t g : groups) kill(-g, SIGKILL);
+        }
         auto leftovers = [&] {
             int n = 0;
             for (const fs::directory_entry& e : fs::directory_iterator(out))
