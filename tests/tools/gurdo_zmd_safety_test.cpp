@@ -169,6 +169,12 @@ TEST(ConvertSafety, AnInterruptedBatchLeavesNothingBehind) {
         for (const std::string& name : qxtest::namesin(dir))
             if (name.starts_with("running.")) groups.push_back(static_cast<pid_t>(std::stol(name.substr(8))));
         if (c.cleanedbyitself) {
+            // The batch has signalled every group and reaped the wrappers;
+            // a wrapper's own child dies as soon as it is scheduled, which
+            // on a loaded machine takes its moment.
+            const auto killdeadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+            while (!livingingroups(groups).empty() && std::chrono::steady_clock::now() < killdeadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             EXPECT_EQ(livingingroups(groups).size(), 0u) << c.sig << ": a converter or its child runs on";
         } else {
             // SIGKILL takes the wrapper with its parent, not the wrapper's own child.
