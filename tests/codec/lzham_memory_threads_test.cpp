@@ -5,6 +5,7 @@
 // that runs out (the ThreadSanitizer run takes this program up).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "codec/lzham.h"
 #include "codec/lzham_ext.h"
 #include "tests/codec/lzham_test_support.h"
+#include "tests/support/testenvironment.h"
 
 // The C++ heap of this program counts its allocations while a call runs, so
 // that an allocation past the callbacks shows.
@@ -306,6 +308,14 @@ TEST(CodecMemory, EveryAllocationGoesThroughTheCallbacks) {
     }
 }
 
+// Every n in full (QX_LONG_TESTS=1); otherwise the first 48, where each
+// table and state is first made, the last 12, where the stream ends, and a
+// stride between: the sweep under ThreadSanitizer takes minutes in full.
+size_t nextrefusal(size_t n, size_t last) {
+    if (qxtest::longtests() || n < 48 || n + 12 >= last) return n + 1;
+    return std::min(n + 97, last - 12);
+}
+
 // The n-th allocation refused, for every n a call makes, alone or with all
 // after it: the call succeeds exactly when nothing was refused, reports a
 // failure otherwise, and leaves nothing allocated.
@@ -319,7 +329,8 @@ TEST(CodecMemory, ARefusedAllocationIsAFailureStatus) {
         for (bool exhausted : {true, false}) {
             SCOPED_TRACE(exhausted ? "every allocation from the n-th on" : "the n-th alone");
             // With helpers the order of allocations varies: a few more.
-            for (size_t n = 1; n <= counted.allocations + 4; ++n) {
+            const size_t last = counted.allocations + 4;
+            for (size_t n = 1; n <= last; n = nextrefusal(n, last)) {
                 SCOPED_TRACE(n);
                 test_heap heap;
                 heap.refuse_at = n;
