@@ -40,15 +40,22 @@ fail() {
 grep -q "^GURDO_VERSION = \"$version\"\$" "$src/bazel/defs.bzl" ||
   fail "bazel/defs.bzl: GURDO_VERSION is not \"$version\" (CMakeLists.txt's project version)"
 
-rm -rf "$work"
+# Bazel's install base (root) is kept from run to run; its output bases,
+# whose files Bazel makes read-only, are not.
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
+find "$work" -mindepth 1 -maxdepth 1 ! -name root -exec chmod -R u+w {} + -exec rm -rf {} +
 bases=()
 nginx_pid=
+# Each output base has a server of its own: it is stopped once the base
+# is no longer used.
+done_with() {
+  bazel --output_user_root="$work/root" --output_base="$1" shutdown >/dev/null 2>&1 || true
+}
 cleanup() {
   local base
   for base in "${bases[@]}"; do
-    bazel --output_user_root="$work/root" --output_base="$base" shutdown >/dev/null 2>&1 || true
+    done_with "$base"
   done
   if [ -n "$nginx_pid" ]; then
     kill "$nginx_pid" 2>/dev/null || true
@@ -158,6 +165,7 @@ echo "$line" | grep -qE "(disk|remote) cache hit" || fail "no disk cache hits: $
 rest=$(echo "${line#*:}" | sed -E 's/^ *[0-9]+ process(es)?: *//; s/[0-9]+ ((disk|remote) cache hit|internal)//g; s/[ ,.]//g')
 [ -z "$rest" ] || fail "actions ran on the disk cache: $line"
 same_as_by_hand "$(bin_of "$base2")" "build on the disk cache"
+done_with "$base2"
 
 # 3. Failures: the converter's error line, strict, and a model that converts.
 while IFS='|' read -r target want text; do
@@ -173,6 +181,7 @@ nomaterial|fails|gurdo_zmd: nomaterial failed: ERROR:  (object 'wedge': 8 triang
 partial|ok|
 partial_strict|fails|gurdo_zmd: partial failed: ERROR:  (object 'wedge': 1 triangles have no material and were not exported)
 EOF
+done_with "$base1"
 
 if [ "$long" != 1 ]; then
   echo "PASS (the HTTP cache round runs with QX_LONG_TESTS=1)"
@@ -233,6 +242,7 @@ base3=$work/base-http-fill
 run_bazel "$base3" "${http[@]}" //:models //:bumped >"$work/http-fill.log" 2>&1 ||
   { cat "$work/http-fill.log"; fail "the build filling the HTTP cache failed"; }
 echo "HTTP fill:    $(summary "$work/http-fill.log")"
+done_with "$base3"
 [ -n "$(find "$dav/cache" -type f | head -1)" ] || fail "nothing was stored in the HTTP cache"
 base4=$work/base-http
 run_bazel "$base4" "${http[@]}" //:models //:bumped >"$work/http.log" 2>&1 ||
