@@ -224,9 +224,11 @@ http {
   }
 }
 EOF
-  nginx -c "$dav/nginx.conf" -p "$dav" &
+  nginx -c "$dav/nginx.conf" -p "$dav" -e "$dav/error.log" &
   nginx_pid=$!
-  for wait in $(seq 1 100); do
+  # Waits while nginx runs and does not answer yet: minutes on a loaded
+  # machine, never for one that has exited (a taken port).
+  for wait in $(seq 1 1500); do
     curl -s -o /dev/null "http://127.0.0.1:$candidate/" && { port=$candidate; break; }
     kill -0 "$nginx_pid" 2>/dev/null || break
     sleep 0.2
