@@ -2,6 +2,7 @@
 # make test  builds and runs every test (the long ones trimmed)
 # make test-long  runs the tests labelled long in full, on the make test build
 # make test-tsan  the threaded tests under ThreadSanitizer
+# make test-bazel  the Bazel rule's test in full: offline, disk and HTTP cache
 # make format / make format-check  clang-format the tracked sources, or check them
 # make install PREFIX=DIR  builds optimised and installs into DIR (default /usr/local)
 # make package  builds optimised and makes the three Debian packages in build/package
@@ -12,7 +13,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: run install package test test-long test-sanitize test-tsan test-windows windows ci-windows bench fuzz format format-check deps clean
+.PHONY: run install package test test-long test-bazel test-sanitize test-tsan test-windows windows ci-windows bench fuzz format format-check deps clean
 
 deps:
 	@scripts/deps.sh run test package bench fuzz windows format
@@ -46,6 +47,14 @@ test:
 # build/test tree must be there (make test first).
 test-long:
 	QX_LONG_TESTS=1 ctest --test-dir build/test --output-on-failure -j $(JOBS) -L long
+
+# Bazel and nginx come from scripts/deps.sh bazel; the test compares the
+# Bazel build's scenes with those of build/test's converter.
+test-bazel:
+	@scripts/deps.sh test bazel
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TEST_JOBS=$(JOBS) $(CMAKE_FLAGS) >/dev/null
+	cmake --build build/test -j $(JOBS) --target gurdo_mqo_to_zmd
+	QX_LONG_TESTS=1 ctest --test-dir build/test --output-on-failure -R '^bazel_'
 
 test-sanitize:
 	@scripts/deps.sh test

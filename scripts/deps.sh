@@ -2,7 +2,7 @@
 # Makes sure the Debian packages that the named make commands need are
 # present. As root it installs what is missing; as another user it prints
 # the line to run and stops.
-# Usage: scripts/deps.sh [run|test|package|bench|fuzz|windows|format]...   (no command: run)
+# Usage: scripts/deps.sh [run|test|package|bench|fuzz|windows|format|bazel]...   (no command: run)
 set -euo pipefail
 need=(build-essential cmake make zlib1g-dev)
 for command in "${@:-run}"; do
@@ -14,7 +14,8 @@ for command in "${@:-run}"; do
     fuzz) need+=(clang libclang-rt-14-dev) ;;
     windows) need+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64) ;;
     format) need+=(clang-format git) ;;
-    *) echo "deps.sh: unknown command $command (run, test, package, bench, fuzz, windows or format)" >&2; exit 2 ;;
+    bazel) need+=(bazel-bootstrap nginx curl iproute2) ;;
+    *) echo "deps.sh: unknown command $command (run, test, package, bench, fuzz, windows, format or bazel)" >&2; exit 2 ;;
   esac
 done
 missing=()
