@@ -51,6 +51,10 @@ void reportskipped(const char* path, const zmd_gltf& document) {
         std::fprintf(stderr, "gurdo_zmd: %s: %" PRIu64 " vertex values that were not finite written as 0\n", path,
                      c.zeroedvalues);
     }
+    if (c.madeunit) {
+        std::fprintf(stderr, "gurdo_zmd: %s: %" PRIu64 " normals not of unit length written as unit normals\n", path,
+                     c.madeunit);
+    }
     for (const std::string& note : document.notes) std::fprintf(stderr, "gurdo_zmd: %s: %s\n", path, note.c_str());
 }
 

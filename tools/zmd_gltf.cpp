@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "tools/zmd_gltftexture.h"
+#include "tools/zmd_gltfnormals.h"
 #include "tools/zmd_jsontext.h"
 #include "tools/zmd_load.h"
 
@@ -69,14 +70,13 @@ struct document {
         return accessorcount++;
     }
 
-    // The values of one attribute of the patch's used vertices, as floats,
-    // with their bounds; a value that is not finite becomes 0.
-    size_t addfloats(const qxxglpatch_impexp& patch, const std::vector<uint32_t>& used, int64_t offset, int size,
-                     bool bounds) {
+    // The values of one attribute of the patch's used vertices, as floats;
+    // a value that is not finite becomes 0.
+    std::vector<float> gather(const qxxglpatch_impexp& patch, const std::vector<uint32_t>& used, int64_t offset,
+                              int size) {
         const uint64_t stride = static_cast<uint64_t>(patch.vertex_format_size);
         std::vector<float> values;
         values.reserve(used.size() * static_cast<size_t>(size));
-        std::vector<float> low(static_cast<size_t>(size), INFINITY), high(static_cast<size_t>(size), -INFINITY);
         for (uint32_t v : used) {
             const double* vertex = patch.vertex_list.data + v * stride + offset;
             for (int k = 0; k < size; ++k) {
@@ -86,21 +86,30 @@ struct document {
                     ++out.counts.zeroedvalues;
                 }
                 values.push_back(f);
-                low[static_cast<size_t>(k)] = std::fmin(low[static_cast<size_t>(k)], f);
-                high[static_cast<size_t>(k)] = std::fmax(high[static_cast<size_t>(k)], f);
             }
         }
+        return values;
+    }
+
+    size_t addfloats(const std::vector<float>& values, int size, bool bounds) {
         std::string text;
         if (bounds) {
+            std::vector<float> low(static_cast<size_t>(size), INFINITY), high(static_cast<size_t>(size), -INFINITY);
+            for (size_t i = 0; i < values.size(); ++i) {
+                const size_t k = i % static_cast<size_t>(size);
+                low[k] = std::fmin(low[k], values[i]);
+                high[k] = std::fmax(high[k], values[i]);
+            }
             std::string mins, maxs;
-            for (int k = 0; k < size; ++k) {
-                append(mins, zmd_jsonfloat(low[static_cast<size_t>(k)]));
-                append(maxs, zmd_jsonfloat(high[static_cast<size_t>(k)]));
+            for (size_t k = 0; k < low.size(); ++k) {
+                append(mins, zmd_jsonfloat(low[k]));
+                append(maxs, zmd_jsonfloat(high[k]));
             }
             text = ",\"min\":[" + mins + "],\"max\":[" + maxs + "]";
         }
         const size_t view = addview(values.data(), values.size() * sizeof(float), target_vertices);
-        return addaccessor(view, component_float, used.size(), size == 3 ? "VEC3" : "VEC2", text);
+        return addaccessor(view, component_float, values.size() / static_cast<size_t>(size),
+                           size == 3 ? "VEC3" : "VEC2", text);
     }
 
     // The patch as a primitive, or "" when nothing of it is left. Only
@@ -137,12 +146,16 @@ struct document {
             }
             i = renumber[i];
         }
-        std::string attributes = "\"POSITION\":" + std::to_string(addfloats(patch, used, positions, 3, true));
+        const std::vector<float> places = gather(patch, used, positions, 3);
+        std::string attributes = "\"POSITION\":" + std::to_string(addfloats(places, 3, true));
         const int64_t normals = attributeoffset(patch, attribute_normal, 3);
-        if (normals >= 0) attributes += ",\"NORMAL\":" + std::to_string(addfloats(patch, used, normals, 3, false));
+        if (normals >= 0) {
+            std::vector<float> directions = gather(patch, used, normals, 3);
+            out.counts.madeunit += zmd_unitnormals(places, indices, directions);
+            attributes += ",\"NORMAL\":" + std::to_string(addfloats(directions, 3, false));
+        }
         const int64_t texcoords = attributeoffset(patch, attribute_texcoord0, 2);
-        if (texcoords >= 0)
-            attributes += ",\"TEXCOORD_0\":" + std::to_string(addfloats(patch, used, texcoords, 2, false));
+        if (texcoords >= 0) attributes += ",\"TEXCOORD_0\":" + std::to_string(addfloats(gather(patch, used, texcoords, 2), 2, false));
 
         size_t view = 0;
         int component = component_uint;
@@ -246,7 +259,7 @@ zmd_gltf zmd_makegltf(const qxxglscene_impexp& scene, const zmd_gltfsettings& se
     if (!children.empty()) root += ",\"children\":[" + children + "]";
     root += "}";
     std::string nodes = root;
-    document::append(nodes, doc.nodes);
+    if (!doc.nodes.empty()) document::append(nodes, doc.nodes);
 
     std::string json = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"gurdo_zmd " QX_VERSION "\"}";
     json += ",\"scene\":0,\"scenes\":[{\"nodes\":[0]}]";

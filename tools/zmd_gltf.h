@@ -1,8 +1,8 @@
 // An export scene as a glTF 2.0 document: its JSON and its one binary
 // buffer. Patch data come from a file and are not trusted: what does not
 // fit glTF's rules (a patch without positions, a triangle whose index
-// runs past its patch, a value that is not finite) is counted and left
-// out or zeroed, so every document made here is a valid one.
+// runs past its patch, a value that is not finite, a normal not of unit
+// length) is counted and left out, zeroed or made unit, so every document made here is a valid one.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,6 +25,7 @@ struct zmd_gltfcounts {
     uint64_t skippedpatches = 0;    // no usable position attribute, or no triangle left
     uint64_t skippedtriangles = 0;  // an index past the patch's vertices
     uint64_t zeroedvalues = 0;      // values that were not finite, written as 0
+    uint64_t madeunit = 0;          // normals not of unit length, written as unit ones
 };
 
 struct zmd_gltf {

@@ -12,6 +12,7 @@
 #include "tests/support/scratchfolder.h"
 #include "tests/support/wholefile.h"
 #include "tools/zmd_gltf.h"
+#include "tools/zmd_gltfnormals.h"
 #include "tools/zmd_gltftexture.h"
 #include "tools/zmd_jsontext.h"
 
@@ -143,6 +144,8 @@ TEST(GltfDocument, LeavesOutWhatGltfCannotHold) {
     EXPECT_TRUE(none.buffer.empty());
     EXPECT_FALSE(has(none.json, "buffers")) << "glTF takes no empty buffer";
     EXPECT_FALSE(has(none.json, "\"meshes\"")) << "nor an empty list";
+    EXPECT_TRUE(has(none.json, "\"nodes\":[{\"name\":\"scene\",\"rotation\":[-0.70710678118654752,0,0,0.70710678118654752]}]}"))
+        << none.json;
 }
 
 TEST(GltfText, NamesAsUtf8AndJsonLiterals) {
@@ -207,5 +210,34 @@ TEST(GltfTexture, FoundBesideTheSceneByTheConvertersNaming) {
         EXPECT_EQ(image.note, c.note);
         EXPECT_FALSE(image.repeats);
         EXPECT_TRUE(image.repeatt);
+    }
+}
+
+TEST(GltfNormals, WrittenOfUnitLength) {
+    // One triangle in the z = 0 plane, counter-clockwise seen from +Z, and
+    // one without area.
+    const std::vector<float> positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 2, 2, 0};
+    const std::vector<uint32_t> indices = {0, 1, 2, 3, 4, 5};
+    const struct {
+        const char* what;
+        uint32_t vertex;
+        float stored[3];
+        float written[3];
+    } cases[] = {
+        {"unit stays", 0, {0.6f, 0.8f, 0}, {0.6f, 0.8f, 0}},
+        {"short, same direction", 1, {0, 0.5f, 0}, {0, 1, 0}},
+        {"long, same direction", 2, {0, 0, -3}, {0, 0, -1}},
+        {"zero: its face's", 1, {0, 0, 0}, {0, 0, 1}},
+        {"rounding noise: its face's", 2, {3e-11f, -2e-11f, 0}, {0, 0, 1}},
+        {"zero on a face without area", 4, {0, 0, 0}, {0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> normals(positions.size(), 0.0f);
+        for (size_t i = 0; i < normals.size(); i += 3) normals[i + 2] = 1;
+        for (int k = 0; k < 3; ++k) normals[3 * c.vertex + k] = c.stored[k];
+        const bool unit = std::string(c.what) == "unit stays";
+        EXPECT_EQ(zmd_unitnormals(positions, indices, normals), unit ? 0u : 1u);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(normals[3 * c.vertex + k], c.written[k], 1e-6);
     }
 }
