@@ -63,7 +63,7 @@ void reportskipped(const char* path, const zmd_gltf& document) {
 int zmd_export(const zmd_args& args, const qxstring& key) {
     const char* path = args.files[0];
     zmd_loaded loaded;
-    if (!zmd_loadscene(path, key, args.maxmemory, "not exported", 0, loaded)) return zmd_exitdamaged;
+    if (!zmd_loadscene(path, key, args.maxmemory, "not exported", nullptr, loaded)) return zmd_exitdamaged;
     const auto& scene = *static_cast<const qxxglscene_impexp*>(loaded.root);
 
     const bool text = args.gltf || (args.output && endswith(args.output, ".gltf"));

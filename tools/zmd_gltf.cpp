@@ -196,7 +196,7 @@ struct document {
 std::string materials(const qxxglscene_impexp& scene, const zmd_gltfsettings& settings, zmd_gltf& out,
                       std::string& textures, std::string& images, std::string& samplers) {
     std::string list;
-    size_t texturecount = 0;
+    size_t texturecount = 0, count = 0;
     for (const qxxglmaterial_impexp* material : scene.material_list) {
         const std::string name = zmd_utf8name(zmd_storedbytes(material->name));
         std::string pbr = "\"metallicFactor\":0,\"roughnessFactor\":1";
@@ -215,7 +215,11 @@ std::string materials(const qxxglscene_impexp& scene, const zmd_gltfsettings& se
                 pbr += ",\"baseColorTexture\":{\"index\":" + k + "}";
             }
         }
-        document::append(list, "{\"name\":" + zmd_jsonstring(name) + ",\"pbrMetallicRoughness\":{" + pbr + "}}");
+        std::string extras;
+        if (settings.indexed) extras = ",\"extras\":{\"material\":" + std::to_string(count) + "}";
+        ++count;
+        document::append(list, "{\"name\":" + zmd_jsonstring(name) + ",\"pbrMetallicRoughness\":{" + pbr + "}" +
+                                   extras + "}");
     }
     return list;
 }

@@ -15,6 +15,7 @@ struct zmd_gltfsettings {
     std::string outputfolder;  // where the document goes: image URIs are relative to it ("" for here)
     std::string buffername;    // the .bin file's name for a .gltf; empty for a .glb, whose buffer is its own
     bool textures = true;      // false: no images at all (the viewer page, which opens no files)
+    bool indexed = false;      // each material's index in its extras, for a page to tell them apart
 };
 
 struct zmd_gltfcounts {
