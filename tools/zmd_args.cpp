@@ -19,16 +19,22 @@ bool parsecommand(const char* word, zmd_command& command) {
                     {"verify", zmd_command::verify},
                     {"dump", zmd_command::dump},
                     {"preview", zmd_command::preview},
-                    {"convert", zmd_command::convert},
-                    {"export", zmd_command::exportgltf},
-                    {"view", zmd_command::view}};
+                    {"convert", zmd_command::convert}};
     for (const auto& c : commands) {
         if (std::strcmp(word, c.name) == 0) {
             command = c.command;
             return true;
         }
     }
-    return false;
+    // The commands that write glTF documents and pages.
+    if (std::strcmp(word, "export") == 0) {
+        command = zmd_command::exportgltf;
+    } else if (std::strcmp(word, "view") == 0) {
+        command = zmd_command::view;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // A whole number 1 to 4096.

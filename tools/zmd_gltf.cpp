@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tools/zmd_gltftexture.h"
 #include "tools/zmd_gltfnormals.h"
+#include "tools/zmd_gltftexture.h"
 #include "tools/zmd_jsontext.h"
 #include "tools/zmd_load.h"
 
@@ -64,8 +64,8 @@ struct document {
 
     size_t addaccessor(size_t view, int component, size_t count, const char* type, const std::string& bounds) {
         char text[160];
-        std::snprintf(text, sizeof text, "{\"bufferView\":%zu,\"componentType\":%d,\"count\":%zu,\"type\":\"%s\"",
-                      view, component, count, type);
+        std::snprintf(text, sizeof text, "{\"bufferView\":%zu,\"componentType\":%d,\"count\":%zu,\"type\":\"%s\"", view,
+                      component, count, type);
         append(accessors, std::string(text) + bounds + "}");
         return accessorcount++;
     }
@@ -155,7 +155,8 @@ struct document {
             attributes += ",\"NORMAL\":" + std::to_string(addfloats(directions, 3, false));
         }
         const int64_t texcoords = attributeoffset(patch, attribute_texcoord0, 2);
-        if (texcoords >= 0) attributes += ",\"TEXCOORD_0\":" + std::to_string(addfloats(gather(patch, used, texcoords, 2), 2, false));
+        if (texcoords >= 0)
+            attributes += ",\"TEXCOORD_0\":" + std::to_string(addfloats(gather(patch, used, texcoords, 2), 2, false));
 
         size_t view = 0;
         int component = component_uint;
@@ -218,8 +219,8 @@ std::string materials(const qxxglscene_impexp& scene, const zmd_gltfsettings& se
         std::string extras;
         if (settings.indexed) extras = ",\"extras\":{\"material\":" + std::to_string(count) + "}";
         ++count;
-        document::append(list, "{\"name\":" + zmd_jsonstring(name) + ",\"pbrMetallicRoughness\":{" + pbr + "}" +
-                                   extras + "}");
+        document::append(
+            list, "{\"name\":" + zmd_jsonstring(name) + ",\"pbrMetallicRoughness\":{" + pbr + "}" + extras + "}");
     }
     return list;
 }

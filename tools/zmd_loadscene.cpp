@@ -7,8 +7,8 @@
 #include "tools/zmd_statusline.h"
 #include "tools/zmd_treememory.h"
 
-bool zmd_loadscene(const char* path, const qxstring& key, uint64_t maxmemory, const char* refused, zmd_scenememory extra,
-                   zmd_loaded& loaded) {
+bool zmd_loadscene(const char* path, const qxstring& key, uint64_t maxmemory, const char* refused,
+                   zmd_scenememory extra, zmd_loaded& loaded) {
     if (!zmd_loadtree(path, key, maxmemory, refused, loaded)) return false;
     if (loaded.roottype != qxtypeof<qxxglscene_impexp>()) {
         std::fprintf(stderr, "gurdo_zmd: %s: the root is not an export scene; %s\n", path, refused);
@@ -25,4 +25,3 @@ bool zmd_loadscene(const char* path, const qxstring& key, uint64_t maxmemory, co
     }
     return true;
 }
-

@@ -14,5 +14,5 @@ using zmd_scenememory = uint64_t (*)(const qxxglscene_impexp& scene);
 // document and the extra bytes (null for none) must fit the budget. When not, says why on
 // standard error (as dump does, with refused as the verdict) and returns
 // false.
-bool zmd_loadscene(const char* path, const qxstring& key, uint64_t maxmemory, const char* refused, zmd_scenememory extra,
-                   zmd_loaded& loaded);
+bool zmd_loadscene(const char* path, const qxstring& key, uint64_t maxmemory, const char* refused,
+                   zmd_scenememory extra, zmd_loaded& loaded);

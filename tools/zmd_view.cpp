@@ -35,8 +35,9 @@ uint64_t pagememory(const qxxglscene_impexp& scene) {
 int zmd_view(const zmd_args& args, const qxstring& key) {
     const char* path = args.files[0];
     if (!zmd_viewavailable()) {
-        std::fprintf(stderr, "gurdo_zmd: this gurdo_zmd was built without three.js (libjs-three), which view puts "
-                             "into its pages\n");
+        std::fprintf(stderr,
+                     "gurdo_zmd: this gurdo_zmd was built without three.js (libjs-three), which view puts "
+                     "into its pages\n");
         return zmd_exitdamaged;
     }
     zmd_loaded loaded;

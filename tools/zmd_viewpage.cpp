@@ -11,8 +11,7 @@
 // Made at build time from three.js and this folder's zmd_view.js and
 // zmd_view.css (cmake/embedtext.cmake).
 extern const char zmd_three[], zmd_threeorbit[], zmd_threegltf[], zmd_viewscript[], zmd_viewstyle[];
-extern const size_t zmd_three_size, zmd_threeorbit_size, zmd_threegltf_size, zmd_viewscript_size,
-    zmd_viewstyle_size;
+extern const size_t zmd_three_size, zmd_threeorbit_size, zmd_threegltf_size, zmd_viewscript_size, zmd_viewstyle_size;
 
 namespace {
 
@@ -42,8 +41,8 @@ std::string camera(const zmd_viewscene& view) {
     return "{\"fov\":" + number(fov) + ",\"eye\":" + vec(c.eye) + ",\"target\":" + vec(center) +
            ",\"up\":[0,0,1],\"radius\":" + number(radius) + ",\"width\":" + std::to_string(view.width) +
            ",\"height\":" + std::to_string(view.height) + ",\"focal\":" + number(c.focal) +
-           ",\"centerx\":" + number(c.centerx) + ",\"centery\":" + number(c.centery) + ",\"near\":" +
-           number(c.neardepth) + "}";
+           ",\"centerx\":" + number(c.centerx) + ",\"centery\":" + number(c.centery) +
+           ",\"near\":" + number(c.neardepth) + "}";
 }
 
 std::string scenedata(const zmd_viewscene& view) {
@@ -60,7 +59,8 @@ std::string scenedata(const zmd_viewscene& view) {
     for (const qxxglgeometry_impexp& g : scene.geometry_list) {
         std::string list;
         for (const qxxglpatch_impexp& p : g.patch_list) {
-            const uint64_t v = p.vertex_format_size > 0 ? p.vertex_list.count / static_cast<uint64_t>(p.vertex_format_size) : 0;
+            const uint64_t v =
+                p.vertex_format_size > 0 ? p.vertex_list.count / static_cast<uint64_t>(p.vertex_format_size) : 0;
             const uint64_t t = p.index_list.count / 3;
             ++patches;
             vertices += v;
@@ -80,8 +80,8 @@ std::string scenedata(const zmd_viewscene& view) {
            ",\"nomaterial\":" + colour(preview_materialcolour(-1)) + ",\"camera\":" + camera(view) +
            ",\"counts\":{\"geometries\":" + std::to_string(scene.geometry_list.count) +
            ",\"patches\":" + std::to_string(patches) + ",\"vertices\":" + std::to_string(vertices) +
-           ",\"triangles\":" + std::to_string(triangles) + "},\"notes\":[" + notes + "],\"materials\":[" +
-           materials + "],\"geometries\":[" + geometries + "],\"glb\":\"" + zmd_base64(view.glb) + "\"}";
+           ",\"triangles\":" + std::to_string(triangles) + "},\"notes\":[" + notes + "],\"materials\":[" + materials +
+           "],\"geometries\":[" + geometries + "],\"glb\":\"" + zmd_base64(view.glb) + "\"}";
 }
 
 // Text inside a script element ends at the first "</": JSON may say "<\/"
@@ -94,10 +94,14 @@ std::string scriptsafe(std::string json) {
 std::string htmltext(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else out += c;
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else
+            out += c;
     }
     return out;
 }
@@ -111,8 +115,8 @@ uint64_t zmd_viewscriptsize() {
 }
 
 std::string zmd_viewpage(const zmd_viewscene& view) {
-    std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>" + htmltext(view.name) +
-                       "</title>\n<style>\n";
+    std::string page =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>" + htmltext(view.name) + "</title>\n<style>\n";
     page.append(zmd_viewstyle, zmd_viewstyle_size);
     page += "</style></head>\n<body>\n<div id=\"panel\"></div><div id=\"tip\"></div>\n";
     page += "<script type=\"application/json\" id=\"scene-data\">" + scriptsafe(scenedata(view)) + "</script>\n";

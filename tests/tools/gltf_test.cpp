@@ -88,8 +88,8 @@ TEST(GltfDocument, KeepsStoredValuesAndPicksTheIndexWidth) {
             std::memcpy(&index, doc.buffer.data() + indices + v * c.indexbytes, c.indexbytes);
             EXPECT_EQ(index, v);
         }
-        EXPECT_TRUE(has(doc.json, "\"componentType\":" + std::to_string(c.component) + ",\"count\":" +
-                                      std::to_string(n) + ",\"type\":\"SCALAR\""));
+        EXPECT_TRUE(has(doc.json, "\"componentType\":" + std::to_string(c.component) +
+                                      ",\"count\":" + std::to_string(n) + ",\"type\":\"SCALAR\""));
         // Bounds as the floats written, so a reader's check of them holds.
         const std::string last = zmd_jsonfloat(static_cast<float>((n - 1) * 0.25));
         const std::string third = zmd_jsonfloat(1.0f / 3.0f);
@@ -144,7 +144,8 @@ TEST(GltfDocument, LeavesOutWhatGltfCannotHold) {
     EXPECT_TRUE(none.buffer.empty());
     EXPECT_FALSE(has(none.json, "buffers")) << "glTF takes no empty buffer";
     EXPECT_FALSE(has(none.json, "\"meshes\"")) << "nor an empty list";
-    EXPECT_TRUE(has(none.json, "\"nodes\":[{\"name\":\"scene\",\"rotation\":[-0.70710678118654752,0,0,0.70710678118654752]}]}"))
+    EXPECT_TRUE(
+        has(none.json, "\"nodes\":[{\"name\":\"scene\",\"rotation\":[-0.70710678118654752,0,0,0.70710678118654752]}]}"))
         << none.json;
 }
 
@@ -154,17 +155,19 @@ TEST(GltfText, NamesAsUtf8AndJsonLiterals) {
         std::string utf8;
     } names[] = {
         {"plain", "plain"},
-        {"caf\xc3\xa9", "caf\xc3\xa9"},                  // valid UTF-8 stays
-        {"caf\xe9", "caf\xc3\xa9"},                      // a Latin-1 byte
+        {"caf\xc3\xa9", "caf\xc3\xa9"},  // valid UTF-8 stays
+        {"caf\xe9", "caf\xc3\xa9"},      // a Latin-1 byte
         {"\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5\xe6\x9c\xac"},
-        {"\x93\xfa\x96\x7b", "\xc2\x93\xc3\xba\xc2\x96\x7b"},  // another code page's bytes, taken as Latin-1
-        {"\xc0\x80", "\xc3\x80\xc2\x80"},                // overlong
-        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},    // a surrogate
+        {"\x93\xfa\x96\x7b", "\xc2\x93\xc3\xba\xc2\x96\x7b"},      // another code page's bytes, taken as Latin-1
+        {"\xc0\x80", "\xc3\x80\xc2\x80"},                          // overlong
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},              // a surrogate
         {"\xf4\x90\x80\x80", "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80"},  // past U+10FFFF
-        {"\xe6\x97", "\xc3\xa6\xc2\x97"},                // cut short
+        {"\xe6\x97", "\xc3\xa6\xc2\x97"},                          // cut short
     };
     for (const auto& n : names) EXPECT_EQ(zmd_utf8name(n.stored), n.utf8) << n.stored;
-    EXPECT_EQ(zmd_jsonstring("a\"b\\c\n\x01\x7f" "\xc3\xa9"), "\"a\\\"b\\\\c\\u000a\\u0001\\u007f\xc3\xa9\"");
+    EXPECT_EQ(zmd_jsonstring("a\"b\\c\n\x01\x7f"
+                             "\xc3\xa9"),
+              "\"a\\\"b\\\\c\\u000a\\u0001\\u007f\xc3\xa9\"");
     for (float f : {0.1f, 1.0f / 3.0f, -1e-30f, 3.4e38f, 16777217.0f, 0.0f}) {
         EXPECT_EQ(std::strtof(zmd_jsonfloat(f).c_str(), nullptr), f) << zmd_jsonfloat(f);
     }
@@ -177,7 +180,8 @@ TEST(GltfTexture, FoundBesideTheSceneByTheConvertersNaming) {
     const std::string scene = dir.path() + "/scene/";
     std::filesystem::create_directories(scene);
     std::filesystem::create_directories(dir / "out/deeper");
-    for (const char* file : {"wood.png", "wood.bmp", "stone.bmp", "paper.jpeg", "cloth.tif"}) qxtest::writefile(scene + file, "x");
+    for (const char* file : {"wood.png", "wood.bmp", "stone.bmp", "paper.jpeg", "cloth.tif"})
+        qxtest::writefile(scene + file, "x");
 
     const struct {
         const char* texture;

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "gurdo_zmd_testing.h"
-#include "tests/support/sharedskip.h"
 #include "tests/support/shareddata.h"
+#include "tests/support/sharedskip.h"
 #include "tests/support/testenvironment.h"
 
 using namespace gurdotest;
@@ -32,15 +32,18 @@ struct verdict {
 std::map<std::string, verdict> validate(const std::string& dir, const std::vector<std::string>& files) {
     std::string names;
     for (const std::string& f : files) names += " " + quote(f);
-    const runresult r = run("cd " + quote(dir) + " && node " + quote(validatescript) + " " + quote(validatordir) + names);
+    const runresult r =
+        run("cd " + quote(dir) + " && node " + quote(validatescript) + " " + quote(validatordir) + names);
     EXPECT_EQ(r.exitcode, 0) << r.output;
     std::map<std::string, verdict> out;
     const std::regex line(R"((\S+) errors (\S+) warnings (\S+) vertices (\S+) triangles (\S+))");
     std::istringstream in(r.output);
     for (std::string text; std::getline(in, text);) {
         std::smatch m;
-        if (std::regex_match(text, m, line)) out[m[1]] = {m[2], m[3], m[4], m[5]};
-        else if (!text.empty()) ADD_FAILURE() << text;  // an error's or a warning's message
+        if (std::regex_match(text, m, line))
+            out[m[1]] = {m[2], m[3], m[4], m[5]};
+        else if (!text.empty())
+            ADD_FAILURE() << text;  // an error's or a warning's message
     }
     return out;
 }
@@ -75,8 +78,8 @@ TEST(GltfValidator, CorpusModelsExportWithoutErrorOrWarning) {
         // Both forms of every model; the text form's buffer is a file the
         // validator reads too.
         for (const char* form : {".glb", ".gltf"}) {
-            const runresult r = run(quote(inspector) + " export -o " + quote(dir + "/" + name + form) + " " +
-                                    quote(e.path().string()));
+            const runresult r =
+                run(quote(inspector) + " export -o " + quote(dir + "/" + name + form) + " " + quote(e.path().string()));
             ASSERT_EQ(r.exitcode, 0) << r.output;
             files.push_back(name + form);
             expected[name + form] = {vertices, triangles};
@@ -105,13 +108,15 @@ TEST(GltfValidator, TexturedSceneWithItsImage) {
     const std::string cube = convert(dir, "cube", mqo);
     ASSERT_FALSE(cube.empty());
     // Any real PNG serves as the picture: the cube's own preview.
-    ASSERT_EQ(run(quote(inspector) + " preview --size 32x32 -o " + quote(dir + "/wood.png") + " " + quote(cube)).exitcode, 0);
+    ASSERT_EQ(
+        run(quote(inspector) + " preview --size 32x32 -o " + quote(dir + "/wood.png") + " " + quote(cube)).exitcode, 0);
     fs::create_directories(dir + "/out");
     for (const char* output : {"cube.glb", "out/cube.gltf"}) {
         const runresult r = run(quote(inspector) + " export -o " + quote(dir + "/" + output) + " " + quote(cube));
         ASSERT_EQ(r.exitcode, 0) << r.output;
-        EXPECT_NE(readfile(dir + "/" + output).find(output[0] == 'o' ? "\"uri\":\"../wood.png\"" : "\"uri\":\"wood.png\""),
-                  std::string::npos);
+        EXPECT_NE(
+            readfile(dir + "/" + output).find(output[0] == 'o' ? "\"uri\":\"../wood.png\"" : "\"uri\":\"wood.png\""),
+            std::string::npos);
     }
     const std::map<std::string, verdict> found = validate(dir, {"cube.glb", "out/cube.gltf"});
     for (const char* f : {"cube.glb", "out/cube.gltf"}) {

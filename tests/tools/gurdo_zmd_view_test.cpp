@@ -122,10 +122,11 @@ bool havechromium() { return run("command -v chromium").exitcode == 0; }
 // the preview's size. Offline: no network, no first-run fetches, a fresh
 // profile.
 bool screenshot(const std::string& page, const std::string& png, const std::string& profile) {
-    std::string command = "chromium --headless --disable-gpu --no-first-run --disable-background-networking "
-                          "--disable-component-update --disable-sync --enable-unsafe-swiftshader "
-                          "--virtual-time-budget=30000 --window-size=800,600 --user-data-dir=" +
-                          quote(profile) + " --screenshot=" + quote(png);
+    std::string command =
+        "chromium --headless --disable-gpu --no-first-run --disable-background-networking "
+        "--disable-component-update --disable-sync --enable-unsafe-swiftshader "
+        "--virtual-time-budget=30000 --window-size=800,600 --user-data-dir=" +
+        quote(profile) + " --screenshot=" + quote(png);
     if (geteuid() == 0) command += " --no-sandbox";
     qxtest::processrun shell;
     shell.program = "/bin/sh";
@@ -173,10 +174,13 @@ TEST_F(GurdoZmdView, ChromiumDrawsThePreviewsSilhouette) {
         SCOPED_TRACE(model);
         const std::string zmdfile = dir + "/" + model + ".zmd";
         ASSERT_EQ(run(quote(inspector) + " convert --quiet -o " + quote(dir) + " " +
-                      quote((corpus / (model + ".mqo")).string())).exitcode, 0);
+                      quote((corpus / (model + ".mqo")).string()))
+                      .exitcode,
+                  0);
         ASSERT_EQ(zmd("view " + quote(zmdfile)).exitcode, 0);
         ASSERT_EQ(zmd("preview -o " + quote(dir + "/" + model + ".png") + " " + quote(zmdfile)).exitcode, 0);
-        ASSERT_TRUE(screenshot(dir + "/" + model + ".html", dir + "/" + model + ".page.png", dir + "/profile." + model));
+        ASSERT_TRUE(
+            screenshot(dir + "/" + model + ".html", dir + "/" + model + ".page.png", dir + "/profile." + model));
         preview_image preview, page;
         ASSERT_TRUE(preview_readpng((dir + "/" + model + ".png").c_str(), preview));
         ASSERT_TRUE(preview_readpng((dir + "/" + model + ".page.png").c_str(), page));
