@@ -33,16 +33,16 @@ std::string joined(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// The file's path from the output's folder: just its name when the two
-// folders are the same one.
+// The file's path from the output's folder (both with their links
+// resolved): just its name when the two folders are the same one.
 std::string fromoutput(const std::string& scenefolder, const std::string& outputfolder, const std::string& name) {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path from = fs::path(outputfolder.empty() ? "." : outputfolder);
     const fs::path to = fs::path(scenefolder.empty() ? "." : scenefolder);
-    if (fs::equivalent(from, to, error)) return name;
     const fs::path relative = fs::relative(to, from, error);
     if (error || relative.empty()) return joined(fs::absolute(to, error).generic_string(), name);
+    if (relative == ".") return name;
     return joined(relative.generic_string(), name);
 }
 
