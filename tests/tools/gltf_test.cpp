@@ -19,7 +19,7 @@
 namespace {
 
 // A patch in the converter's layout: position at 0, normal at 3, texture
-// coordinates at 6; the vertices along a line, each used once in turn.
+// coordinates at 6; the vertices along a line, first used in turn.
 qxxglpatch_impexp strip(uint32_t vertices, int32_t material = 0) {
     qxxglpatch_impexp p;
     for (uint32_t v = 0; v < vertices; ++v) {
@@ -28,6 +28,11 @@ qxxglpatch_impexp strip(uint32_t vertices, int32_t material = 0) {
     }
     for (uint32_t v = 0; v + 3 <= vertices; v += 3) {
         const uint32_t corners[3] = {v, v + 1, v + 2};
+        p.index_list.append(corners, 3);
+    }
+    // The vertices left over make one more triangle with the last ones.
+    if (vertices % 3 && vertices >= 3) {
+        const uint32_t corners[3] = {vertices - 3, vertices - 2, vertices - 1};
         p.index_list.append(corners, 3);
     }
     p.num_vertices = vertices;
@@ -61,22 +66,22 @@ TEST(GltfDocument, KeepsStoredValuesAndPicksTheIndexWidth) {
         uint32_t vertices;
         int component;  // of the indices
         size_t indexbytes;
-    } cases[] = {{3, 5123, 2}, {65535, 5123, 2}, {65538, 5125, 4}};
+    } cases[] = {{3, 5123, 2}, {65535, 5123, 2}, {65536, 5125, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.vertices);
         qxxglscene_impexp scene;
         scene.addmaterial(qxstring("m"));
         scene.geometry_list.add().patch_list.push(strip(c.vertices));
         const zmd_gltf doc = zmd_makegltf(scene, zmd_gltfsettings{});
-        const uint64_t n = c.vertices / 3 * 3;
+        const uint64_t n = c.vertices, triangles = (n + 2) / 3;
         EXPECT_EQ(doc.counts.vertices, n);
-        EXPECT_EQ(doc.counts.triangles, n / 3);
+        EXPECT_EQ(doc.counts.triangles, triangles);
         // Positions, normals and texture coordinates follow one another,
         // then the indices, each view at a four-byte boundary.
         const size_t normals = n * 12, texcoords = 2 * n * 12, indices = 2 * n * 12 + n * 8;
-        ASSERT_EQ(doc.buffer.size(), (indices + n * c.indexbytes + 3) / 4 * 4);
+        ASSERT_EQ(doc.buffer.size(), (indices + 3 * triangles * c.indexbytes + 3) / 4 * 4);
         const qxxglpatch_impexp& patch = scene.geometry_list[0].patch_list[0];
-        for (uint64_t v : {uint64_t{0}, uint64_t{1}, n - 1}) {
+        for (uint64_t v : {uint64_t{0}, uint64_t{1}, n / 3 * 3 - 1}) {
             const double* stored = patch.vertex_list.data + v * 8;
             for (int k = 0; k < 3; ++k) {
                 EXPECT_EQ(floatat(doc.buffer, v * 12 + k * 4), static_cast<float>(stored[k]));
@@ -89,7 +94,7 @@ TEST(GltfDocument, KeepsStoredValuesAndPicksTheIndexWidth) {
             EXPECT_EQ(index, v);
         }
         EXPECT_TRUE(has(doc.json, "\"componentType\":" + std::to_string(c.component) +
-                                      ",\"count\":" + std::to_string(n) + ",\"type\":\"SCALAR\""));
+                                      ",\"count\":" + std::to_string(3 * triangles) + ",\"type\":\"SCALAR\""));
         // Bounds as the floats written, so a reader's check of them holds.
         const std::string last = zmd_jsonfloat(static_cast<float>((n - 1) * 0.25));
         const std::string third = zmd_jsonfloat(1.0f / 3.0f);
