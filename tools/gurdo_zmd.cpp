@@ -46,6 +46,10 @@ int run(const zmd_args& args, const qxstring& key) {
             return zmd_preview(args, key);
         case zmd_command::convert:
             return zmd_convert(args);
+        case zmd_command::exportgltf:
+            return zmd_export(args, key);
+        case zmd_command::view:
+            return zmd_view(args, key);
         case zmd_command::help:
         case zmd_command::version:
             break;

@@ -7,6 +7,17 @@
 
 namespace {
 
+// Two faces in one plane reach a pixel with inverse depths that differ by
+// rounding alone, and a plain depth test would let the winner flip from
+// pixel to pixel. Within this share of each other the depths count as
+// equal: far below any gap a model means to keep between surfaces, well
+// above the rounding of the interpolation.
+constexpr float depthtie = 2e-5f;
+// Inverse depth is affine across the picture for a plane; faces of one
+// plane have the same slopes to within this share. Faces that only meet
+// (at an edge, a silhouette) have other slopes and keep the plain test.
+constexpr float slopetie = 1e-3f;
+
 struct screencorner {
     float x, y;
     float inversedepth;
@@ -21,7 +32,13 @@ struct trianglesetup {
     preview_rgb colour;  // when constantcolour
     preview_colour material;
     preview_vec3 light;
+    float slopex, slopey;  // of the inverse depth, per pixel
 };
+
+bool sameplane(float ax, float ay, float bx, float by, float depth) {
+    const float scale = std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by);
+    return std::fabs(ax - bx) + std::fabs(ay - by) <= slopetie * scale + depth * 1e-7f;
+}
 
 float edge(const screencorner& a, const screencorner& b, float px, float py) {
     return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
@@ -65,6 +82,12 @@ bool setuptriangle(const preview_triangle& t, const preview_camera& cam, bool fl
         s.colour = preview_shade(s.material, preview_intensity(n, s.light), s.backface);
     }
     if (edge(s.c[0], s.c[1], s.c[2].x, s.c[2].y) < 0) std::swap(s.c[1], s.c[2]);
+    const float area = edge(s.c[0], s.c[1], s.c[2].x, s.c[2].y);
+    const float dz1 = s.c[1].inversedepth - s.c[0].inversedepth, dz2 = s.c[2].inversedepth - s.c[0].inversedepth;
+    const float dx1 = s.c[1].x - s.c[0].x, dx2 = s.c[2].x - s.c[0].x;
+    const float dy1 = s.c[1].y - s.c[0].y, dy2 = s.c[2].y - s.c[0].y;
+    s.slopex = area > 0 ? (dz1 * dy2 - dz2 * dy1) / area : 0;
+    s.slopey = area > 0 ? (dz2 * dx1 - dz1 * dx2) / area : 0;
     return true;
 }
 
@@ -106,8 +129,19 @@ void rasterise(preview_target& target, const trianglesetup& s) {
             const float b0 = w0 * inverse, b1 = w1 * inverse, b2 = w2 * inverse;
             const float inversedepth = b0 * s.c[0].inversedepth + b1 * s.c[1].inversedepth + b2 * s.c[2].inversedepth;
             float& depth = depthrow[x - vp.x];
-            if (inversedepth <= depth) continue;
+            const float tie = depth * depthtie;
+            if (inversedepth < depth - tie) continue;
+            // Equal depths in one plane: a face towards the eye wins over
+            // one away from it; of two that face the same way, the first
+            // drawn keeps the pixel. Elsewhere the nearer face wins.
+            const size_t at = static_cast<size_t>(y - vp.y) * vp.width + static_cast<size_t>(x - vp.x);
+            preview_depthslope& slope = target.slope[at];
+            if (inversedepth <= depth + tie) {
+                const bool coplanar = sameplane(slope.x, slope.y, s.slopex, s.slopey, depth);
+                if (coplanar ? !(slope.backface && !s.backface) : inversedepth <= depth) continue;
+            }
             depth = inversedepth;
+            slope = {s.slopex, s.slopey, s.backface};
             target.image->set(x, y, shadepixel(s, b0, b1, b2));
         }
     }
@@ -116,12 +150,13 @@ void rasterise(preview_target& target, const trianglesetup& s) {
 }  // namespace
 
 preview_target preview_maketarget(preview_image& image, const preview_viewport& viewport) {
-    preview_target target{&image, viewport, {}};
+    preview_target target{&image, viewport, {}, {}};
     target.viewport.x = std::clamp(viewport.x, 0, image.width);
     target.viewport.y = std::clamp(viewport.y, 0, image.height);
     target.viewport.width = std::clamp(viewport.width, 0, image.width - target.viewport.x);
     target.viewport.height = std::clamp(viewport.height, 0, image.height - target.viewport.y);
     target.inversedepth.assign(static_cast<size_t>(target.viewport.width) * target.viewport.height, 0.0f);
+    target.slope.assign(target.inversedepth.size(), preview_depthslope{});
     return target;
 }
 

@@ -26,7 +26,15 @@ bool parsecommand(const char* word, zmd_command& command) {
             return true;
         }
     }
-    return false;
+    // The commands that write glTF documents and pages.
+    if (std::strcmp(word, "export") == 0) {
+        command = zmd_command::exportgltf;
+    } else if (std::strcmp(word, "view") == 0) {
+        command = zmd_command::view;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // A whole number 1 to 4096.
@@ -66,7 +74,8 @@ bool parsesize(const char* text, int32_t& width, int32_t& height) {
 }
 
 bool takesoutput(zmd_command c) {
-    return c == zmd_command::dump || c == zmd_command::preview || c == zmd_command::convert;
+    return c == zmd_command::dump || c == zmd_command::preview || c == zmd_command::convert ||
+           c == zmd_command::exportgltf || c == zmd_command::view;
 }
 bool readsscenes(zmd_command c) { return c != zmd_command::convert; }
 
@@ -126,6 +135,10 @@ struct parser {
             return true;
         }
         if (c == zmd_command::convert) return convertoption(arg);
+        if (c == zmd_command::exportgltf && std::strcmp(arg, "--gltf") == 0) {
+            args.gltf = true;
+            return true;
+        }
         if (c != zmd_command::preview) return fail(std::string("unknown option ") + arg);
         if (std::strcmp(arg, "--flat") == 0) {
             args.preview.flat = true;
@@ -192,6 +205,8 @@ struct parser {
                 return true;
             case zmd_command::dump:
             case zmd_command::preview:
+            case zmd_command::exportgltf:
+            case zmd_command::view:
                 if (n != 1) return fail(n == 0 ? "no file given" : "one file only");
                 return true;
             case zmd_command::help:
@@ -264,13 +279,17 @@ const char* zmd_usage() {
            "  verify FILE.zmd...   one line per file; exit 0 only when every file is whole\n"
            "  dump FILE.zmd        the text property form, as the converter's .zmd.txt\n"
            "  preview FILE.zmd     a PNG picture of the scene\n"
+           "  export FILE.zmd      the scene as glTF 2.0 (.glb, or .gltf and .bin)\n"
+           "  view FILE.zmd        a web page that draws the scene, for any browser\n"
            "  convert PATH...      convert models (.mqo files, or folders of them) with the\n"
            "                       converter, each in a scratch folder, several at once\n"
            "\n"
            "options:\n"
            "  -o OUT               dump: write to OUT instead of standard output\n"
            "                       preview: the picture's name (default FILE.preview.png)\n"
-           "  --max-memory BYTES   info, verify, dump, preview: what reading a file may take\n"
+           "                       export: FILE.glb by default; view: FILE.html\n"
+           "  --gltf               export: write FILE.gltf and FILE.bin instead\n"
+           "  --max-memory BYTES   the reading commands: what reading a file may take\n"
            "                       (K, M, G allowed; default 32 times the file, at least 256M)\n"
            "  --size WxH           preview: picture size (default 800x600)\n"
            "  --view VIEW          preview: front, back, left, right, top or iso (default iso)\n"

@@ -6,7 +6,7 @@
 
 #include "tools/preview_render.h"
 
-enum class zmd_command { help, version, info, verify, dump, preview, convert };
+enum class zmd_command { help, version, info, verify, dump, preview, convert, exportgltf, view };
 
 // The convert command's settings; its paths are the command line's files.
 struct zmd_convertsettings {
@@ -28,6 +28,7 @@ struct zmd_args {
     uint64_t maxmemory = 0;         // --max-memory; info, dump and preview; 0 for the default budget
     preview_settings preview;       // --size, --view, --flat
     zmd_convertsettings convert;
+    bool gltf = false;  // export: .gltf and .bin rather than .glb
 };
 
 // False on a usage error, with the reason in error (one line, no newline).

@@ -1,4 +1,4 @@
-// The four commands of gurdo_zmd. Each returns the program's exit code and
+// The commands of gurdo_zmd. Each returns the program's exit code and
 // writes its results to standard output, its complaints to standard error.
 #pragma once
 #include "foundation/qxstring.h"
@@ -14,3 +14,5 @@ int zmd_info(const zmd_args& args, const qxstring& key);
 int zmd_verify(const zmd_args& args, const qxstring& key);
 int zmd_dump(const zmd_args& args, const qxstring& key);
 int zmd_preview(const zmd_args& args, const qxstring& key);
+int zmd_export(const zmd_args& args, const qxstring& key);
+int zmd_view(const zmd_args& args, const qxstring& key);

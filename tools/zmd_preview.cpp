@@ -6,6 +6,7 @@
 
 #include "scene/qxxglexport.h"
 #include "tools/preview_png.h"
+#include "tools/preview_raster.h"
 #include "tools/preview_render.h"
 #include "tools/zmd_commands.h"
 #include "tools/zmd_placefile.h"
@@ -45,9 +46,9 @@ void reportskipped(const char* path, const zmd_scenecounts& counts) {
 
 // What drawing adds to the filled tree: the triangle soup (a vector that
 // may be reallocating, so three times its triangles at the most) and, per
-// pixel, the depth buffer, the picture, its filtered rows, their deflated
-// form and the file's bytes.
-constexpr uint64_t bytesperpixel = 4 + 3 + 3 + 3 + 3;
+// pixel, the depth buffer with its slopes and facing, the picture, its
+// filtered rows, their deflated form and the file's bytes.
+constexpr uint64_t bytesperpixel = 4 + sizeof(preview_depthslope) + 3 + 3 + 3 + 3;
 
 uint64_t drawingmemory(const qxxglscene_impexp& scene, const preview_settings& settings) {
     uint64_t triangles = 0;

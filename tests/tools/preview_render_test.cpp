@@ -218,3 +218,65 @@ TEST(PreviewPng, ReadsEveryRowFilterAndRefusesABadChecksum) {
     bytes[60] ^= 1;
     EXPECT_FALSE(preview_decodepng(bytes, image));
 }
+
+namespace {
+
+// The unit square in the z = 0 plane as two triangles, split along either
+// diagonal, facing +Z or (wound the other way) -Z.
+void square(preview_mesh& mesh, int32_t material, bool otherdiagonal, bool facingdown) {
+    const preview_vec3 q[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const int split[2][2][3] = {{{0, 1, 2}, {0, 2, 3}}, {{0, 1, 3}, {1, 2, 3}}};
+    for (const auto& t : split[otherdiagonal ? 1 : 0]) {
+        preview_triangle tri;
+        for (int i = 0; i < 3; ++i) {
+            tri.position[i] = q[t[facingdown ? 2 - i : i]];
+            tri.normal[i] = {0, 0, facingdown ? -1.0f : 1.0f};
+        }
+        tri.material = material;
+        tri.hasnormals = true;
+        mesh.triangles.push_back(tri);
+    }
+}
+
+}  // namespace
+
+// Faces in one plane drawn over each other (a decal, a doubled face) give
+// one of them over the whole overlap, never a speckle of both: the first
+// drawn of two that face the same way keeps a pixel of equal depth, and a
+// face towards the eye wins over one away from it in either order.
+TEST(PreviewRender, CoplanarFacesDoNotSpeckle) {
+    const struct {
+        const char* what;
+        bool seconddown, firstdown;
+        int32_t shown;  // the material every pixel of the square shows
+    } cases[] = {
+        {"both up, 0 first", false, false, 0},
+        {"up over down", false, true, 1},
+        {"down over up", true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        preview_mesh mesh;
+        square(mesh, 0, false, c.firstdown);
+        square(mesh, 1, true, c.seconddown);
+        for (preview_view view : {preview_view::iso, preview_view::top}) {
+            preview_settings settings;
+            settings.width = 400;
+            settings.height = 300;
+            settings.view = view;
+            const preview_image image = preview_render(mesh, settings, "");
+            const preview_viewport vp = preview_layoutfor(image.width, image.height).scene;
+            int counts[2] = {0, 0};
+            for (int32_t y = vp.y; y < vp.y + vp.height; ++y) {
+                for (int32_t x = vp.x; x < vp.x + vp.width; ++x) {
+                    const preview_rgb p = image.at(x, y);
+                    if (p == preview_background) continue;
+                    // A back face is drawn darker but in its material's hue.
+                    counts[ismaterial(p, 1) && !ismaterial(p, 0) ? 1 : 0]++;
+                }
+            }
+            EXPECT_GT(counts[c.shown], 10000);
+            EXPECT_EQ(counts[1 - c.shown], 0);
+        }
+    }
+}
