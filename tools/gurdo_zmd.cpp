@@ -21,6 +21,7 @@
 #include "tools/zmd_args.h"
 #include "tools/zmd_commands.h"
 #include "tools/zmd_convert.h"
+#include "tools/zmd_help.h"
 #include "tools/zmd_keyfile.h"
 
 namespace {
@@ -59,11 +60,11 @@ int start(int argc, const char* const* argv) {
     zmd_args args;
     std::string error;
     if (!zmd_parseargs(argc, argv, args, error)) {
-        std::fprintf(stderr, "gurdo_zmd: %s\n%s", error.c_str(), zmd_usage());
+        std::fprintf(stderr, "%s\n", zmd_usageerror(args.topic, error).c_str());
         return zmd_exitusage;
     }
     if (args.command == zmd_command::help) {
-        std::fputs(zmd_usage(), stdout);
+        std::fputs(zmd_help(args.topic), stdout);
         return zmd_exitok;
     }
     if (args.command == zmd_command::version) {

@@ -63,6 +63,9 @@ void work(batch& b) {
         }
         zmd_modelresult r = zmd_convertmodel(b.models[i], b.outdir, b.converter, b.settings);
         std::lock_guard<std::mutex> g(b.lock);
+        // A model's lines stay together, whatever finishes beside it.
+        for (const std::string& line : r.messages) std::printf("%s: %s\n", b.models[i].name.c_str(), line.c_str());
+        if (!r.messages.empty()) std::fflush(stdout);
         b.results[i] = std::move(r);
         b.started[i] = clock_type::time_point();
         ++b.done;

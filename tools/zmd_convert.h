@@ -30,6 +30,7 @@ struct zmd_modelresult {
     std::vector<std::string> errors;    // the ERROR lines of its log
     std::vector<std::string> textures;  // the probed texture files found
     std::vector<std::string> depends;   // what the outputs depend on besides the model
+    std::vector<std::string> messages;  // -v: every line of its log, without the time prefix
 };
 
 // The models the paths name, in command-line order; false with a reason
@@ -47,6 +48,8 @@ std::vector<std::string> zmd_probedtextures(const std::string& log, bool& conven
 
 // The ERROR lines of a log, without their time prefix.
 std::vector<std::string> zmd_errorlines(const std::string& log);
+// Every line of a log, without its time prefix.
+std::vector<std::string> zmd_logmessages(const std::string& log);
 
 // NAME.zmd and NAME.zmd.txt depend on the model and on depends, in Make
 // syntax, into text; false with why in reason when a name holds a line end,

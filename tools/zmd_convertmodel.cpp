@@ -195,6 +195,7 @@ void convertin(const fs::path& scratch, const zmd_model& model, const fs::path& 
     std::string log;
     const bool foundlog = readwhole(scratch / "qx_mqo.log", log);
     r.errors = zmd_errorlines(log);
+    if (settings.verbose) r.messages = zmd_logmessages(log);
     findtextures(model, log, r);
 
     const bool strictfail = settings.strict && !r.errors.empty();

@@ -145,6 +145,12 @@ std::vector<std::string> zmd_errorlines(const std::string& log) {
     return errors;
 }
 
+std::vector<std::string> zmd_logmessages(const std::string& log) {
+    std::vector<std::string> lines;
+    eachmessage(log, [&](const std::string& line) { lines.push_back(line); });
+    return lines;
+}
+
 bool zmd_depfiletext(const std::string& zmd, const std::string& txt, const zmd_model& model,
                      const std::vector<std::string>& depends, std::string& text, std::string& reason) {
     std::vector<const std::string*> names{&zmd, &txt, &model.source};

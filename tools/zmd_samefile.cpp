@@ -20,9 +20,7 @@ bool isregular(const fs::path& p) {
 // The file layer opens only a regular file, and without blocking, so a name
 // swapped for a FIFO or a device between the check and the open is refused
 // rather than waited on or read without end.
-bool openregular(const fs::path& p, qxfile& file) {
-    return isregular(p) && file.open(zmd_qxname(p), qxfilemode_read);
-}
+bool openregular(const fs::path& p, qxfile& file) { return isregular(p) && file.open(zmd_qxname(p), qxfilemode_read); }
 
 }  // namespace
 

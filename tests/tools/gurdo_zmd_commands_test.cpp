@@ -288,14 +288,13 @@ TEST_F(GurdoZmd, CommandLineErrorsAndExitCodes) {
         int exitcode;
         const char* says;
     } cases[] = {
-        {"", 2, "usage: gurdo_zmd"},
-        {"--help", 0, "usage: gurdo_zmd"},
-        {"info " + quote(cube) + " --help", 0, "usage: gurdo_zmd"},
+        {"", 2, "no command given (try 'gurdo_zmd help')"},
+        {"--help", 0, "usage: gurdo_zmd COMMAND"},
         {"--version", 0, "gurdo_zmd "},
-        {"frobnicate " + quote(cube), 2, "unknown command"},
+        {"frobnicate " + quote(cube), 2, "unknown command frobnicate (try 'gurdo_zmd help')"},
         {"info", 2, "no file given"},
         {"dump " + quote(cube) + " " + quote(cube), 2, "one file only"},
-        {"verify " + quote(cube) + " --key sesame", 2, "unknown option --key"},
+        {"verify " + quote(cube) + " --key sesame", 2, "verify: unknown option --key (try 'gurdo_zmd help verify')"},
         {"preview " + quote(cube) + " --size 0x600", 2, "--size"},
         {"preview " + quote(cube) + " --view sideways", 2, "--view"},
         {"verify " + quote(dir + "/missing.zmd"), 1, "unreadable"},
@@ -311,4 +310,85 @@ TEST_F(GurdoZmd, CommandLineErrorsAndExitCodes) {
     }
     writefile(dir + "/empty.key", "\n");
     EXPECT_EQ(zmd("verify " + quote(cube) + " --key-file " + quote(dir + "/empty.key")).exitcode, 1);
+}
+
+// Each command's help names its own usage and an example, whichever of the
+// three ways asks for it; a usage error is one line pointing at that help.
+TEST_F(GurdoZmd, HelpPerCommandAndOneLineUsageErrors) {
+    for (const char* command : {"info", "verify", "dump", "preview", "convert"}) {
+        SCOPED_TRACE(command);
+        const std::string usage = std::string("usage: gurdo_zmd ") + command;
+        const std::string asked[] = {std::string("help ") + command, std::string(command) + " --help",
+                                     std::string(command) + " -o x --help"};
+        std::string first;
+        for (const std::string& line : asked) {
+            const runresult r = zmd(line);
+            EXPECT_EQ(r.exitcode, 0) << line << "\n" << r.output;
+            EXPECT_EQ(r.output.rfind(usage, 0), 0u) << line << "\n" << r.output;
+            EXPECT_NE(r.output.find("example:\n  gurdo_zmd "), std::string::npos) << r.output;
+            if (first.empty()) first = r.output;
+            EXPECT_EQ(r.output, first) << line;
+        }
+    }
+    EXPECT_EQ(zmd("help").output, zmd("--help").output);
+    const struct {
+        const char* arguments;
+        const char* line;
+    } errors[] = {
+        {"help frobnicate", "gurdo_zmd: unknown command frobnicate (try 'gurdo_zmd help')\n"},
+        {"help info verify", "gurdo_zmd: help takes one command at most (try 'gurdo_zmd help')\n"},
+        {"convert -j 0 x.mqo",
+         "gurdo_zmd: convert: -j wants a number of jobs, 1 to 4096; not 0 (try 'gurdo_zmd help convert')\n"},
+        {"preview", "gurdo_zmd: preview: no file given (try 'gurdo_zmd help preview')\n"},
+    };
+    for (const auto& e : errors) {
+        SCOPED_TRACE(e.arguments);
+        const runresult r = zmd(e.arguments);
+        EXPECT_EQ(r.exitcode, 2);
+        EXPECT_EQ(r.output, e.line);
+    }
+}
+
+// "-" is standard input for the reading commands and standard output for
+// -o; a file named "-" is reached as ./-.
+TEST_F(GurdoZmd, StandardInputAndOutput) {
+    const std::string cube = convert(dir, "cube", cubemqo(59.5));
+    const std::string text = readfile(dir + "/cube.zmd.txt");
+    const std::string in = " < " + quote(cube);
+    EXPECT_EQ(zmd("dump -" + in).output, text);
+    EXPECT_EQ(zmd("dump -o - -" + in).output, text);
+    EXPECT_EQ(zmd("verify -" + in).output, "-: whole\n");
+    EXPECT_EQ(zmd("info -" + in).output, "-\n" + zmd("info " + quote(cube)).output.substr(cube.size() + 1));
+    const runresult png = zmd("preview --size 64x48 -o - -" + in);
+    EXPECT_EQ(png.exitcode, 0);
+    EXPECT_EQ(png.output.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_FALSE(fs::exists(dir + "/-"));
+
+    // ./- is a file of that name, for reading and for writing.
+    fs::copy_file(cube, dir + "/-");
+    EXPECT_EQ(run("cd " + quote(dir) + " && " + quote(inspector) + " verify ./- </dev/null").output, "./-: whole\n");
+    EXPECT_EQ(run("cd " + quote(dir) + " && " + quote(inspector) + " dump -o ./-.txt ./-").exitcode, 0);
+    EXPECT_EQ(readfile(dir + "/-.txt"), text);
+
+    const struct {
+        std::string arguments;
+        int exitcode;
+        const char* says;
+    } cases[] = {
+        {"verify - <&-", 1, "-: unreadable: cannot be read: an I/O error"},
+        {"verify - < " + quote(dir), 1, "-: unreadable: cannot be read: a folder"},
+        {"verify - < /dev/null", 1, "-: damaged"},
+        {"dump - < /dev/null", 1, "gurdo_zmd: -: damaged"},
+        {"verify --max-memory 1K -" + in, 1, "-: not checked: "},
+        {"info - -" + in, 2, "- (standard input) given twice"},
+        {"preview -" + in, 2, "preview of standard input needs -o"},
+        {"convert -", 2, "convert reads model files, not standard input"},
+        {"convert -o - " + quote(dir), 2, "-o of convert is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const runresult r = zmd(c.arguments);
+        EXPECT_EQ(r.exitcode, c.exitcode) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
 }
