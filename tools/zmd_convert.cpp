@@ -140,7 +140,8 @@ int zmd_convert(const zmd_args& args) {
     std::vector<zmd_modelresult> results(models.size());
     batch b(models, results, outdir, absoluteprogram(settings.converter ? settings.converter : defaultconverter()),
             settings);
-    runall(b, jobcount(settings.jobs, models.size()), !settings.quiet && qxplatform::erroristerminal());
+    const unsigned jobs = jobcount(settings.jobs, models.size());
+    runall(b, jobs, !settings.quiet && qxplatform::erroristerminal());
     // Every worker has stopped its child and removed its scratch folder and
     // staged files by now; nothing is placed after an interrupt.
     if (const int interrupt = zmd_batchinterrupt()) zmd_endinterrupted(interrupt);
@@ -155,7 +156,7 @@ int zmd_convert(const zmd_args& args) {
     if (!settings.quiet)
         std::printf("converted %u, unchanged %u, failed %u, %.2f seconds\n", counts[0], counts[1], counts[2], seconds);
     if (settings.json) {
-        const std::string report = zmd_jsonreport(models, results, seconds);
+        const std::string report = zmd_jsonreport(models, results, jobs, seconds);
         std::string reason;
         if (!zmd_placefile(settings.json, report.data(), report.size(), qxlinks::refuse, reason)) {
             std::fprintf(stderr, "gurdo_zmd: cannot write %s: %s\n", settings.json, reason.c_str());

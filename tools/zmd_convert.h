@@ -26,6 +26,7 @@ struct zmd_modelresult {
     bool timedout = false;
     double seconds = 0;
     int64_t zmdbytes = -1, txtbytes = -1;
+    int64_t geometries = -1, vertices = -1, triangles = -1;  // --json: of the placed .zmd; -1 when none
     bool zmdchanged = false, txtchanged = false;
     std::vector<std::string> errors;    // the ERROR lines of its log
     std::vector<std::string> textures;  // the probed texture files found
@@ -59,6 +60,6 @@ bool zmd_depfiletext(const std::string& zmd, const std::string& txt, const zmd_m
 
 // The --json report.
 std::string zmd_jsonreport(const std::vector<zmd_model>& models, const std::vector<zmd_modelresult>& results,
-                           double seconds);
+                           unsigned jobs, double seconds);
 
 int zmd_convert(const zmd_args& args);

@@ -11,6 +11,7 @@
 #include "foundation/qxfile.h"
 #include "tools/zmd_convert.h"
 #include "tools/zmd_convertprocess.h"
+#include "tools/zmd_filejson.h"
 #include "tools/zmd_pathtext.h"
 #include "tools/zmd_placefile.h"
 #include "tools/zmd_samefile.h"
@@ -171,6 +172,18 @@ bool placeoutputs(const fs::path& scratch, const fs::path& outdir, const zmd_mod
     return true;
 }
 
+// The report's counts, read back from the new .zmd: what was written,
+// whatever the log says of the model.
+void countoutput(const fs::path& zmd, zmd_modelresult& r) {
+    zmd_loaded loaded;
+    zmd_load(zmd_text(zmd).c_str(), qxstring(), zmd_depth::tree, 0, loaded);
+    if (!loaded.whole() || !loaded.root || loaded.roottype != qxtypeof<qxxglscene_impexp>()) return;
+    const zmd_scenetotals t = zmd_countscene(*static_cast<const qxxglscene_impexp*>(loaded.root));
+    r.geometries = static_cast<int64_t>(t.geometries);
+    r.vertices = static_cast<int64_t>(t.vertices);
+    r.triangles = static_cast<int64_t>(t.triangles);
+}
+
 // An output as the build names it: "NAME.zmd" rather than "./NAME.zmd".
 std::string depfilename(const fs::path& outdir, const std::string& file) {
     return outdir == "." ? file : zmd_text(outdir / zmd_path(file));
@@ -201,13 +214,16 @@ void convertin(const fs::path& scratch, const zmd_model& model, const fs::path& 
     const bool strictfail = settings.strict && !r.errors.empty();
     if (r.exitcode != 0 || strictfail) {
         failwith(r, exitreason(r, settings.timeout));
-    } else if (placeoutputs(scratch, outdir, model, r) && settings.depfile) {
-        std::string d, reason;
-        bool changed = false;
-        if (!zmd_depfiletext(depfilename(outdir, model.name + ".zmd"), depfilename(outdir, model.name + ".zmd.txt"),
-                             model, r.depends, d, reason) ||
-            !placeifchanged(namedin(outdir, model.name, ".zmd.d"), d, changed, reason))
-            failwith(r, "could not write " + model.name + ".zmd.d: " + reason);
+    } else if (placeoutputs(scratch, outdir, model, r)) {
+        if (settings.json) countoutput(namedin(scratch, model.name, ".zmd"), r);
+        if (settings.depfile) {
+            std::string d, reason;
+            bool changed = false;
+            if (!zmd_depfiletext(depfilename(outdir, model.name + ".zmd"), depfilename(outdir, model.name + ".zmd.txt"),
+                                 model, r.depends, d, reason) ||
+                !placeifchanged(namedin(outdir, model.name, ".zmd.d"), d, changed, reason))
+                failwith(r, "could not write " + model.name + ".zmd.d: " + reason);
+        }
     }
     // Placed last, so that a log saying the conversion went well never
     // stands beside outputs that were not placed.

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "gurdo_zmd_testing.h"
+#include "jsonreader.h"
 #include "reflection/qxproperties.h"
 #include "reflection/qxtyperegistration.h"
 #include "scene/qxxglexport.h"
@@ -391,4 +392,71 @@ TEST_F(GurdoZmd, StandardInputAndOutput) {
         EXPECT_EQ(r.exitcode, c.exitcode) << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     }
+}
+
+// info --json and verify --json: one document on standard output, valid
+// JSON whatever the bytes of the names, with what the text form says.
+TEST_F(GurdoZmd, InfoAndVerifyAsJson) {
+    const std::string cube = convert(dir, "cube", twomaterialcube());
+    ASSERT_FALSE(cube.empty());
+    // A Latin-1 name, whose bytes are not UTF-8, and a damaged copy.
+    const std::string odd = dir + "/caf\xe9.zmd";
+    fs::copy_file(cube, odd);
+    std::string bytes = readfile(cube);
+    bytes[bytes.size() - 20] ^= 1;
+    writefile(dir + "/bad.zmd", bytes);
+    const std::string files = quote(odd) + " " + quote(dir + "/bad.zmd") + " " + quote(dir + "/missing.zmd");
+
+    for (const char* command : {"info", "verify"}) {
+        SCOPED_TRACE(command);
+        const runresult r = run(quote(inspector) + " " + command + " --json " + files + " 2>/dev/null");
+        EXPECT_EQ(r.exitcode, 1);
+        bool ok = false;
+        const json doc = parsejson(r.output, ok);
+        ASSERT_TRUE(ok) << r.output;
+        EXPECT_EQ(doc["tool"].string, "gurdo_zmd");
+        EXPECT_EQ(doc["schema"].value, 1);
+        ASSERT_EQ(doc["files"].items.size(), 3u);
+        const json& first = doc["files"].items[0];
+        // Written as \u00e9 (a raw 0xe9 would have failed the reader's UTF-8
+        // check), which the reader turns back into the byte.
+        EXPECT_EQ(first["path"].string, odd);
+        EXPECT_EQ(first["path_bytes"].string.size(), 2 * odd.size());
+        EXPECT_EQ(first["path_bytes"].string.substr(first["path_bytes"].string.size() - 10), "e92e7a6d64");
+        EXPECT_EQ(first["state"].string, "whole");
+        EXPECT_TRUE(first["whole"].flag);
+        EXPECT_EQ(doc["files"].items[1]["state"].string, "damaged");
+        EXPECT_EQ(doc["files"].items[2]["status"].string, "unreadable: cannot be read: no such file");
+        EXPECT_EQ(doc["files"].items[2].members.count("path_bytes"), 0u);
+        EXPECT_EQ(doc["totals"]["files"].value, 3);
+        EXPECT_EQ(doc["totals"]["whole"].value, 1);
+    }
+
+    bool ok = false;
+    const json doc = parsejson(zmd("info --json " + quote(cube)).output, ok);
+    ASSERT_TRUE(ok);
+    const json& f = doc["files"].items.at(0);
+    EXPECT_EQ(f["file_bytes"].value, double(fs::file_size(cube)));
+    EXPECT_EQ(f["mode_name"].string, "LZHAM");
+    EXPECT_EQ(f["checksums"]["compressed"]["state"].string, "ok");
+    EXPECT_EQ(f["checksums"]["tree"]["value"].string.size(), 8u);
+    EXPECT_EQ(f["root_type"].string, "qxxglscene_impexp");
+    ASSERT_EQ(f["materials"].items.size(), 2u);
+    EXPECT_EQ(f["materials"].items[0]["name"].string, "wood");
+    EXPECT_EQ(f["materials"].items[0]["textures"].items.at(0)["channel"].string, "diffuse");
+    ASSERT_EQ(f["geometries"].items.size(), 2u);
+    const json& patch = f["geometries"].items[1]["patches"].items.at(0);
+    EXPECT_EQ(patch["material"].value, 1);
+    EXPECT_EQ(patch["vertices"].value, 18);
+    EXPECT_EQ(patch["triangles"].value, 6);
+    EXPECT_EQ(patch["vertex_format"]["size"].value, 8);
+    EXPECT_EQ(patch["vertex_format"]["attributes"]["texcoord0"].value, 2);
+    // Half of the unit cube: three faces meet at one corner.
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(std::abs(patch["bounds"]["min"].items.at(k).value), 0.5);
+        EXPECT_EQ(std::abs(patch["bounds"]["max"].items.at(k).value), 0.5);
+    }
+    EXPECT_EQ(doc["totals"]["geometries"].value, 2);
+    EXPECT_EQ(doc["totals"]["vertices"].value, 36);
+    EXPECT_EQ(doc["totals"]["triangles"].value, 12);
 }

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "gurdo_zmd_testing.h"
+#include "jsonreader.h"
 #include "tests/support/shareddata.h"
 #include "tests/support/sharedskip.h"
 #include "tools/zmd_convert.h"
@@ -70,96 +71,6 @@ fs::file_time_type backdate(const std::string& file) {
     return old;
 }
 
-// ---- a small JSON reader, enough for the report ----
-
-struct json {
-    enum kind { null, boolean, number, text, list, object } type = null;
-    bool flag = false;
-    double value = 0;
-    std::string string;
-    std::vector<json> items;
-    std::map<std::string, json> members;
-    const json& operator[](const std::string& key) const { return members.at(key); }
-};
-
-struct jsonreader {
-    const std::string& s;
-    size_t at = 0;
-    bool ok = true;
-
-    void blanks() {
-        while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) ++at;
-    }
-    bool take(char c) {
-        blanks();
-        if (at < s.size() && s[at] == c) return ++at, true;
-        return false;
-    }
-    std::string textvalue() {
-        std::string out;
-        if (!take('"')) return ok = false, out;
-        while (at < s.size() && s[at] != '"') {
-            char c = s[at++];
-            if (c == '\\' && at < s.size()) {
-                c = s[at++];
-                if (c == 'u') {
-                    out += static_cast<char>(std::stoi(s.substr(at, 4), nullptr, 16));
-                    at += 4;
-                    continue;
-                }
-                if (c == 'n') c = '\n';
-            }
-            out += c;
-        }
-        ok = ok && take('"');
-        return out;
-    }
-    json value() {
-        json v;
-        blanks();
-        if (at >= s.size()) return ok = false, v;
-        if (s[at] == '{') {
-            v.type = json::object;
-            ++at;
-            if (take('}')) return v;
-            do {
-                const std::string key = textvalue();
-                ok = ok && take(':');
-                v.members[key] = value();
-            } while (ok && take(','));
-            ok = ok && take('}');
-        } else if (s[at] == '[') {
-            v.type = json::list;
-            ++at;
-            if (take(']')) return v;
-            do v.items.push_back(value());
-            while (ok && take(','));
-            ok = ok && take(']');
-        } else if (s[at] == '"') {
-            v.type = json::text;
-            v.string = textvalue();
-        } else if (s.compare(at, 4, "true") == 0 || s.compare(at, 5, "false") == 0) {
-            v.type = json::boolean;
-            v.flag = s[at] == 't';
-            at += v.flag ? 4 : 5;
-        } else {
-            v.type = json::number;
-            size_t used = 0;
-            v.value = std::stod(s.substr(at), &used);
-            at += used;
-        }
-        return v;
-    }
-};
-
-json parsejson(const std::string& text, bool& ok) {
-    jsonreader r{text};
-    json v = r.value();
-    r.blanks();
-    ok = r.ok && r.at == text.size();
-    return v;
-}
-
 }  // namespace
 
 TEST(ConvertCommand, OutputsEqualTheConverterBesideTheModelAndFailuresStayWithTheirModel) {
@@ -206,6 +117,17 @@ TEST(ConvertCommand, OutputsEqualTheConverterBesideTheModelAndFailuresStayWithTh
     EXPECT_EQ((*byname["bad"])["exit_code"].value, 1);
     EXPECT_EQ((*byname["bad"])["errors"].items.at(0).string.rfind("ERROR:", 0), 0u);
     EXPECT_EQ((*byname["missing"])["source"].string, dir + "/missing.mqo");
+    // As info counts the placed file.
+    EXPECT_EQ(example["geometries"].value, 4);
+    EXPECT_EQ(example["triangles"].value, 22);
+    EXPECT_EQ(example["vertices"].value, 66);
+    EXPECT_EQ((*byname["cube"])["triangles"].value, 12);
+    EXPECT_EQ((*byname["cube"])["geometries"].value, 1);
+    EXPECT_EQ((*byname["bad"])["triangles"].value, -1);
+    EXPECT_EQ(report["tool"].string, "gurdo_zmd");
+    EXPECT_EQ(report["schema"].value, 1);
+    EXPECT_FALSE(report["version"].string.empty());
+    EXPECT_EQ(report["jobs"].value, 3);
     EXPECT_EQ(report["totals"]["models"].value, 4);
     EXPECT_EQ(report["totals"]["converted"].value, 2);
     EXPECT_EQ(report["totals"]["failed"].value, 2);
@@ -436,4 +358,33 @@ TEST(ConvertCommand, DepfilePathsAreEscapedForMake) {
             EXPECT_NE(reason.find("line end"), std::string::npos) << reason;
         }
     }
+}
+
+// A model whose file and object names are Latin-1 bytes: the report is
+// still valid JSON, and the names carry their bytes. (The converter's log
+// gives '?' for such bytes, so its lines hold none of them.)
+TEST(ConvertCommand, JsonReportIsValidWhateverTheBytesOfTheNames) {
+    const std::string dir = scratchdir("convert_jsonbytes");
+    const std::string name = "\xe9t\xe9";
+    std::string bad = cubemqo(30);
+    const size_t from = bad.find("Material 1"), to = bad.find("Object");
+    bad.erase(from, to - from);
+    bad.replace(bad.find("\"cube\""), 6, "\"\xe9\"");
+    writefile(dir + "/" + name + ".mqo", bad);
+    writefile(dir + "/ok.mqo", cubemqo(30));
+    const std::string reportfile = dir + "/report.json";
+    const runresult r = convertcmd("--json " + quote(reportfile) + " -o " + quote(dir + "/out") + " " + quote(dir));
+    EXPECT_EQ(r.exitcode, 1) << r.output;
+    bool ok = false;
+    const json report = parsejson(readfile(reportfile), ok);
+    ASSERT_TRUE(ok) << readfile(reportfile);
+    const json* odd = nullptr;
+    for (const json& m : report["models"].items)
+        if (m["name"].string == name) odd = &m;
+    ASSERT_NE(odd, nullptr) << readfile(reportfile);
+    EXPECT_EQ((*odd)["name_bytes"].string, "e974e9");
+    EXPECT_EQ((*odd)["source"].string, dir + "/" + name + ".mqo");
+    EXPECT_EQ((*odd)["source_bytes"].string.substr((*odd)["source_bytes"].string.size() - 14), "e974e92e6d716f");
+    EXPECT_EQ((*odd)["errors"].items.size(), 2u);
+    EXPECT_EQ(readfile(reportfile).find('\xe9'), std::string::npos);
 }

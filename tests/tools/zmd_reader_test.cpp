@@ -36,7 +36,6 @@ std::string libraryline(std::string line) {
     return hint == std::string::npos ? line : line.replace(hint, 10, "zmd_options::key");
 }
 
-
 runresult zmd(const std::string& arguments) { return run(quote(inspector) + " " + arguments); }
 
 // What verify says of one file, without the "PATH: " before it.
