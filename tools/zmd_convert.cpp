@@ -31,8 +31,8 @@ std::string defaultconverter() {
     return zmd_text(here / file);
 }
 
-unsigned jobcount(unsigned asked, size_t models) {
-    unsigned n = asked ? asked : std::thread::hardware_concurrency();
+unsigned jobcount(unsigned asked, size_t models, uint32_t processors) {
+    unsigned n = asked ? asked : processors;
     if (n == 0) n = 1;
     if (n > models) n = static_cast<unsigned>(models ? models : 1);
     return n;
@@ -140,7 +140,15 @@ int zmd_convert(const zmd_args& args) {
     std::vector<zmd_modelresult> results(models.size());
     batch b(models, results, outdir, absoluteprogram(settings.converter ? settings.converter : defaultconverter()),
             settings);
-    const unsigned jobs = jobcount(settings.jobs, models.size());
+    // The processors this process may use, not the machine's: under an
+    // affinity mask or a container's quota the machine's count would run
+    // too many converters, each with too many helpers.
+    const uint32_t processors = qxplatform::usableprocessors();
+    const unsigned jobs = jobcount(settings.jobs, models.size(), processors);
+    const unsigned helpers = processors / jobs;
+    // Set before any worker starts; every converter inherits them.
+    qxplatform::setenvironment("GURDO_MQO_HELPERS", std::to_string(helpers).c_str());
+    qxplatform::setenvironment("GURDO_MQO_DEFAULT_MATERIAL", settings.defaultmaterial ? settings.defaultmaterial : "");
     runall(b, jobs, !settings.quiet && qxplatform::erroristerminal());
     // Every worker has stopped its child and removed its scratch folder and
     // staged files by now; nothing is placed after an interrupt.
@@ -156,7 +164,7 @@ int zmd_convert(const zmd_args& args) {
     if (!settings.quiet)
         std::printf("converted %u, unchanged %u, failed %u, %.2f seconds\n", counts[0], counts[1], counts[2], seconds);
     if (settings.json) {
-        const std::string report = zmd_jsonreport(models, results, jobs, seconds);
+        const std::string report = zmd_jsonreport(models, results, jobs, helpers, seconds);
         std::string reason;
         if (!zmd_placefile(settings.json, report.data(), report.size(), qxlinks::refuse, reason)) {
             std::fprintf(stderr, "gurdo_zmd: cannot write %s: %s\n", settings.json, reason.c_str());

@@ -60,6 +60,6 @@ bool zmd_depfiletext(const std::string& zmd, const std::string& txt, const zmd_m
 
 // The --json report.
 std::string zmd_jsonreport(const std::vector<zmd_model>& models, const std::vector<zmd_modelresult>& results,
-                           unsigned jobs, double seconds);
+                           unsigned jobs, unsigned helpers, double seconds);
 
 int zmd_convert(const zmd_args& args);

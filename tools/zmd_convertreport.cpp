@@ -155,10 +155,10 @@ bool zmd_depfiletext(const std::string& zmd, const std::string& txt, const zmd_m
 }
 
 std::string zmd_jsonreport(const std::vector<zmd_model>& models, const std::vector<zmd_modelresult>& results,
-                           unsigned jobs, double seconds) {
+                           unsigned jobs, unsigned helpers, double seconds) {
     std::ostringstream s;
     unsigned counts[3] = {0, 0, 0};
-    s << "{" << zmd_jsonhead() << ", \"jobs\": " << jobs << ",\n  \"models\": [\n";
+    s << "{" << zmd_jsonhead() << ", \"jobs\": " << jobs << ", \"helpers\": " << helpers << ",\n  \"models\": [\n";
     for (size_t i = 0; i < models.size(); ++i) {
         jsonrecord(s, models[i], results[i]);
         s << (i + 1 < models.size() ? ",\n" : "\n");

@@ -388,3 +388,41 @@ TEST(ConvertCommand, JsonReportIsValidWhateverTheBytesOfTheNames) {
     EXPECT_EQ((*odd)["errors"].items.size(), 2u);
     EXPECT_EQ(readfile(reportfile).find('\xe9'), std::string::npos);
 }
+
+// Under a mask of two processors the default -j is 2, and each converter is
+// told its share of them; -j 1 hands the one converter both. A stand-in
+// converter records what it was told.
+TEST(ConvertCommand, JobsAndHelpersFollowTheProcessorsThisProcessMayUse) {
+    if (!fs::exists("/usr/bin/taskset")) GTEST_SKIP() << "no taskset";
+    const std::string dir = scratchdir("convert_processors");
+    const std::string models = dir + "/m";
+    fs::create_directories(models);
+    for (int i = 0; i < 6; ++i) writefile(models + "/m" + std::to_string(i) + ".mqo", cubemqo(30));
+    const std::string standin = dir + "/standin.sh";
+    writefile(standin, "#!/bin/sh\necho \"$GURDO_MQO_HELPERS\" >> " + quote(dir + "/helpers") + "\nexit 3\n");
+    fs::permissions(standin, fs::perms::owner_all);
+    const struct {
+        const char* jobs;
+        unsigned expectedjobs, expectedhelpers;
+    } cases[] = {{"", 2, 1}, {"-j 1", 1, 2}, {"-j 4", 4, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jobs);
+        fs::remove(dir + "/helpers");
+        const runresult r = run("/usr/bin/taskset -c 0,1 " + quote(inspector) + " convert " + c.jobs + " --converter " +
+                                quote(standin) + " --json " + quote(dir + "/r.json") + " -o " + quote(dir + "/out") +
+                                " " + quote(models));
+        EXPECT_EQ(r.exitcode, 1) << r.output;
+        bool ok = false;
+        const json report = parsejson(readfile(dir + "/r.json"), ok);
+        ASSERT_TRUE(ok);
+        // A container's quota below two processors lowers both.
+        EXPECT_LE(report["jobs"].value, c.expectedjobs);
+        EXPECT_LE(report["jobs"].value * report["helpers"].value, std::max(2u, c.expectedjobs));
+        const std::string told = readfile(dir + "/helpers");
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 6) << told;
+        EXPECT_EQ(told.substr(0, told.find('\n')), std::to_string(int(report["helpers"].value)));
+        if (report["jobs"].value == c.expectedjobs) {
+            EXPECT_EQ(report["helpers"].value, c.expectedhelpers);
+        }
+    }
+}
