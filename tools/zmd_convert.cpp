@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "tools/zmd_commands.h"
 #include "tools/zmd_convert.h"
 #include "tools/zmd_convertprocess.h"
+#include "tools/zmd_help.h"
 #include "tools/zmd_pathtext.h"
 #include "tools/zmd_placefile.h"
 
@@ -64,7 +66,7 @@ void work(batch& b) {
         zmd_modelresult r = zmd_convertmodel(b.models[i], b.outdir, b.converter, b.settings);
         std::lock_guard<std::mutex> g(b.lock);
         // A model's lines stay together, whatever finishes beside it.
-        for (const std::string& line : r.messages) std::printf("%s: %s\n", b.models[i].name.c_str(), line.c_str());
+        for (const std::string& line : r.messages) std::printf("%s: %s\n", b.models[i].label().c_str(), line.c_str());
         if (!r.messages.empty()) std::fflush(stdout);
         b.results[i] = std::move(r);
         b.started[i] = clock_type::time_point();
@@ -86,7 +88,7 @@ void printprogress(const batch& b, bool& shown) {
         std::snprintf(line, sizeof line, "converting: %zu of %zu done, %zu failed", b.done, b.models.size(), b.failed);
     if (slowest < b.models.size() && n > 0 && static_cast<size_t>(n) < sizeof line) {
         const double s = std::chrono::duration<double>(now - b.started[slowest]).count();
-        std::snprintf(line + n, sizeof line - n, "; slowest running: %s %.1fs", b.models[slowest].name.c_str(), s);
+        std::snprintf(line + n, sizeof line - n, "; slowest running: %s %.1fs", b.models[slowest].label().c_str(), s);
     }
     std::fprintf(stderr, "\r%s\033[K", line);
     std::fflush(stderr);
@@ -123,8 +125,8 @@ int zmd_convert(const zmd_args& args) {
     const auto start = clock_type::now();
     std::vector<zmd_model> models;
     std::string error;
-    if (!zmd_gathermodels(args.files, models, error)) {
-        std::fprintf(stderr, "gurdo_zmd: %s\n", error.c_str());
+    if (!zmd_gathermodels(args.files, args.convert.recursive, models, error)) {
+        std::fprintf(stderr, "%s\n", zmd_usageerror(zmd_command::convert, error).c_str());
         return zmd_exitusage;
     }
     const std::string outdir = args.output ? args.output : ".";
@@ -137,6 +139,12 @@ int zmd_convert(const zmd_args& args) {
     const zmd_convertsettings& settings = args.convert;
     zmd_catchbatchinterrupts();
     zmd_removebatchleftovers(zmd_path(outdir));
+    std::set<std::string> subfolders;
+    for (const zmd_model& m : models)
+        if (!m.subfolder.empty()) subfolders.insert(m.subfolder);
+    for (const std::string& sub : subfolders)
+        if (fs::is_directory(zmd_path(outdir) / zmd_path(sub), ec))
+            zmd_removebatchleftovers(zmd_path(outdir) / zmd_path(sub));
     std::vector<zmd_modelresult> results(models.size());
     batch b(models, results, outdir, absoluteprogram(settings.converter ? settings.converter : defaultconverter()),
             settings);
@@ -158,7 +166,7 @@ int zmd_convert(const zmd_args& args) {
     for (size_t i = 0; i < models.size(); ++i) {
         ++counts[static_cast<int>(results[i].status)];
         if (results[i].status == zmd_modelstatus::failed)
-            std::fprintf(stderr, "gurdo_zmd: %s failed: %s\n", models[i].name.c_str(), results[i].reason.c_str());
+            std::fprintf(stderr, "gurdo_zmd: %s failed: %s\n", models[i].label().c_str(), results[i].reason.c_str());
     }
     const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     if (!settings.quiet)

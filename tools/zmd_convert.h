@@ -13,7 +13,13 @@ struct zmd_model {
     std::string name;    // the outputs' NAME
     std::string source;  // the .mqo as the command line led to it
     std::string folder;  // the model's folder, where its texture files lie
+    // -r: the model's folder below the folder named on the command line,
+    // which its outputs take below the output folder; empty otherwise.
+    std::string subfolder;
     bool missing = false;
+
+    // NAME, or SUBFOLDER/NAME, as the messages name it.
+    std::string label() const { return subfolder.empty() ? name : subfolder + "/" + name; }
 };
 
 enum class zmd_modelstatus { converted, unchanged, failed };
@@ -34,11 +40,15 @@ struct zmd_modelresult {
     std::vector<std::string> messages;  // -v: every line of its log, without the time prefix
 };
 
-// The models the paths name, in command-line order; false with a reason
-// when two models of one name come from different folders.
-bool zmd_gathermodels(const std::vector<const char*>& paths, std::vector<zmd_model>& models, std::string& error);
+// The models the paths name, in command-line order, a folder's in name
+// order; with recursive its subfolders' too, each model with its
+// subfolder. False with a reason when two models would write one output,
+// or, without recursive, when a folder holds subfolders but no model.
+bool zmd_gathermodels(const std::vector<const char*>& paths, bool recursive, std::vector<zmd_model>& models,
+                      std::string& error);
 
-// Converts one model in a scratch folder inside outdir and places its outputs.
+// Converts one model in a scratch folder inside outdir (with its subfolder,
+// made when missing) and places its outputs.
 zmd_modelresult zmd_convertmodel(const zmd_model& model, const std::string& outdir, const std::string& converter,
                                  const zmd_convertsettings& settings);
 

@@ -247,10 +247,15 @@ zmd_modelresult zmd_convertmodel(const zmd_model& model, const std::string& outd
         failwith(r, "no such file " + model.source);
         return r;
     }
-    const fs::path out = zmd_path(outdir);
+    fs::path out = zmd_path(outdir);
+    if (!model.subfolder.empty()) {
+        out /= zmd_path(model.subfolder);
+        std::error_code ec;
+        fs::create_directories(out, ec);
+    }
     const std::string scratch = zmd_makescratch(out);
     if (scratch.empty()) {
-        failwith(r, "could not make a scratch folder in " + outdir);
+        failwith(r, "could not make a scratch folder in " + zmd_text(out));
         return r;
     }
     convertin(zmd_path(scratch), model, out, converter, settings, r);

@@ -89,8 +89,9 @@ const char* statusname(zmd_modelstatus s) {
 const char* boolean(bool b) { return b ? "true" : "false"; }
 
 void jsonrecord(std::ostringstream& s, const zmd_model& m, const zmd_modelresult& r) {
-    s << "    {" << zmd_jsonname("name", m.name) << ", " << zmd_jsonname("source", m.source) << ", \"status\": \""
-      << statusname(r.status) << "\", \"exit_code\": " << r.exitcode << ", \"signal\": " << r.signal
+    s << "    {" << zmd_jsonname("name", m.name) << ", " << zmd_jsonname("subfolder", m.subfolder) << ", "
+      << zmd_jsonname("source", m.source) << ", \"status\": \"" << statusname(r.status)
+      << "\", \"exit_code\": " << r.exitcode << ", \"signal\": " << r.signal
       << ", \"timed_out\": " << boolean(r.timedout) << ", \"seconds\": " << r.seconds
       << ",\n     \"zmd_bytes\": " << r.zmdbytes << ", \"txt_bytes\": " << r.txtbytes
       << ", \"zmd_changed\": " << boolean(r.zmdchanged) << ", \"txt_changed\": " << boolean(r.txtchanged)

@@ -426,3 +426,60 @@ TEST(ConvertCommand, JobsAndHelpersFollowTheProcessorsThisProcessMayUse) {
         }
     }
 }
+
+// -r walks the folders and mirrors them under -o, so one name in two
+// folders is fine; two outputs of one path are still refused, and without
+// -r a folder of subfolders only is a usage error naming them.
+TEST(ConvertCommand, RecursiveFoldersMirrorTheirTree) {
+    const std::string dir = scratchdir("convert_recursive");
+    const std::string tree = dir + "/tree", other = dir + "/other";
+    for (const char* sub : {"/a", "/a/b", "/c", "/empty"}) fs::create_directories(tree + sub);
+    fs::create_directories(other);
+    writefile(tree + "/a/x.mqo", cubemqo(30));
+    writefile(tree + "/a/b/x.mqo", cubemqo(30, true));
+    writefile(tree + "/c/y.mqo", cubemqo(60));
+    writefile(other + "/x.mqo", cubemqo(30));
+    const std::string out = dir + "/out";
+    const runresult r = convertcmd("-r --json " + quote(dir + "/r.json") + " -o " + quote(out) + " " + quote(tree));
+    ASSERT_EQ(r.exitcode, 0) << r.output;
+    EXPECT_NE(r.output.find("converted 3, unchanged 0, failed 0"), std::string::npos) << r.output;
+    int n = 0;
+    for (const char* file : {"/a/x", "/a/b/x", "/c/y"}) {
+        SCOPED_TRACE(file);
+        const std::string name = fs::path(file).filename().string();
+        expectsame(outputs(fs::path(out + file).parent_path().string(), name),
+                   besidemodel(fs::path(tree + file).parent_path(), name, dir + "/byhand" + std::to_string(n++)), name);
+        EXPECT_TRUE(fs::exists(out + file + ".log"));
+    }
+    EXPECT_FALSE(fs::exists(out + "/x.zmd"));
+    EXPECT_FALSE(fs::exists(out + "/empty"));
+    bool ok = false;
+    const json report = parsejson(readfile(dir + "/r.json"), ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(report["models"].items.size(), 3u);
+    // In name order, subfolders among the files: a/b before a/x.mqo.
+    EXPECT_EQ(report["models"].items[0]["subfolder"].string, "a/b");
+    EXPECT_EQ(report["models"].items[1]["subfolder"].string, "a");
+    EXPECT_EQ(report["models"].items[2]["subfolder"].string, "c");
+
+    const struct {
+        std::string arguments;
+        std::string says;  // empty: accepted
+    } refused[] = {
+        {quote(tree), "convert: the folder " + tree + " holds no model, only subfolders (a, c, empty); -r converts"},
+        {quote(tree + "/a") + " " + quote(tree + "/a/b"), "two models named x: "},
+        {"-r " + quote(tree + "/a") + " " + quote(other), "two models named x: "},
+        {"-r " + quote(tree) + " " + quote(tree + "/a/b/x.mqo"), ""},  // a/b/x and x: two outputs, no clash
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.arguments);
+        const runresult q = convertcmd("-o " + quote(dir + "/out2") + " " + c.arguments);
+        if (c.says.empty()) {
+            EXPECT_EQ(q.exitcode, 0) << q.output;
+            continue;
+        }
+        EXPECT_EQ(q.exitcode, 2) << q.output;
+        EXPECT_NE(q.output.find(c.says), std::string::npos) << q.output;
+        EXPECT_NE(q.output.find("(try 'gurdo_zmd help convert')"), std::string::npos) << q.output;
+    }
+}
