@@ -31,6 +31,14 @@ savesceneoptions saveoptions() {
     return save;
 }
 
+// gurdo_zmd convert --default-material hands its name over in
+// GURDO_MQO_DEFAULT_MATERIAL; unset or empty, faces without a material are
+// dropped as always.
+qxstring defaultmaterialname() {
+    const char* name = std::getenv("GURDO_MQO_DEFAULT_MATERIAL");
+    return name ? qxstring(name) : qxstring();
+}
+
 // Each argument twice: as text (the model name) and as bytes (the options
 // and the scale, which are ASCII).
 int run(int argc, const char* const* bytes, const qxstring* text) {
@@ -55,7 +63,8 @@ int run(int argc, const char* const* bytes, const qxstring* text) {
         mqoconverter::logbadscale(text[2]);
         status = exitfailed;
     } else {
-        status = converter->convert(modelname, scale, saveoptions()) ? exitconverted : exitfailed;
+        status =
+            converter->convert(modelname, scale, saveoptions(), defaultmaterialname()) ? exitconverted : exitfailed;
     }
     delete converter;
     return status;

@@ -189,7 +189,7 @@ struct parser {
         if (std::strcmp(arg, "--json") == 0) return value(arg, s.json);
         if (std::strcmp(arg, "--default-material") == 0) {
             if (!value(arg, s.defaultmaterial)) return false;
-            if (*s.defaultmaterial == '\0' || std::strpbrk(s.defaultmaterial, "\"\r\n"))
+            if (*s.defaultmaterial == '\0' || std::strpbrk(s.defaultmaterial, "'\"\r\n"))
                 return fail("--default-material wants a name without quotes or line ends, not empty");
             return true;
         }

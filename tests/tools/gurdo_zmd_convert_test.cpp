@@ -483,3 +483,61 @@ TEST(ConvertCommand, RecursiveFoldersMirrorTheirTree) {
         EXPECT_NE(q.output.find("(try 'gurdo_zmd help convert')"), std::string::npos) << q.output;
     }
 }
+
+// --default-material: faces with no material (none listed, or an index past
+// the list or below 0) are exported with the named material appended after
+// the model's own; a model without such faces gives the same bytes as
+// without the option, and without the option nothing changes.
+TEST(ConvertCommand, DefaultMaterialTakesTheFacesWithoutOne) {
+    const std::string dir = scratchdir("convert_defaultmaterial");
+    const std::string m = dir + "/m";
+    fs::create_directories(m);
+    std::string nomaterials = cubemqo(30);
+    const size_t from = nomaterials.find("Material 1"), to = nomaterials.find("Object");
+    nomaterials.erase(from, to - from);
+    std::string mixed = cubemqo(30);  // two faces past the list, one below it
+    for (const char* index : {"M(5)", "M(1)", "M(-1)"}) mixed.replace(mixed.rfind("M(0)"), 4, index);
+    writefile(m + "/none.mqo", nomaterials);
+    writefile(m + "/mixed.mqo", mixed);
+    writefile(m + "/whole.mqo", cubemqo(30));
+    const std::string plain = dir + "/plain", taken = dir + "/taken";
+    EXPECT_EQ(convertcmd("-o " + quote(plain) + " " + quote(m)).exitcode, 1);
+    const runresult r = convertcmd("--default-material unassigned --json " + quote(dir + "/r.json") + " -o " +
+                                   quote(taken) + " " + quote(m));
+    EXPECT_EQ(r.exitcode, 0) << r.output;
+
+    // Without faces to take it, the option changes nothing.
+    expectsame(outputs(taken, "whole"), outputs(plain, "whole"), "whole");
+    EXPECT_EQ(readfile(taken + "/whole.log").find("default material"), std::string::npos);
+    const struct {
+        const char* name;
+        const char* materials;  // as info lists them
+        const char* logline;
+        uint64_t triangles;
+    } cases[] = {
+        {"none", "  materials   1\n    0  unassigned", "(object 'cube': 12 triangles without a material took", 12},
+        {"mixed", "  materials   2\n    0  grey  no textures\n    1  unassigned",
+         "(object 'cube': 6 triangles without a material took the default material 'unassigned')", 12},
+    };
+    bool ok = false;
+    const json report = parsejson(readfile(dir + "/r.json"), ok);
+    ASSERT_TRUE(ok);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string zmd = taken + "/" + c.name + ".zmd";
+        const runresult info = run(quote(inspector) + " info " + quote(zmd));
+        EXPECT_NE(info.output.find(c.materials), std::string::npos) << info.output;
+        EXPECT_NE(readfile(taken + "/" + c.name + ".log").find(c.logline), std::string::npos);
+        EXPECT_EQ(readfile(taken + "/" + c.name + ".log").find("ERROR"), std::string::npos);
+        for (const json& model : report["models"].items) {
+            if (model["name"].string == c.name) {
+                EXPECT_EQ(model["triangles"].value, c.triangles);
+            }
+        }
+    }
+    // Without the option the unassigned faces are dropped as before.
+    EXPECT_NE(readfile(plain + "/mixed.log").find("6 triangles have no material and were not exported"),
+              std::string::npos);
+    EXPECT_EQ(convertcmd("--default-material '' " + quote(m)).exitcode, 2);
+    EXPECT_EQ(convertcmd("--default-material \"it's\" " + quote(m)).exitcode, 2);
+}
