@@ -165,7 +165,7 @@ struct parser {
         zmd_convertsettings& s = args.convert;
         if (flag(arg, "--strict", s.strict) || flag(arg, "--depfile", s.depfile) || flag(arg, "--quiet", s.quiet) ||
             flag(arg, "-v", s.verbose) || flag(arg, "--verbose", s.verbose) || flag(arg, "-r", s.recursive) ||
-            flag(arg, "--recursive", s.recursive))
+            flag(arg, "--recursive", s.recursive) || flag(arg, "--watch", s.watch))
             return true;
         const char* text = nullptr;
         if (std::strcmp(arg, "-j") == 0) {

@@ -19,6 +19,7 @@ struct zmd_convertsettings {
     bool quiet = false;                     // failures only
     bool verbose = false;                   // -v: each model's own log lines as well
     bool recursive = false;                 // -r: folders with their subfolders, mirrored under -o
+    bool watch = false;                     // --watch: convert again on every change, until interrupted
     const char* json = nullptr;             // --json FILE
     const char* defaultmaterial = nullptr;  // --default-material NAME
 };

@@ -121,31 +121,18 @@ std::string absoluteprogram(const std::string& program) {
 
 }  // namespace
 
-int zmd_convert(const zmd_args& args) {
+int zmd_convertbatch(const std::vector<zmd_model>& models, const std::string& outdir,
+                     const zmd_convertsettings& settings, std::vector<zmd_modelresult>& results,
+                     const std::string& lead) {
     const auto start = clock_type::now();
-    std::vector<zmd_model> models;
-    std::string error;
-    if (!zmd_gathermodels(args.files, args.convert.recursive, models, error)) {
-        std::fprintf(stderr, "%s\n", zmd_usageerror(zmd_command::convert, error).c_str());
-        return zmd_exitusage;
-    }
-    const std::string outdir = args.output ? args.output : ".";
     std::error_code ec;
-    fs::create_directories(zmd_path(outdir), ec);
-    if (!fs::is_directory(zmd_path(outdir), ec)) {
-        std::fprintf(stderr, "gurdo_zmd: cannot make the folder %s\n", outdir.c_str());
-        return zmd_exitdamaged;
-    }
-    const zmd_convertsettings& settings = args.convert;
-    zmd_catchbatchinterrupts();
-    zmd_removebatchleftovers(zmd_path(outdir));
     std::set<std::string> subfolders;
     for (const zmd_model& m : models)
         if (!m.subfolder.empty()) subfolders.insert(m.subfolder);
     for (const std::string& sub : subfolders)
         if (fs::is_directory(zmd_path(outdir) / zmd_path(sub), ec))
             zmd_removebatchleftovers(zmd_path(outdir) / zmd_path(sub));
-    std::vector<zmd_modelresult> results(models.size());
+    results.assign(models.size(), zmd_modelresult());
     batch b(models, results, outdir, absoluteprogram(settings.converter ? settings.converter : defaultconverter()),
             settings);
     // The processors this process may use, not the machine's: under an
@@ -160,7 +147,7 @@ int zmd_convert(const zmd_args& args) {
     runall(b, jobs, !settings.quiet && qxplatform::erroristerminal());
     // Every worker has stopped its child and removed its scratch folder and
     // staged files by now; nothing is placed after an interrupt.
-    if (const int interrupt = zmd_batchinterrupt()) zmd_endinterrupted(interrupt);
+    if (zmd_batchinterrupt()) return zmd_exitdamaged;
 
     unsigned counts[3] = {0, 0, 0};
     for (size_t i = 0; i < models.size(); ++i) {
@@ -170,7 +157,9 @@ int zmd_convert(const zmd_args& args) {
     }
     const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     if (!settings.quiet)
-        std::printf("converted %u, unchanged %u, failed %u, %.2f seconds\n", counts[0], counts[1], counts[2], seconds);
+        std::printf("%sconverted %u, unchanged %u, failed %u, %.2f seconds\n", lead.c_str(), counts[0], counts[1],
+                    counts[2], seconds);
+    std::fflush(stdout);
     if (settings.json) {
         const std::string report = zmd_jsonreport(models, results, jobs, helpers, seconds);
         std::string reason;
@@ -180,4 +169,27 @@ int zmd_convert(const zmd_args& args) {
         }
     }
     return counts[2] ? zmd_exitdamaged : zmd_exitok;
+}
+
+int zmd_convert(const zmd_args& args) {
+    std::vector<zmd_model> models;
+    std::string error;
+    if (!zmd_gathermodels(args.files, args.convert.recursive, models, error)) {
+        std::fprintf(stderr, "%s\n", zmd_usageerror(zmd_command::convert, error).c_str());
+        return zmd_exitusage;
+    }
+    const std::string outdir = args.output ? args.output : ".";
+    std::error_code ec;
+    fs::create_directories(zmd_path(outdir), ec);
+    if (!fs::is_directory(zmd_path(outdir), ec)) {
+        std::fprintf(stderr, "gurdo_zmd: cannot make the folder %s\n", outdir.c_str());
+        return zmd_exitdamaged;
+    }
+    zmd_catchbatchinterrupts();
+    zmd_removebatchleftovers(zmd_path(outdir));
+    if (args.convert.watch) return zmd_watchmodels(args, models, outdir);
+    std::vector<zmd_modelresult> results;
+    const int exitcode = zmd_convertbatch(models, outdir, args.convert, results);
+    if (const int interrupt = zmd_batchinterrupt()) zmd_endinterrupted(interrupt);
+    return exitcode;
 }

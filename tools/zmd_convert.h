@@ -72,4 +72,20 @@ bool zmd_depfiletext(const std::string& zmd, const std::string& txt, const zmd_m
 std::string zmd_jsonreport(const std::vector<zmd_model>& models, const std::vector<zmd_modelresult>& results,
                            unsigned jobs, unsigned helpers, double seconds);
 
+// Whether a file name is one the texture naming convention may probe for:
+// any "<something>_<channel><extension>".
+bool zmd_isconventionfile(const std::string& name);
+
+// Converts the models into outdir (interrupts caught already), prints the
+// failures and the summary line, writes the --json report; the exit code
+// (1 as well when interrupted: zmd_batchinterrupt says so).
+// The summary line starts with lead.
+int zmd_convertbatch(const std::vector<zmd_model>& models, const std::string& outdir,
+                     const zmd_convertsettings& settings, std::vector<zmd_modelresult>& results,
+                     const std::string& lead = std::string());
+
+// --watch: converts the models, then again each one whose model or texture
+// files change, until interrupted, which ends it with exit code 0.
+int zmd_watchmodels(const zmd_args& args, std::vector<zmd_model> models, const std::string& outdir);
+
 int zmd_convert(const zmd_args& args);

@@ -62,7 +62,11 @@ constexpr qxlinks batchlinks = qxlinks::refuse;
 // Whether a file of the model's folder may be one the convention probes
 // for: any "<something>_<channel><extension>". Gathering all of them needs
 // no reading of the model, and the converter only ever asks for its own.
-bool conventionfile(const std::string& name) {
+bool conventionfile(const std::string& name) { return zmd_isconventionfile(name); }
+
+}  // namespace
+
+bool zmd_isconventionfile(const std::string& name) {
     for (uint32_t c = 0; c < defaultchannelcount; ++c) {
         for (uint32_t e = 0; e < candidateextensioncount; ++e) {
             char tail[64];
@@ -73,6 +77,8 @@ bool conventionfile(const std::string& name) {
     }
     return false;
 }
+
+namespace {
 
 // A link where the file system allows one, else a copy.
 bool bringin(const fs::path& from, const fs::path& to) {
