@@ -210,9 +210,10 @@ std::string zmd_infojson(const char* path, const zmd_loaded& loaded, zmd_filetot
 }
 
 std::string zmd_filesjson(const std::string& records, const zmd_filetotals& totals, bool withscene) {
-    std::string out = "{" + zmd_jsonhead() + ",\n  \"files\": [\n" + records +
-                      "\n  ],\n  \"totals\": {\"files\": " + number(totals.files) +
-                      ", \"whole\": " + number(totals.whole);
+    std::string out = "{";
+    out.append(zmd_jsonhead()).append(",\n  \"files\": [\n").append(records);
+    out.append("\n  ],\n  \"totals\": {\"files\": ").append(number(totals.files));
+    out.append(", \"whole\": ").append(number(totals.whole));
     if (withscene) {
         out += ", \"geometries\": " + number(totals.scene.geometries) +
                ", \"patches\": " + number(totals.scene.patches) + ", \"vertices\": " + number(totals.scene.vertices) +

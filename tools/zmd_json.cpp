@@ -68,10 +68,13 @@ std::string zmd_jsonstring(const std::string& bytes) {
 }
 
 std::string zmd_jsonname(const char* key, const std::string& bytes) {
-    std::string out = "\"" + std::string(key) + "\": " + zmd_jsonstring(bytes);
+    // Appended piece by piece: a chain of + on a literal draws a false
+    // -Wrestrict from some compilers.
+    std::string out = "\"";
+    out.append(key).append("\": ").append(zmd_jsonstring(bytes));
     if (zmd_isutf8(bytes)) return out;
     static const char digits[] = "0123456789abcdef";
-    out += ", \"" + std::string(key) + "_bytes\": \"";
+    out.append(", \"").append(key).append("_bytes\": \"");
     for (unsigned char c : bytes) {
         out += digits[c >> 4];
         out += digits[c & 15];
