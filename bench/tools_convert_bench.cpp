@@ -83,7 +83,6 @@ qxtest::processresult runbatch(unsigned jobs, bool split, const fs::path& out) {
     return qxtest::runprogram(run);
 }
 
-
 // Each model converted by the converter itself in a folder holding it, one
 // after the other: what the one-processor batch does, minus the batch.
 void BM_direct(benchmark::State& state) {
