@@ -23,6 +23,7 @@
 #include "tools/zmd_convert.h"
 #include "tools/zmd_help.h"
 #include "tools/zmd_keyfile.h"
+#include "tools/zmd_wildcards.h"
 
 namespace {
 
@@ -106,10 +107,15 @@ void allowescapes() {
 
 // The arguments as UTF-16, so a file named in any script is found whatever
 // the console's code page; the program keeps them as UTF-8, which its
-// manifest makes the code page of the C library's narrow calls too.
+// manifest makes the code page of the C library's narrow calls too. The
+// shells of Windows hand wildcards over as typed; they are expanded here
+// as the shells of Linux do, case folded as the file system folds them.
 int wmain(int argc, wchar_t** argv) {
-    std::vector<std::string> text;
-    for (int i = 0; i < argc; ++i) text.push_back(utf8(argv[i]));
+    std::vector<std::string> typed;
+    for (int i = 1; i < argc; ++i) typed.push_back(utf8(argv[i]));
+    std::vector<std::string> text{argc > 0 ? utf8(argv[0]) : std::string("gurdo_zmd")};
+    for (std::string& a : zmd_expandwildcards(typed, true)) text.push_back(std::move(a));
+    argc = static_cast<int>(text.size());
     std::vector<const char*> pointers;
     for (const std::string& t : text) pointers.push_back(t.c_str());
     pointers.push_back(nullptr);
