@@ -53,11 +53,13 @@ std::vector<std::string> zmd_expandwildcards(const std::vector<std::string>& arg
             out.push_back(a);
             continue;
         }
+        // The matches keep the argument's own folder text, separators and all.
         const fs::path folder = p.parent_path();
+        const std::string prefix = a.substr(0, a.size() - last.size());
         std::vector<std::string> found;
         for (const fs::directory_entry& e : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
             const std::string name = zmd_text(e.path().filename());
-            if (zmd_wildcardmatch(last, name, foldcase)) found.push_back(zmd_text(folder / zmd_path(name)));
+            if (zmd_wildcardmatch(last, name, foldcase)) found.push_back(prefix + name);
         }
         std::sort(found.begin(), found.end());
         if (found.empty()) found.push_back(a);

@@ -541,3 +541,30 @@ TEST(ConvertCommand, DefaultMaterialTakesTheFacesWithoutOne) {
     EXPECT_EQ(convertcmd("--default-material '' " + quote(m)).exitcode, 2);
     EXPECT_EQ(convertcmd("--default-material \"it's\" " + quote(m)).exitcode, 2);
 }
+
+// -v prints each model's own log lines, a model's together and marked with
+// its name, on standard output; --quiet and -v exclude each other.
+TEST(ConvertCommand, VerboseShowsEachModelsLogLines) {
+    const std::string dir = scratchdir("convert_verbose");
+    writefile(dir + "/a.mqo", cubemqo(30));
+    writefile(dir + "/b.mqo", cubemqo(60));
+    const runresult r = convertcmd("-v -j 2 -o " + quote(dir + "/out") + " " + quote(dir + "/a.mqo") + " " +
+                                   quote(dir + "/b.mqo") + " 2>/dev/null");
+    ASSERT_EQ(r.exitcode, 0) << r.output;
+    for (const char* name : {"a", "b"}) {
+        SCOPED_TRACE(name);
+        const std::string head = std::string(name) + ": ";
+        const size_t first = r.output.find(head), writing = r.output.find(head + "writing zmd '" + name + ".mqo'");
+        EXPECT_NE(writing, std::string::npos) << r.output;
+        // Every line of the model's log, in a block of its own.
+        size_t lines = 0;
+        for (size_t at = first; at < r.output.size() && r.output.compare(at, head.size(), head) == 0;
+             at = r.output.find('\n', at) + 1)
+            ++lines;
+        const std::string log = readfile(dir + "/out/" + name + ".log");
+        EXPECT_EQ(lines, static_cast<size_t>(std::count(log.begin(), log.end(), '\n'))) << r.output;
+    }
+    const runresult both = convertcmd("-v --quiet " + quote(dir + "/a.mqo"));
+    EXPECT_EQ(both.exitcode, 2);
+    EXPECT_NE(both.output.find("--quiet and --verbose together"), std::string::npos) << both.output;
+}

@@ -35,10 +35,14 @@ TEST(Wildcards, PatternsMatchAsAShellDoes) {
 
 TEST(Wildcards, ArgumentsExpandToTheMatchesInNameOrder) {
     const std::string dir = gurdotest::scratchdir("wildcards");
-    for (const char* f : {"b.mqo", "a.mqo", "c.txt", ".h.mqo", "*.odd"}) gurdotest::writefile(dir + "/" + f, "x");
+    for (const char* f : {"b.mqo", "a.mqo", "c.txt", ".h.mqo"}) gurdotest::writefile(dir + "/" + f, "x");
     const std::vector<std::string> got =
-        zmd_expandwildcards({"-o", dir + "/*.mqo", dir + "/*.none", dir + "/*.odd", dir + "/?.txt"}, false);
-    const std::vector<std::string> expected{"-o",           dir + "/a.mqo", dir + "/b.mqo", dir + "/*.none",
-                                            dir + "/*.odd", dir + "/c.txt"};
+        zmd_expandwildcards({"-o", dir + "/*.mqo", dir + "/*.none", dir + "/?.txt"}, false);
+    const std::vector<std::string> expected{"-o", dir + "/a.mqo", dir + "/b.mqo", dir + "/*.none", dir + "/c.txt"};
     EXPECT_EQ(got, expected);
+#ifndef _WIN32
+    // A file really named so is the file, as the shell leaves it.
+    gurdotest::writefile(dir + "/*.odd", "x");
+    EXPECT_EQ(zmd_expandwildcards({dir + "/*.odd"}, false), std::vector<std::string>{dir + "/*.odd"});
+#endif
 }
