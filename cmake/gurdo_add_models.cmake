@@ -1,4 +1,5 @@
-# gurdo_add_models(TARGET name MODELS a.mqo b.mqo ... [SCALE s] [OUTPUT_DIR dir] [STRICT])
+# gurdo_add_models(TARGET name MODELS a.mqo b.mqo ... [SCALE s] [OUTPUT_DIR dir] [STRICT]
+#                  [DEFAULT_MATERIAL material])
 #
 # One build step per model: `gurdo_zmd convert` writes OUTPUT_DIR/NAME.zmd
 # and NAME.zmd.txt (and NAME.log) for model NAME.mqo, with a depfile that
@@ -10,9 +11,11 @@
 # MODELS are relative to the current source folder, OUTPUT_DIR (default
 # NAME_zmd) to the current build folder; keep OUTPUT_DIR apart from the
 # models' folders. SCALE is the converter's scale (default 1); with STRICT
-# a model whose log has an ERROR line fails the build.
+# a model whose log has an ERROR line fails the build. With
+# DEFAULT_MATERIAL, faces without a material are exported with a material
+# of that name instead of being dropped (convert --default-material).
 function(gurdo_add_models)
-  cmake_parse_arguments(PARSE_ARGV 0 ARG "STRICT" "TARGET;SCALE;OUTPUT_DIR" "MODELS")
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "STRICT" "TARGET;SCALE;OUTPUT_DIR;DEFAULT_MATERIAL" "MODELS")
   if(CMAKE_VERSION VERSION_LESS 3.20)
     message(FATAL_ERROR "gurdo_add_models needs CMake 3.20 or later for its depfiles")
   endif()
@@ -37,6 +40,9 @@ function(gurdo_add_models)
   endif()
   if(ARG_STRICT)
     list(APPEND options --strict)
+  endif()
+  if(DEFINED ARG_DEFAULT_MATERIAL)
+    list(APPEND options --default-material ${ARG_DEFAULT_MATERIAL})
   endif()
 
   set(names)

@@ -21,6 +21,24 @@ constexpr int exitconverted = 0;
 constexpr int exitfailed = 1;
 constexpr int exitusage = 2;
 
+// A batch that runs several converters at once hands each its share of the
+// processors in GURDO_MQO_HELPERS; alone, the compression takes one helper
+// per processor the process may use. The bytes are the same either way.
+savesceneoptions saveoptions() {
+    savesceneoptions save = mqoconvertsave;
+    const int32_t helpers = qxplatform::environmentcount("GURDO_MQO_HELPERS");
+    if (helpers >= 0) save.compression.helperthreads = helpers;
+    return save;
+}
+
+// gurdo_zmd convert --default-material hands its name over in
+// GURDO_MQO_DEFAULT_MATERIAL; unset or empty, faces without a material are
+// dropped as always.
+qxstring defaultmaterialname() {
+    const char* name = std::getenv("GURDO_MQO_DEFAULT_MATERIAL");
+    return name ? qxstring(name) : qxstring();
+}
+
 // Each argument twice: as text (the model name) and as bytes (the options
 // and the scale, which are ASCII).
 int run(int argc, const char* const* bytes, const qxstring* text) {
@@ -45,7 +63,8 @@ int run(int argc, const char* const* bytes, const qxstring* text) {
         mqoconverter::logbadscale(text[2]);
         status = exitfailed;
     } else {
-        status = converter->convert(modelname, scale) ? exitconverted : exitfailed;
+        status =
+            converter->convert(modelname, scale, saveoptions(), defaultmaterialname()) ? exitconverted : exitfailed;
     }
     delete converter;
     return status;

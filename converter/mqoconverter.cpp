@@ -21,20 +21,20 @@
 namespace {
 
 // The object is released inside its assembly phase as well.
-void assemble(mqoevent& event, qxxglscene_impexp& scene) {
+void assemble(mqoevent& event, qxxglscene_impexp& scene, defaultmaterial& fallback) {
     qxphasescope phase(mqophase_assembly);
-    exportobject(*event.object, scene);
+    exportobject(*event.object, scene, &fallback);
     event.object.reset();
 }
 
 // Materials count from the moment their line is read: an object is grouped
 // against the materials read before its closing brace.
-void readmodel(mqoreader& reader, qxxglscene_impexp& scene) {
+void readmodel(mqoreader& reader, qxxglscene_impexp& scene, defaultmaterial& fallback) {
     for (mqoevent event = mqoreadnext(reader); event.kind != mqoevent_end; event = mqoreadnext(reader)) {
         if (event.kind == mqoevent_material) {
             exportmaterial(event.material, scene);
         } else {
-            assemble(event, scene);
+            assemble(event, scene, fallback);
         }
     }
 }
@@ -82,7 +82,8 @@ void mqoconverter::logbadscale(const qxstring& scaletext) {
     qxlogerror(convertersource, qxht("(scale '%s' is not a finite number)\n"), scaletext);
 }
 
-bool mqoconverter::convert(const qxstring& modelname, double scale, const savesceneoptions& save) {
+bool mqoconverter::convert(const qxstring& modelname, double scale, const savesceneoptions& save,
+                           const qxstring& defaultmaterialname) {
     const qxstring filename = qxstring::concat(modelname, qxstring(".mqo"));
     mqoprogressbegin();  // before opening, so that the reader knows to report
     mqoreader reader;
@@ -93,6 +94,7 @@ bool mqoconverter::convert(const qxstring& modelname, double scale, const savesc
     }
     qxxglscene_impexp scene;
     qxphasescope reading(mqophase_read);  // the whole line loop; smoothing and assembly are left out inside
-    readmodel(reader, scene);
+    defaultmaterial fallback{defaultmaterialname};
+    readmodel(reader, scene, fallback);
     return writeoutput(scene, modelname, filename, scale, reader.facesread, save);
 }

@@ -16,8 +16,10 @@ public:
 
     // Reads modelname + ".mqo" from the current folder and writes the scene
     // files beside it, saved with save; false when the conversion failed
-    // (already logged).
-    bool convert(const qxstring& modelname, double scale, const savesceneoptions& save = mqoconvertsave);
+    // (already logged). Faces without a material take a material named
+    // defaultmaterialname when it is not empty, and are dropped otherwise.
+    bool convert(const qxstring& modelname, double scale, const savesceneoptions& save = mqoconvertsave,
+                 const qxstring& defaultmaterialname = qxstring());
 
     // The text shown when no model name is given.
     static void logusage();

@@ -108,6 +108,27 @@ void reportunassigned(const mqoobject& object, const materialbuckets& buckets) {
                object.name, static_cast<uint32_t>(buckets.unassigned));
 }
 
+// The object's triangles without a material take the fallback's, which is
+// appended when the first one needs it. A face at the fallback's own index
+// had none when the model was read (the index was past the model's list).
+void assignfallback(mqoobject& object, qxxglscene_impexp& scene, defaultmaterial& fallback) {
+    uint32_t taken = 0;
+    for (int32_t& m : object.facematerials) {
+        const bool own = m >= 0 && static_cast<uint64_t>(m) < scene.material_list.size() && m != fallback.index;
+        if (own) continue;
+        if (fallback.index < 0) {
+            fallback.index = static_cast<int32_t>(scene.material_list.size());
+            scene.addmaterial(fallback.name);
+        }
+        m = fallback.index;
+        ++taken;
+    }
+    if (taken == 0) return;
+    fallback.triangles += taken;
+    qxlogf(convertersource, qxht("(object '%s': %u triangles without a material took the default material '%s')\n"),
+           object.name, taken, fallback.name);
+}
+
 }  // namespace
 
 qxstring geometryname(const qxstring& objectname, uint32_t exportedbefore) {
@@ -167,10 +188,11 @@ void exportmaterial(mqomaterialline& line, qxxglscene_impexp& scene) {
     if (!line.texture.empty()) bindtexturebyname(*material, qxstring("diffuse"), line.texture);
 }
 
-void exportobject(mqoobject& object, qxxglscene_impexp& scene) {
+void exportobject(mqoobject& object, qxxglscene_impexp& scene, defaultmaterial* fallback) {
     qxassert(object.corners.size() == 3 * object.facematerials.size());
     reportskippedfaces(object);
     reportmanycornerfaces(object);
+    if (fallback && !fallback->name.empty()) assignfallback(object, scene, *fallback);
     materialbuckets buckets;
     bucketbymaterial(object.corners, object.facematerials, static_cast<uint32_t>(scene.material_list.size()), buckets);
     reportunassigned(object, buckets);

@@ -35,10 +35,22 @@ void exportgeometry(const qxstring& name, const cornerset& corners, bool hastexc
 // moved into the material.
 void exportmaterial(mqomaterialline& line, qxxglscene_impexp& scene);
 
+// What faces without a material (a negative index, or one past the model's
+// materials) are given when name is set: a material of that name, appended
+// after the model's own the first time a face needs it. Without a name
+// they are dropped, as they always were.
+struct defaultmaterial {
+    qxstring name;
+    int32_t index = -1;      // in the scene's list, once appended
+    uint64_t triangles = 0;  // that took it, over all objects
+};
+
 // The object whose closing brace was read: logs the faces it lost to
 // missing vertices and the triangles without a material in the scene's
 // list, smooths its normals within its facet angle and exports one geometry
 // per material its triangles use, in material order (geometryname names
 // them). An object without triangles exports nothing. The object's corners
 // are smoothed in place.
-void exportobject(mqoobject& object, qxxglscene_impexp& scene);
+// With a fallback that has a name, its triangles without a material take
+// it instead, each object's count logged.
+void exportobject(mqoobject& object, qxxglscene_impexp& scene, defaultmaterial* fallback = nullptr);

@@ -3,6 +3,7 @@
 // qxplatform_windows.cpp.
 #include "foundation/qxplatform.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/qxplatform_internal.h"
@@ -267,6 +268,26 @@ bool replacefile(const char* nativename, const void* bytes, uint64_t n) {
     const bool placed = commitstaged(&file, 1) == 1;
     discardstaged(file);
     return placed;
+}
+
+uint32_t quotaprocessors(const char* cpumax) {
+    char* stop = nullptr;
+    const long long quota = std::strtoll(cpumax, &stop, 10);
+    if (stop == cpumax || quota <= 0 || *stop != ' ') return 0;
+    const char* periodtext = stop + 1;
+    const long long period = std::strtoll(periodtext, &stop, 10);
+    if (stop == periodtext || period <= 0 || (*stop != '\0' && *stop != '\n')) return 0;
+    const long long whole = (quota + period - 1) / period;
+    return whole > 65536 ? 65536u : static_cast<uint32_t>(whole);
+}
+
+int32_t environmentcount(const char* name) {
+    const char* text = std::getenv(name);
+    if (!text || *text < '0' || *text > '9') return -1;
+    char* stop = nullptr;
+    const long value = std::strtol(text, &stop, 10);
+    if (*stop != '\0' || value > 4096) return -1;
+    return static_cast<int32_t>(value);
 }
 
 }  // namespace qxplatform

@@ -123,6 +123,22 @@ void removestaletemporaries();
 // The same in another folder.
 void removestaletemporariesin(const char* folder);
 
+// The processors this process may run on, at least 1: its affinity mask
+// (Windows: the process's affinity), on Linux bounded by the CPU quota of
+// its cgroup (version 2, cpu.max, rounded up).
+uint32_t usableprocessors();
+
+// A cgroup's cpu.max ("max 100000", "250000 100000") as whole processors,
+// rounded up; 0 for no limit or a text not understood.
+uint32_t quotaprocessors(const char* cpumax);
+
+// An environment variable as a whole number 0 to 4096; -1 when it is not
+// set or holds anything else.
+int32_t environmentcount(const char* name);
+// Sets an environment variable for this process and the processes it
+// starts from now on; false when it could not.
+bool setenvironment(const char* name, const char* value);
+
 // Whether both names lead to one existing file (links followed).
 bool samefile(const char* a, const char* b);
 

@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include <csignal>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -334,5 +336,67 @@ bool samefile(const char* a, const char* b) {
     struct stat sa, sb;
     return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+namespace {
+
+#ifdef __linux__
+// The cgroup (version 2) this process is in, from /proc/self/cgroup's
+// line "0::/PATH"; empty when there is none.
+std::string cgroupfolder() {
+    std::FILE* f = std::fopen("/proc/self/cgroup", "re");
+    if (!f) return std::string();
+    char line[4096];
+    std::string folder;
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, "0::", 3) != 0) continue;
+        folder = line + 3;
+        while (!folder.empty() && (folder.back() == '\n' || folder.back() == '/')) folder.pop_back();
+        folder = "/sys/fs/cgroup" + folder;
+        break;
+    }
+    std::fclose(f);
+    return folder;
+}
+
+// The tightest cpu.max from the process's cgroup up to the root: a parent's
+// quota bounds its children's.
+uint32_t cgroupprocessors() {
+    std::string folder = cgroupfolder();
+    uint32_t least = 0;
+    while (folder.size() >= std::strlen("/sys/fs/cgroup")) {
+        if (std::FILE* f = std::fopen((folder + "/cpu.max").c_str(), "re")) {
+            char text[128] = {};
+            if (std::fgets(text, sizeof text, f)) {
+                const uint32_t n = quotaprocessors(text);
+                if (n && (!least || n < least)) least = n;
+            }
+            std::fclose(f);
+        }
+        const size_t slash = folder.rfind('/');
+        if (slash == std::string::npos || slash == 0) break;
+        folder.resize(slash);
+    }
+    return least;
+}
+#endif
+
+}  // namespace
+
+uint32_t usableprocessors() {
+    uint32_t n = 0;
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) n = static_cast<uint32_t>(CPU_COUNT(&set));
+    const uint32_t quota = cgroupprocessors();
+    if (quota && (n == 0 || quota < n)) n = quota;
+#endif
+    if (n == 0) {
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        n = online > 0 ? static_cast<uint32_t>(online) : 1;
+    }
+    return n;
+}
+
+bool setenvironment(const char* name, const char* value) { return setenv(name, value, 1) == 0; }
 
 }  // namespace qxplatform

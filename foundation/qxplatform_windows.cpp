@@ -11,6 +11,7 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -350,6 +351,25 @@ bool samefile(const char* a, const char* b) {
     BY_HANDLE_FILE_INFORMATION ia, ib;
     return fileidentity(a, ia) && fileidentity(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
            ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+uint32_t usableprocessors() {
+    DWORD_PTR process = 0, system = 0;
+    uint32_t n = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        for (DWORD_PTR bits = process; bits; bits &= bits - 1) ++n;
+    if (n == 0) {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        n = info.dwNumberOfProcessors ? info.dwNumberOfProcessors : 1;
+    }
+    return n;
+}
+
+// Both the C library's copy, which getenv reads, and the system's, which
+// CreateProcess hands on.
+bool setenvironment(const char* name, const char* value) {
+    return _putenv_s(name, value) == 0 && SetEnvironmentVariableA(name, value);
 }
 
 }  // namespace qxplatform

@@ -13,6 +13,7 @@
 #include "foundation/qxbytes.h"
 #include "foundation/qxlog.h"
 #include "foundation/qxphasetimer.h"
+#include "foundation/qxplatform.h"
 #include "foundation/qxprogress.h"
 #include "reflection/qxblocklayout.h"
 
@@ -46,10 +47,11 @@ lzham_compress_level lzhamlevel(uint32_t level) {
     }
 }
 
-// Negative: one helper per processor. The stream is the same for any count.
+// Negative: one helper per processor this process may run on. The stream
+// is the same for any count.
 int32_t lzhamhelperthreads(int32_t asked) {
     if (asked >= 0) return std::min<int32_t>(asked, LZHAM_MAX_HELPER_THREADS);
-    const uint32_t processors = std::thread::hardware_concurrency();
+    const uint32_t processors = qxplatform::usableprocessors();
     return int32_t(std::clamp<uint32_t>(processors, 1, LZHAM_MAX_HELPER_THREADS));
 }
 

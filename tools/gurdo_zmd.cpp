@@ -21,7 +21,9 @@
 #include "tools/zmd_args.h"
 #include "tools/zmd_commands.h"
 #include "tools/zmd_convert.h"
+#include "tools/zmd_help.h"
 #include "tools/zmd_keyfile.h"
+#include "tools/zmd_wildcards.h"
 
 namespace {
 
@@ -63,11 +65,11 @@ int start(int argc, const char* const* argv) {
     zmd_args args;
     std::string error;
     if (!zmd_parseargs(argc, argv, args, error)) {
-        std::fprintf(stderr, "gurdo_zmd: %s\n%s", error.c_str(), zmd_usage());
+        std::fprintf(stderr, "%s\n", zmd_usageerror(args.topic, error).c_str());
         return zmd_exitusage;
     }
     if (args.command == zmd_command::help) {
-        std::fputs(zmd_usage(), stdout);
+        std::fputs(zmd_help(args.topic), stdout);
         return zmd_exitok;
     }
     if (args.command == zmd_command::version) {
@@ -109,10 +111,15 @@ void allowescapes() {
 
 // The arguments as UTF-16, so a file named in any script is found whatever
 // the console's code page; the program keeps them as UTF-8, which its
-// manifest makes the code page of the C library's narrow calls too.
+// manifest makes the code page of the C library's narrow calls too. The
+// shells of Windows hand wildcards over as typed; they are expanded here
+// as the shells of Linux do, case folded as the file system folds them.
 int wmain(int argc, wchar_t** argv) {
-    std::vector<std::string> text;
-    for (int i = 0; i < argc; ++i) text.push_back(utf8(argv[i]));
+    std::vector<std::string> typed;
+    for (int i = 1; i < argc; ++i) typed.push_back(utf8(argv[i]));
+    std::vector<std::string> text{argc > 0 ? utf8(argv[0]) : std::string("gurdo_zmd")};
+    for (std::string& a : zmd_expandwildcards(typed, true)) text.push_back(std::move(a));
+    argc = static_cast<int>(text.size());
     std::vector<const char*> pointers;
     for (const std::string& t : text) pointers.push_back(t.c_str());
     pointers.push_back(nullptr);

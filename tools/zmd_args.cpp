@@ -11,30 +11,21 @@ namespace {
 constexpr long maxside = 16384;
 constexpr long long maxpixels = 64ll << 20;
 
+const struct {
+    const char* name;
+    zmd_command command;
+} commands[] = {{"help", zmd_command::help}, {"info", zmd_command::info},       {"verify", zmd_command::verify},
+                {"dump", zmd_command::dump}, {"preview", zmd_command::preview}, {"export", zmd_command::exportgltf},
+                {"view", zmd_command::view}, {"convert", zmd_command::convert}};
+
 bool parsecommand(const char* word, zmd_command& command) {
-    static const struct {
-        const char* name;
-        zmd_command command;
-    } commands[] = {{"info", zmd_command::info},
-                    {"verify", zmd_command::verify},
-                    {"dump", zmd_command::dump},
-                    {"preview", zmd_command::preview},
-                    {"convert", zmd_command::convert}};
     for (const auto& c : commands) {
         if (std::strcmp(word, c.name) == 0) {
             command = c.command;
             return true;
         }
     }
-    // The commands that write glTF documents and pages.
-    if (std::strcmp(word, "export") == 0) {
-        command = zmd_command::exportgltf;
-    } else if (std::strcmp(word, "view") == 0) {
-        command = zmd_command::view;
-    } else {
-        return false;
-    }
-    return true;
+    return false;
 }
 
 // A whole number 1 to 4096.
@@ -78,6 +69,7 @@ bool takesoutput(zmd_command c) {
            c == zmd_command::exportgltf || c == zmd_command::view;
 }
 bool readsscenes(zmd_command c) { return c != zmd_command::convert; }
+bool writesjson(zmd_command c) { return c == zmd_command::info || c == zmd_command::verify; }
 
 // The multiple a suffix stands for; 0 for no suffix we know.
 uint64_t suffixmultiple(const char* suffix) {
@@ -123,7 +115,14 @@ struct parser {
         }
         if (std::strcmp(arg, "-o") == 0 && takesoutput(c)) {
             if (args.output) return fail("-o given twice");
-            return value(arg, args.output);
+            if (!value(arg, args.output)) return false;
+            if (c == zmd_command::convert && zmd_isstdstream(args.output))
+                return fail("-o of convert is a folder; - is not one (./- names a folder of that name)");
+            return true;
+        }
+        if (std::strcmp(arg, "--json") == 0 && writesjson(c)) {
+            args.json = true;
+            return true;
         }
         if (std::strcmp(arg, "--max-memory") == 0 && readsscenes(c)) {
             if (args.maxmemory) return fail("--max-memory given twice");
@@ -170,7 +169,9 @@ struct parser {
 
     bool convertoption(const char* arg) {
         zmd_convertsettings& s = args.convert;
-        if (flag(arg, "--strict", s.strict) || flag(arg, "--depfile", s.depfile) || flag(arg, "--quiet", s.quiet))
+        if (flag(arg, "--strict", s.strict) || flag(arg, "--depfile", s.depfile) || flag(arg, "--quiet", s.quiet) ||
+            flag(arg, "-v", s.verbose) || flag(arg, "--verbose", s.verbose) || flag(arg, "-r", s.recursive) ||
+            flag(arg, "--recursive", s.recursive) || flag(arg, "--watch", s.watch))
             return true;
         const char* text = nullptr;
         if (std::strcmp(arg, "-j") == 0) {
@@ -192,11 +193,32 @@ struct parser {
         }
         if (std::strcmp(arg, "--converter") == 0) return value(arg, s.converter);
         if (std::strcmp(arg, "--json") == 0) return value(arg, s.json);
+        if (std::strcmp(arg, "--default-material") == 0) {
+            if (!value(arg, s.defaultmaterial)) return false;
+            if (*s.defaultmaterial == '\0' || std::strpbrk(s.defaultmaterial, "'\"\r\n"))
+                return fail("--default-material wants a name without quotes or line ends, not empty");
+            return true;
+        }
         return fail(std::string("unknown option ") + arg);
+    }
+
+    // Standard input holds one file; it is read once.
+    bool stdstreams() {
+        size_t inputs = 0;
+        for (const char* f : args.files) inputs += zmd_isstdstream(f);
+        if (inputs == 0) return true;
+        if (args.command == zmd_command::convert)
+            return fail("convert reads model files, not standard input (./- names a file of that name)");
+        if (inputs > 1) return fail("- (standard input) given twice");
+        if (args.command == zmd_command::preview && !args.output)
+            return fail("preview of standard input needs -o OUT.png (- for standard output)");
+        return true;
     }
 
     bool filecount() {
         const size_t n = args.files.size();
+        if (args.command == zmd_command::convert && args.convert.quiet && args.convert.verbose)
+            return fail("--quiet and --verbose together");
         switch (args.command) {
             case zmd_command::info:
             case zmd_command::verify:
@@ -216,9 +238,20 @@ struct parser {
         return true;
     }
 
+    // "help [COMMAND]".
+    bool helpwords() {
+        if (next >= argc) return true;
+        if (next + 1 < argc) return fail("help takes one command at most");
+        if (!parsecommand(argv[next], args.topic)) return fail(std::string("unknown command ") + argv[next]);
+        return true;
+    }
+
     bool run() {
         // --help and --version win wherever they stand, so a long command
-        // line can be checked by appending --help.
+        // line can be checked by appending --help; after a command they
+        // give that command's help.
+        zmd_command named = zmd_command::help;
+        if (argc >= 2 && parsecommand(argv[1], named)) args.topic = named;
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--") == 0) break;
             if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -233,6 +266,7 @@ struct parser {
         if (argc < 2) return fail("no command given");
         if (!parsecommand(argv[next], args.command)) return fail(std::string("unknown command ") + argv[next]);
         ++next;
+        if (args.command == zmd_command::help) return helpwords();
         bool optionsdone = false;
         while (next < argc) {
             const char* arg = argv[next++];
@@ -244,7 +278,7 @@ struct parser {
                 args.files.push_back(arg);
             }
         }
-        return filecount();
+        return filecount() && stdstreams();
     }
 };
 
@@ -270,43 +304,8 @@ bool zmd_parseargs(int argc, const char* const* argv, zmd_args& args, std::strin
     return p.run();
 }
 
-const char* zmd_usage() {
-    return "usage: gurdo_zmd COMMAND [OPTIONS] FILE.zmd...\n"
-           "       gurdo_zmd convert [-o DIR] [-j N] [--scale S] [OPTIONS] PATH...\n"
-           "\n"
-           "commands:\n"
-           "  info FILE.zmd...     mode, sizes, checksums and the scene's contents\n"
-           "  verify FILE.zmd...   one line per file; exit 0 only when every file is whole\n"
-           "  dump FILE.zmd        the text property form, as the converter's .zmd.txt\n"
-           "  preview FILE.zmd     a PNG picture of the scene\n"
-           "  export FILE.zmd      the scene as glTF 2.0 (.glb, or .gltf and .bin)\n"
-           "  view FILE.zmd        a web page that draws the scene, for any browser\n"
-           "  convert PATH...      convert models (.mqo files, or folders of them) with the\n"
-           "                       converter, each in a scratch folder, several at once\n"
-           "\n"
-           "options:\n"
-           "  -o OUT               dump: write to OUT instead of standard output\n"
-           "                       preview: the picture's name (default FILE.preview.png)\n"
-           "                       export: FILE.glb by default; view: FILE.html\n"
-           "  --gltf               export: write FILE.gltf and FILE.bin instead\n"
-           "  --max-memory BYTES   the reading commands: what reading a file may take\n"
-           "                       (K, M, G allowed; default 32 times the file, at least 256M)\n"
-           "  --size WxH           preview: picture size (default 800x600)\n"
-           "  --view VIEW          preview: front, back, left, right, top or iso (default iso)\n"
-           "  --flat               preview: light faces by their face normals\n"
-           "  --key-file PATH      read the key of encrypted files from PATH\n"
-           "convert options:\n"
-           "  -o DIR               where NAME.zmd, NAME.zmd.txt and NAME.log go (default .)\n"
-           "  -j N                 models converted at once (default the processors)\n"
-           "  --scale S            the converter's scale (default 1)\n"
-           "  --strict             a model whose log has an ERROR line fails\n"
-           "  --timeout SECONDS    a model running longer fails (default no limit)\n"
-           "  --depfile            write NAME.zmd.d, the model's dependencies in Make syntax\n"
-           "  --json FILE          write a report of every model to FILE\n"
-           "  --quiet              print failures only\n"
-           "  --converter PATH     the converter to run (default the one beside gurdo_zmd)\n"
-           "  --help, --version\n"
-           "\n"
-           "exit codes: 0 ok, 1 damaged or unreadable file (convert: a model failed),\n"
-           "            2 usage error\n";
+const char* zmd_commandname(zmd_command command) {
+    for (const auto& c : commands)
+        if (c.command == command) return c.name;
+    return "help";
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "tools/zmd_commands.h"
 #include "tools/zmd_convert.h"
 #include "tools/zmd_convertprocess.h"
+#include "tools/zmd_help.h"
 #include "tools/zmd_pathtext.h"
 #include "tools/zmd_placefile.h"
 
@@ -31,8 +33,8 @@ std::string defaultconverter() {
     return zmd_text(here / file);
 }
 
-unsigned jobcount(unsigned asked, size_t models) {
-    unsigned n = asked ? asked : std::thread::hardware_concurrency();
+unsigned jobcount(unsigned asked, size_t models, uint32_t processors) {
+    unsigned n = asked ? asked : processors;
     if (n == 0) n = 1;
     if (n > models) n = static_cast<unsigned>(models ? models : 1);
     return n;
@@ -63,6 +65,9 @@ void work(batch& b) {
         }
         zmd_modelresult r = zmd_convertmodel(b.models[i], b.outdir, b.converter, b.settings);
         std::lock_guard<std::mutex> g(b.lock);
+        // A model's lines stay together, whatever finishes beside it.
+        for (const std::string& line : r.messages) std::printf("%s: %s\n", b.models[i].label().c_str(), line.c_str());
+        if (!r.messages.empty()) std::fflush(stdout);
         b.results[i] = std::move(r);
         b.started[i] = clock_type::time_point();
         ++b.done;
@@ -83,7 +88,7 @@ void printprogress(const batch& b, bool& shown) {
         std::snprintf(line, sizeof line, "converting: %zu of %zu done, %zu failed", b.done, b.models.size(), b.failed);
     if (slowest < b.models.size() && n > 0 && static_cast<size_t>(n) < sizeof line) {
         const double s = std::chrono::duration<double>(now - b.started[slowest]).count();
-        std::snprintf(line + n, sizeof line - n, "; slowest running: %s %.1fs", b.models[slowest].name.c_str(), s);
+        std::snprintf(line + n, sizeof line - n, "; slowest running: %s %.1fs", b.models[slowest].label().c_str(), s);
     }
     std::fprintf(stderr, "\r%s\033[K", line);
     std::fflush(stderr);
@@ -116,12 +121,61 @@ std::string absoluteprogram(const std::string& program) {
 
 }  // namespace
 
-int zmd_convert(const zmd_args& args) {
+int zmd_convertbatch(const std::vector<zmd_model>& models, const std::string& outdir,
+                     const zmd_convertsettings& settings, std::vector<zmd_modelresult>& results,
+                     const std::string& lead) {
     const auto start = clock_type::now();
+    std::error_code ec;
+    std::set<std::string> subfolders;
+    for (const zmd_model& m : models)
+        if (!m.subfolder.empty()) subfolders.insert(m.subfolder);
+    for (const std::string& sub : subfolders)
+        if (fs::is_directory(zmd_path(outdir) / zmd_path(sub), ec))
+            zmd_removebatchleftovers(zmd_path(outdir) / zmd_path(sub));
+    results.assign(models.size(), zmd_modelresult());
+    batch b(models, results, outdir, absoluteprogram(settings.converter ? settings.converter : defaultconverter()),
+            settings);
+    // The processors this process may use, not the machine's: under an
+    // affinity mask or a container's quota the machine's count would run
+    // too many converters, each with too many helpers.
+    const uint32_t processors = qxplatform::usableprocessors();
+    const unsigned jobs = jobcount(settings.jobs, models.size(), processors);
+    const unsigned helpers = processors / jobs;
+    // Set before any worker starts; every converter inherits them.
+    qxplatform::setenvironment("GURDO_MQO_HELPERS", std::to_string(helpers).c_str());
+    qxplatform::setenvironment("GURDO_MQO_DEFAULT_MATERIAL", settings.defaultmaterial ? settings.defaultmaterial : "");
+    runall(b, jobs, !settings.quiet && qxplatform::erroristerminal());
+    // Every worker has stopped its child and removed its scratch folder and
+    // staged files by now; nothing is placed after an interrupt.
+    if (zmd_batchinterrupt()) return zmd_exitdamaged;
+
+    unsigned counts[3] = {0, 0, 0};
+    for (size_t i = 0; i < models.size(); ++i) {
+        ++counts[static_cast<int>(results[i].status)];
+        if (results[i].status == zmd_modelstatus::failed)
+            std::fprintf(stderr, "gurdo_zmd: %s failed: %s\n", models[i].label().c_str(), results[i].reason.c_str());
+    }
+    const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+    if (!settings.quiet)
+        std::printf("%sconverted %u, unchanged %u, failed %u, %.2f seconds\n", lead.c_str(), counts[0], counts[1],
+                    counts[2], seconds);
+    std::fflush(stdout);
+    if (settings.json) {
+        const std::string report = zmd_jsonreport(models, results, jobs, helpers, seconds);
+        std::string reason;
+        if (!zmd_placefile(settings.json, report.data(), report.size(), qxlinks::refuse, reason)) {
+            std::fprintf(stderr, "gurdo_zmd: cannot write %s: %s\n", settings.json, reason.c_str());
+            return zmd_exitdamaged;
+        }
+    }
+    return counts[2] ? zmd_exitdamaged : zmd_exitok;
+}
+
+int zmd_convert(const zmd_args& args) {
     std::vector<zmd_model> models;
     std::string error;
-    if (!zmd_gathermodels(args.files, models, error)) {
-        std::fprintf(stderr, "gurdo_zmd: %s\n", error.c_str());
+    if (!zmd_gathermodels(args.files, args.convert.recursive, models, error)) {
+        std::fprintf(stderr, "%s\n", zmd_usageerror(zmd_command::convert, error).c_str());
         return zmd_exitusage;
     }
     const std::string outdir = args.output ? args.output : ".";
@@ -131,33 +185,11 @@ int zmd_convert(const zmd_args& args) {
         std::fprintf(stderr, "gurdo_zmd: cannot make the folder %s\n", outdir.c_str());
         return zmd_exitdamaged;
     }
-    const zmd_convertsettings& settings = args.convert;
     zmd_catchbatchinterrupts();
     zmd_removebatchleftovers(zmd_path(outdir));
-    std::vector<zmd_modelresult> results(models.size());
-    batch b(models, results, outdir, absoluteprogram(settings.converter ? settings.converter : defaultconverter()),
-            settings);
-    runall(b, jobcount(settings.jobs, models.size()), !settings.quiet && qxplatform::erroristerminal());
-    // Every worker has stopped its child and removed its scratch folder and
-    // staged files by now; nothing is placed after an interrupt.
+    if (args.convert.watch) return zmd_watchmodels(args, models, outdir);
+    std::vector<zmd_modelresult> results;
+    const int exitcode = zmd_convertbatch(models, outdir, args.convert, results);
     if (const int interrupt = zmd_batchinterrupt()) zmd_endinterrupted(interrupt);
-
-    unsigned counts[3] = {0, 0, 0};
-    for (size_t i = 0; i < models.size(); ++i) {
-        ++counts[static_cast<int>(results[i].status)];
-        if (results[i].status == zmd_modelstatus::failed)
-            std::fprintf(stderr, "gurdo_zmd: %s failed: %s\n", models[i].name.c_str(), results[i].reason.c_str());
-    }
-    const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
-    if (!settings.quiet)
-        std::printf("converted %u, unchanged %u, failed %u, %.2f seconds\n", counts[0], counts[1], counts[2], seconds);
-    if (settings.json) {
-        const std::string report = zmd_jsonreport(models, results, seconds);
-        std::string reason;
-        if (!zmd_placefile(settings.json, report.data(), report.size(), qxlinks::refuse, reason)) {
-            std::fprintf(stderr, "gurdo_zmd: cannot write %s: %s\n", settings.json, reason.c_str());
-            return zmd_exitdamaged;
-        }
-    }
-    return counts[2] ? zmd_exitdamaged : zmd_exitok;
+    return exitcode;
 }

@@ -11,6 +11,7 @@
 #include "foundation/qxfile.h"
 #include "tools/zmd_convert.h"
 #include "tools/zmd_convertprocess.h"
+#include "tools/zmd_filejson.h"
 #include "tools/zmd_pathtext.h"
 #include "tools/zmd_placefile.h"
 #include "tools/zmd_samefile.h"
@@ -61,7 +62,11 @@ constexpr qxlinks batchlinks = qxlinks::refuse;
 // Whether a file of the model's folder may be one the convention probes
 // for: any "<something>_<channel><extension>". Gathering all of them needs
 // no reading of the model, and the converter only ever asks for its own.
-bool conventionfile(const std::string& name) {
+bool conventionfile(const std::string& name) { return zmd_isconventionfile(name); }
+
+}  // namespace
+
+bool zmd_isconventionfile(const std::string& name) {
     for (uint32_t c = 0; c < defaultchannelcount; ++c) {
         for (uint32_t e = 0; e < candidateextensioncount; ++e) {
             char tail[64];
@@ -72,6 +77,8 @@ bool conventionfile(const std::string& name) {
     }
     return false;
 }
+
+namespace {
 
 // A link where the file system allows one, else a copy.
 bool bringin(const fs::path& from, const fs::path& to) {
@@ -171,6 +178,18 @@ bool placeoutputs(const fs::path& scratch, const fs::path& outdir, const zmd_mod
     return true;
 }
 
+// The report's counts, read back from the new .zmd: what was written,
+// whatever the log says of the model.
+void countoutput(const fs::path& zmd, zmd_modelresult& r) {
+    zmd_loaded loaded;
+    zmd_load(zmd_text(zmd).c_str(), qxstring(), zmd_depth::tree, 0, loaded);
+    if (!loaded.whole() || !loaded.root || loaded.roottype != qxtypeof<qxxglscene_impexp>()) return;
+    const zmd_scenetotals t = zmd_countscene(*static_cast<const qxxglscene_impexp*>(loaded.root));
+    r.geometries = static_cast<int64_t>(t.geometries);
+    r.vertices = static_cast<int64_t>(t.vertices);
+    r.triangles = static_cast<int64_t>(t.triangles);
+}
+
 // An output as the build names it: "NAME.zmd" rather than "./NAME.zmd".
 std::string depfilename(const fs::path& outdir, const std::string& file) {
     return outdir == "." ? file : zmd_text(outdir / zmd_path(file));
@@ -195,18 +214,22 @@ void convertin(const fs::path& scratch, const zmd_model& model, const fs::path& 
     std::string log;
     const bool foundlog = readwhole(scratch / "qx_mqo.log", log);
     r.errors = zmd_errorlines(log);
+    if (settings.verbose) r.messages = zmd_logmessages(log);
     findtextures(model, log, r);
 
     const bool strictfail = settings.strict && !r.errors.empty();
     if (r.exitcode != 0 || strictfail) {
         failwith(r, exitreason(r, settings.timeout));
-    } else if (placeoutputs(scratch, outdir, model, r) && settings.depfile) {
-        std::string d, reason;
-        bool changed = false;
-        if (!zmd_depfiletext(depfilename(outdir, model.name + ".zmd"), depfilename(outdir, model.name + ".zmd.txt"),
-                             model, r.depends, d, reason) ||
-            !placeifchanged(namedin(outdir, model.name, ".zmd.d"), d, changed, reason))
-            failwith(r, "could not write " + model.name + ".zmd.d: " + reason);
+    } else if (placeoutputs(scratch, outdir, model, r)) {
+        if (settings.json) countoutput(namedin(scratch, model.name, ".zmd"), r);
+        if (settings.depfile) {
+            std::string d, reason;
+            bool changed = false;
+            if (!zmd_depfiletext(depfilename(outdir, model.name + ".zmd"), depfilename(outdir, model.name + ".zmd.txt"),
+                                 model, r.depends, d, reason) ||
+                !placeifchanged(namedin(outdir, model.name, ".zmd.d"), d, changed, reason))
+                failwith(r, "could not write " + model.name + ".zmd.d: " + reason);
+        }
     }
     // Placed last, so that a log saying the conversion went well never
     // stands beside outputs that were not placed.
@@ -230,10 +253,15 @@ zmd_modelresult zmd_convertmodel(const zmd_model& model, const std::string& outd
         failwith(r, "no such file " + model.source);
         return r;
     }
-    const fs::path out = zmd_path(outdir);
+    fs::path out = zmd_path(outdir);
+    if (!model.subfolder.empty()) {
+        out /= zmd_path(model.subfolder);
+        std::error_code ec;
+        fs::create_directories(out, ec);
+    }
     const std::string scratch = zmd_makescratch(out);
     if (scratch.empty()) {
-        failwith(r, "could not make a scratch folder in " + outdir);
+        failwith(r, "could not make a scratch folder in " + zmd_text(out));
         return r;
     }
     convertin(zmd_path(scratch), model, out, converter, settings, r);

@@ -26,31 +26,57 @@ zmd_model modelat(const fs::path& p, bool missing) {
     return m;
 }
 
-// A folder's models in name order, so that runs agree whatever the
-// order of the folder's entries.
-void addfolder(const fs::path& folder, std::vector<zmd_model>& models) {
+// A batch's scratch folders, which hold links to models, are never walked.
+bool isscratch(const fs::path& p) { return zmd_text(p.filename()).rfind(".qxconvert-", 0) == 0; }
+
+// A folder's models in name order, so that runs agree whatever the order
+// of the folder's entries; its subfolders' too when recursive (links to
+// folders are not followed, so no loop is walked). Without recursive, the
+// subfolders are gathered in subfolders.
+void addfolder(const fs::path& folder, bool recursive, std::vector<zmd_model>& models,
+               std::vector<std::string>& subfolders) {
     std::vector<fs::path> files;
     std::error_code ec;
     for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-        if (ismodelfile(e.path()) && e.is_regular_file(ec)) files.push_back(e.path());
+        if (e.is_directory(ec) && !isscratch(e.path())) {
+            if (recursive)
+                files.push_back(e.path());
+            else
+                subfolders.push_back(zmd_text(e.path().filename()));
+        } else if (ismodelfile(e.path()) && e.is_regular_file(ec)) {
+            files.push_back(e.path());
+        }
     }
     std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) models.push_back(modelat(f, false));
+    for (const fs::path& f : files) {
+        if (!recursive || !fs::is_directory(f, ec)) {
+            models.push_back(modelat(f, false));
+            continue;
+        }
+        std::vector<zmd_model> below;
+        addfolder(f, true, below, subfolders);
+        const std::string here = zmd_text(f.filename());
+        for (zmd_model& m : below) {
+            m.subfolder = m.subfolder.empty() ? here : zmd_text(zmd_path(here) / zmd_path(m.subfolder));
+            models.push_back(std::move(m));
+        }
+    }
 }
 
-// The same file named twice counts once; two files of one name are an error.
+// The same file named twice counts once; two files for one output are an
+// error.
 bool checknames(std::vector<zmd_model>& models, std::string& error) {
     std::map<std::string, std::string> seen;
     std::vector<zmd_model> unique;
     for (zmd_model& m : models) {
         std::error_code ec;
         const std::string where = zmd_text(fs::weakly_canonical(zmd_path(m.source), ec));
-        const auto found = seen.find(m.name);
+        const auto found = seen.find(m.label());
         if (found == seen.end()) {
-            seen.emplace(m.name, where);
+            seen.emplace(m.label(), where);
             unique.push_back(std::move(m));
         } else if (found->second != where) {
-            error = "two models named " + m.name + ": " + found->second + " and " + where;
+            error = "two models named " + m.label() + ": " + found->second + " and " + where;
             return false;
         }
     }
@@ -60,13 +86,25 @@ bool checknames(std::vector<zmd_model>& models, std::string& error) {
 
 }  // namespace
 
-bool zmd_gathermodels(const std::vector<const char*>& paths, std::vector<zmd_model>& models, std::string& error) {
+bool zmd_gathermodels(const std::vector<const char*>& paths, bool recursive, std::vector<zmd_model>& models,
+                      std::string& error) {
     models.clear();
     for (const char* text : paths) {
         const fs::path p = zmd_path(text);
         std::error_code ec;
         if (fs::is_directory(p, ec)) {
-            addfolder(p, models);
+            const size_t before = models.size();
+            std::vector<std::string> subfolders;
+            addfolder(p, recursive, models, subfolders);
+            if (models.size() == before && !subfolders.empty()) {
+                // Converting nothing and passing would hide a wrong path.
+                std::sort(subfolders.begin(), subfolders.end());
+                error = std::string("the folder ") + text + " holds no model, only subfolders (";
+                for (size_t i = 0; i < subfolders.size() && i < 5; ++i) error += (i ? ", " : "") + subfolders[i];
+                error += subfolders.size() > 5 ? ", ...)" : ")";
+                error += "; -r converts them too";
+                return false;
+            }
         } else if (fs::exists(p, ec) && !ismodelfile(p)) {
             error = std::string("not a .mqo file or a folder: ") + text;
             return false;

@@ -5,6 +5,7 @@
 
 #include "converter/materialchannels.h"
 #include "tools/zmd_convert.h"
+#include "tools/zmd_json.h"
 
 namespace {
 
@@ -65,22 +66,7 @@ std::string makepath(const std::string& path) {
 // Make has no escape for a line end in a name.
 bool hasnewline(const std::string& path) { return path.find_first_of("\r\n") != std::string::npos; }
 
-std::string jsontext(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
+std::string jsontext(const std::string& text) { return zmd_jsonstring(text); }
 
 std::string jsonlist(const std::vector<std::string>& texts) {
     std::string out = "[";
@@ -103,13 +89,15 @@ const char* statusname(zmd_modelstatus s) {
 const char* boolean(bool b) { return b ? "true" : "false"; }
 
 void jsonrecord(std::ostringstream& s, const zmd_model& m, const zmd_modelresult& r) {
-    s << "    {\"name\": " << jsontext(m.name) << ", \"source\": " << jsontext(m.source) << ", \"status\": \""
-      << statusname(r.status) << "\", \"exit_code\": " << r.exitcode << ", \"signal\": " << r.signal
+    s << "    {" << zmd_jsonname("name", m.name) << ", " << zmd_jsonname("subfolder", m.subfolder) << ", "
+      << zmd_jsonname("source", m.source) << ", \"status\": \"" << statusname(r.status)
+      << "\", \"exit_code\": " << r.exitcode << ", \"signal\": " << r.signal
       << ", \"timed_out\": " << boolean(r.timedout) << ", \"seconds\": " << r.seconds
       << ",\n     \"zmd_bytes\": " << r.zmdbytes << ", \"txt_bytes\": " << r.txtbytes
       << ", \"zmd_changed\": " << boolean(r.zmdchanged) << ", \"txt_changed\": " << boolean(r.txtchanged)
-      << ",\n     \"reason\": " << jsontext(r.reason) << ", \"errors\": " << jsonlist(r.errors)
-      << ", \"textures\": " << jsonlist(r.textures) << "}";
+      << ",\n     \"geometries\": " << r.geometries << ", \"vertices\": " << r.vertices
+      << ", \"triangles\": " << r.triangles << ",\n     \"reason\": " << jsontext(r.reason)
+      << ", \"errors\": " << jsonlist(r.errors) << ", \"textures\": " << jsonlist(r.textures) << "}";
 }
 
 }  // namespace
@@ -145,6 +133,12 @@ std::vector<std::string> zmd_errorlines(const std::string& log) {
     return errors;
 }
 
+std::vector<std::string> zmd_logmessages(const std::string& log) {
+    std::vector<std::string> lines;
+    eachmessage(log, [&](const std::string& line) { lines.push_back(line); });
+    return lines;
+}
+
 bool zmd_depfiletext(const std::string& zmd, const std::string& txt, const zmd_model& model,
                      const std::vector<std::string>& depends, std::string& text, std::string& reason) {
     std::vector<const std::string*> names{&zmd, &txt, &model.source};
@@ -162,10 +156,10 @@ bool zmd_depfiletext(const std::string& zmd, const std::string& txt, const zmd_m
 }
 
 std::string zmd_jsonreport(const std::vector<zmd_model>& models, const std::vector<zmd_modelresult>& results,
-                           double seconds) {
+                           unsigned jobs, unsigned helpers, double seconds) {
     std::ostringstream s;
     unsigned counts[3] = {0, 0, 0};
-    s << "{\n  \"models\": [\n";
+    s << "{" << zmd_jsonhead() << ", \"jobs\": " << jobs << ", \"helpers\": " << helpers << ",\n  \"models\": [\n";
     for (size_t i = 0; i < models.size(); ++i) {
         jsonrecord(s, models[i], results[i]);
         s << (i + 1 < models.size() ? ",\n" : "\n");

@@ -32,7 +32,7 @@ bool writetext(qxtextsink sink, qxtyped_pointer tree) {
 // replaces its own, so an interrupted dump leaves the old file and a FIFO
 // or device of that name is refused.
 bool writedump(const char* output, qxtyped_pointer tree, std::string& reason) {
-    if (!output) return writetext({stdout, writepiece}, tree) && std::fflush(stdout) == 0;
+    if (!output || zmd_isstdstream(output)) return writetext({stdout, writepiece}, tree) && std::fflush(stdout) == 0;
     qxstagedfiles files;
     qxstagedstream stream;
     errno = 0;
@@ -56,8 +56,8 @@ int zmd_dump(const zmd_args& args, const qxstring& key) {
     std::string reason;
     if (!writedump(args.output, loaded.tree(), reason)) {
         if (reason.empty()) reason = std::strerror(errno);
-        std::fprintf(stderr, "gurdo_zmd: cannot write %s: %s\n", args.output ? args.output : "standard output",
-                     reason.c_str());
+        std::fprintf(stderr, "gurdo_zmd: cannot write %s: %s\n",
+                     args.output && !zmd_isstdstream(args.output) ? args.output : "standard output", reason.c_str());
         return zmd_exitdamaged;
     }
     return zmd_exitok;

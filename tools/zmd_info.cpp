@@ -4,6 +4,7 @@
 #include "reflection/qxblocklayout.h"
 #include "scene/qxxglexport.h"
 #include "tools/zmd_commands.h"
+#include "tools/zmd_filejson.h"
 
 namespace {
 
@@ -113,10 +114,17 @@ void printgeometries(const qxxglscene_impexp& scene) {
 
 int zmd_info(const zmd_args& args, const qxstring& key) {
     int exitcode = zmd_exitok;
+    std::string records;
+    zmd_filetotals totals;
     for (size_t i = 0; i < args.files.size(); ++i) {
         const char* path = args.files[i];
         zmd_loaded loaded;
         zmd_load(path, key, zmd_depth::listing, args.maxmemory, loaded);
+        if (!loaded.whole()) exitcode = zmd_exitdamaged;
+        if (args.json) {
+            records += (i ? ",\n" : "") + zmd_infojson(path, loaded, totals);
+            continue;
+        }
         if (i > 0) std::printf("\n");
         std::printf("%s\n", path);
         if (!loaded.whole()) exitcode = zmd_exitdamaged;
@@ -135,5 +143,6 @@ int zmd_info(const zmd_args& args, const qxstring& key) {
             printgeometries(scene);
         }
     }
+    if (args.json) std::fputs(zmd_filesjson(records, totals, true).c_str(), stdout);
     return exitcode;
 }

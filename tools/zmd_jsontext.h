@@ -3,12 +3,13 @@
 #pragma once
 #include <string>
 
+#include "tools/zmd_json.h"
+
 // A stored name's bytes as UTF-8: the bytes themselves when they already
 // are valid UTF-8, else each byte taken as its Latin-1 character.
 std::string zmd_utf8name(const std::string& bytes);
 
-// The UTF-8 text as a JSON string literal, quotes included.
-std::string zmd_jsonstring(const std::string& utf8);
+// zmd_jsonstring (tools/zmd_json.h) makes the JSON string literal of it.
 
 // A float as the shortest decimal that reads back as the same float.
 std::string zmd_jsonfloat(float value);

@@ -39,6 +39,18 @@ void streamcheck(const qxslist<uint8_t>& file, const qxstring& key, uint64_t max
     loaded.overbudget = loaded.info.treeskipped;
 }
 
+// The file alone is over the budget: refused by its size, as a tree is by
+// the size it states. A size not known counts as one past the budget.
+void refusebysize(int64_t size, uint64_t maxmemory, zmd_loaded& loaded) {
+    loaded.fault = zmd_filefault::none;
+    loaded.status = qxreadstatus::ok;
+    loaded.info.treeskipped = true;
+    loaded.info.filesize = size > 0 ? static_cast<uint64_t>(size) : maxmemory + 1;
+    loaded.budget = maxmemory;
+    loaded.processmemory = zmd_unwrapmemory(loaded.info.filesize, 0);
+    loaded.overbudget = true;
+}
+
 }  // namespace
 
 zmd_loaded::~zmd_loaded() {
@@ -58,7 +70,20 @@ std::string zmd_storedbytes(const qxstring& text) {
 }
 
 void zmd_load(const char* path, const qxstring& key, zmd_depth depth, uint64_t maxmemory, zmd_loaded& loaded) {
-    zmd_load(zmd_source{path}, key, depth, maxmemory, loaded);
+    if (!zmd_isstdin(path)) return zmd_load(zmd_source{path}, key, depth, maxmemory, loaded);
+    // Standard input is read whole first; its size is known only then.
+    qxslist<uint8_t> input;
+    const zmd_filefault fault = zmd_readstdin(maxmemory ? maxmemory : zmd_nolimit, input);
+    if (fault == zmd_filefault::toolarge) return refusebysize(-1, maxmemory, loaded);
+    if (fault != zmd_filefault::none) {
+        loaded.fault = fault;
+        loaded.status = qxreadstatus::unreadable;
+        return;
+    }
+    // Bytes in memory are told from a path by their pointer, which an empty
+    // list does not have.
+    static const uint8_t nothing = 0;
+    zmd_load(zmd_source{path, input.count ? input.data : &nothing, input.count}, key, depth, maxmemory, loaded);
 }
 
 void zmd_load(const zmd_source& source, const qxstring& key, zmd_depth depth, uint64_t maxmemory, zmd_loaded& loaded) {
@@ -74,13 +99,7 @@ void zmd_load(const zmd_source& source, const qxstring& key, zmd_depth depth, ui
             // The file alone is over the budget: refused by its size, as a
             // tree is by the size it states.
             const int64_t size = source.bytes ? static_cast<int64_t>(source.size) : qxfile::size(name);
-            loaded.fault = zmd_filefault::none;
-            loaded.status = qxreadstatus::ok;
-            loaded.info.treeskipped = true;
-            loaded.info.filesize = size > 0 ? static_cast<uint64_t>(size) : maxmemory + 1;
-            loaded.budget = maxmemory;
-            loaded.processmemory = zmd_unwrapmemory(loaded.info.filesize, 0);
-            loaded.overbudget = true;
+            refusebysize(size, maxmemory, loaded);
             return;
         }
         if (loaded.fault != zmd_filefault::none) {

@@ -50,6 +50,7 @@ struct zmd_loaded {
 // of the whole read (the file, its tree's bytes and its objects); 0 takes
 // zmd_defaultbudget of the file's size. A file over it is refused by its
 // stated sizes before anything is decompressed.
+// A path of "-" reads standard input.
 void zmd_load(const char* path, const qxstring& key, zmd_depth depth, uint64_t maxmemory, zmd_loaded& loaded);
 // The same for a file's bytes in memory, or a path (zmd_source).
 void zmd_load(const zmd_source& source, const qxstring& key, zmd_depth depth, uint64_t maxmemory, zmd_loaded& loaded);

@@ -89,6 +89,13 @@ int zmd_preview(const zmd_args& args, const qxstring& key) {
     const qxlinks links = args.output ? qxlinks::follow : qxlinks::refuse;
     std::vector<uint8_t> png;
     std::string reason = "the picture could not be encoded";
+    if (args.output && zmd_isstdstream(args.output)) {
+        if (preview_encodepng(image, png) && zmd_binarystdout() &&
+            std::fwrite(png.data(), 1, png.size(), stdout) == png.size() && std::fflush(stdout) == 0)
+            return zmd_exitok;
+        std::fprintf(stderr, "gurdo_zmd: cannot write standard output: %s\n", reason.c_str());
+        return zmd_exitdamaged;
+    }
     if (!preview_encodepng(image, png) || !zmd_placefile(output, png.data(), png.size(), links, reason)) {
         std::fprintf(stderr, "gurdo_zmd: cannot write %s: %s\n", output.c_str(), reason.c_str());
         return zmd_exitdamaged;

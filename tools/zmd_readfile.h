@@ -28,6 +28,16 @@ inline constexpr uint64_t zmd_nolimit = UINT64_MAX;
 // most maxbytes; on any fault it is left empty.
 zmd_filefault zmd_readfile(const char* path, uint64_t maxbytes, qxslist<uint8_t>& bytes);
 
+// Standard input to its end, whatever it is (a pipe, a FIFO, a file).
+zmd_filefault zmd_readstdin(uint64_t maxbytes, qxslist<uint8_t>& bytes);
+
+// Standard output takes bytes as they are (Windows: no line-end
+// translation); false when it cannot be made to.
+bool zmd_binarystdout();
+
+// Whether a path names standard input: "-" alone; "./-" is a file.
+inline bool zmd_isstdin(const char* path) { return path && path[0] == '-' && path[1] == '\0'; }
+
 // Where a scene file's bytes come from: the file at `path`, or, when bytes
 // is not null, `size` bytes the caller holds in memory (path then only
 // names them in messages).

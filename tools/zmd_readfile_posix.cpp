@@ -66,3 +66,14 @@ zmd_filefault zmd_readfile(const char* path, uint64_t maxbytes, qxslist<uint8_t>
     if (fault != zmd_filefault::none) bytes.destroy();
     return fault;
 }
+
+zmd_filefault zmd_readstdin(uint64_t maxbytes, qxslist<uint8_t>& bytes) {
+    bytes.clear();
+    // Whatever standard input is, a pipe, a FIFO or a file, it is read to
+    // its end: the caller asked for it by name.
+    const zmd_filefault fault = readall(STDIN_FILENO, maxbytes, bytes);
+    if (fault != zmd_filefault::none) bytes.destroy();
+    return fault;
+}
+
+bool zmd_binarystdout() { return true; }

@@ -3,7 +3,11 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 #include "tools/zmd_readfile.h"
 
@@ -71,4 +75,20 @@ zmd_filefault zmd_readfile(const char* path, uint64_t maxbytes, qxslist<uint8_t>
     CloseHandle(handle);
     if (fault != zmd_filefault::none) bytes.destroy();
     return fault;
+}
+
+zmd_filefault zmd_readstdin(uint64_t maxbytes, qxslist<uint8_t>& bytes) {
+    bytes.clear();
+    HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return zmd_filefault::ioerror;
+    zmd_filefault fault = readall(handle, maxbytes, bytes);
+    // The writer closing its end of a pipe is the end of the input.
+    if (fault == zmd_filefault::ioerror && GetLastError() == ERROR_BROKEN_PIPE) fault = zmd_filefault::none;
+    if (fault != zmd_filefault::none) bytes.destroy();
+    return fault;
+}
+
+bool zmd_binarystdout() {
+    std::fflush(stdout);
+    return _setmode(_fileno(stdout), _O_BINARY) != -1;
 }

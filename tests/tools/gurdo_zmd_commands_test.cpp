@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "gurdo_zmd_testing.h"
+#include "jsonreader.h"
 #include "reflection/qxproperties.h"
 #include "reflection/qxtyperegistration.h"
 #include "scene/qxxglexport.h"
@@ -288,14 +289,13 @@ TEST_F(GurdoZmd, CommandLineErrorsAndExitCodes) {
         int exitcode;
         const char* says;
     } cases[] = {
-        {"", 2, "usage: gurdo_zmd"},
-        {"--help", 0, "usage: gurdo_zmd"},
-        {"info " + quote(cube) + " --help", 0, "usage: gurdo_zmd"},
+        {"", 2, "no command given (try 'gurdo_zmd help')"},
+        {"--help", 0, "usage: gurdo_zmd COMMAND"},
         {"--version", 0, "gurdo_zmd "},
-        {"frobnicate " + quote(cube), 2, "unknown command"},
+        {"frobnicate " + quote(cube), 2, "unknown command frobnicate (try 'gurdo_zmd help')"},
         {"info", 2, "no file given"},
         {"dump " + quote(cube) + " " + quote(cube), 2, "one file only"},
-        {"verify " + quote(cube) + " --key sesame", 2, "unknown option --key"},
+        {"verify " + quote(cube) + " --key sesame", 2, "verify: unknown option --key (try 'gurdo_zmd help verify')"},
         {"preview " + quote(cube) + " --size 0x600", 2, "--size"},
         {"preview " + quote(cube) + " --view sideways", 2, "--view"},
         {"verify " + quote(dir + "/missing.zmd"), 1, "unreadable"},
@@ -311,4 +311,152 @@ TEST_F(GurdoZmd, CommandLineErrorsAndExitCodes) {
     }
     writefile(dir + "/empty.key", "\n");
     EXPECT_EQ(zmd("verify " + quote(cube) + " --key-file " + quote(dir + "/empty.key")).exitcode, 1);
+}
+
+// Each command's help names its own usage and an example, whichever of the
+// three ways asks for it; a usage error is one line pointing at that help.
+TEST_F(GurdoZmd, HelpPerCommandAndOneLineUsageErrors) {
+    for (const char* command : {"info", "verify", "dump", "preview", "convert"}) {
+        SCOPED_TRACE(command);
+        const std::string usage = std::string("usage: gurdo_zmd ") + command;
+        const std::string asked[] = {std::string("help ") + command, std::string(command) + " --help",
+                                     std::string(command) + " -o x --help"};
+        std::string first;
+        for (const std::string& line : asked) {
+            const runresult r = zmd(line);
+            EXPECT_EQ(r.exitcode, 0) << line << "\n" << r.output;
+            EXPECT_EQ(r.output.rfind(usage, 0), 0u) << line << "\n" << r.output;
+            EXPECT_NE(r.output.find("example:\n  gurdo_zmd "), std::string::npos) << r.output;
+            if (first.empty()) first = r.output;
+            EXPECT_EQ(r.output, first) << line;
+        }
+    }
+    EXPECT_EQ(zmd("help").output, zmd("--help").output);
+    const struct {
+        const char* arguments;
+        const char* line;
+    } errors[] = {
+        {"help frobnicate", "gurdo_zmd: unknown command frobnicate (try 'gurdo_zmd help')\n"},
+        {"help info verify", "gurdo_zmd: help takes one command at most (try 'gurdo_zmd help')\n"},
+        {"convert -j 0 x.mqo",
+         "gurdo_zmd: convert: -j wants a number of jobs, 1 to 4096; not 0 (try 'gurdo_zmd help convert')\n"},
+        {"preview", "gurdo_zmd: preview: no file given (try 'gurdo_zmd help preview')\n"},
+    };
+    for (const auto& e : errors) {
+        SCOPED_TRACE(e.arguments);
+        const runresult r = zmd(e.arguments);
+        EXPECT_EQ(r.exitcode, 2);
+        EXPECT_EQ(r.output, e.line);
+    }
+}
+
+// "-" is standard input for the reading commands and standard output for
+// -o; a file named "-" is reached as ./-.
+TEST_F(GurdoZmd, StandardInputAndOutput) {
+    const std::string cube = convert(dir, "cube", cubemqo(59.5));
+    const std::string text = readfile(dir + "/cube.zmd.txt");
+    const std::string in = " < " + quote(cube);
+    EXPECT_EQ(zmd("dump -" + in).output, text);
+    EXPECT_EQ(zmd("dump -o - -" + in).output, text);
+    EXPECT_EQ(zmd("verify -" + in).output, "-: whole\n");
+    EXPECT_EQ(zmd("info -" + in).output, "-\n" + zmd("info " + quote(cube)).output.substr(cube.size() + 1));
+    const runresult png = zmd("preview --size 64x48 -o - -" + in);
+    EXPECT_EQ(png.exitcode, 0);
+    EXPECT_EQ(png.output.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_FALSE(fs::exists(dir + "/-"));
+
+    // ./- is a file of that name, for reading and for writing.
+    fs::copy_file(cube, dir + "/-");
+    EXPECT_EQ(run("cd " + quote(dir) + " && " + quote(inspector) + " verify ./- </dev/null").output, "./-: whole\n");
+    EXPECT_EQ(run("cd " + quote(dir) + " && " + quote(inspector) + " dump -o ./-.txt ./-").exitcode, 0);
+    EXPECT_EQ(readfile(dir + "/-.txt"), text);
+
+    const struct {
+        std::string arguments;
+        int exitcode;
+        const char* says;
+    } cases[] = {
+        {"verify - <&-", 1, "-: unreadable: cannot be read: an I/O error"},
+        {"verify - < " + quote(dir), 1, "-: unreadable: cannot be read: a folder"},
+        {"verify - < /dev/null", 1, "-: damaged"},
+        {"dump - < /dev/null", 1, "gurdo_zmd: -: damaged"},
+        {"verify --max-memory 1K -" + in, 1, "-: not checked: "},
+        {"info - -" + in, 2, "- (standard input) given twice"},
+        {"preview -" + in, 2, "preview of standard input needs -o"},
+        {"convert -", 2, "convert reads model files, not standard input"},
+        {"convert -o - " + quote(dir), 2, "-o of convert is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const runresult r = zmd(c.arguments);
+        EXPECT_EQ(r.exitcode, c.exitcode) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+}
+
+// info --json and verify --json: one document on standard output, valid
+// JSON whatever the bytes of the names, with what the text form says.
+TEST_F(GurdoZmd, InfoAndVerifyAsJson) {
+    const std::string cube = convert(dir, "cube", twomaterialcube());
+    ASSERT_FALSE(cube.empty());
+    // A Latin-1 name, whose bytes are not UTF-8, and a damaged copy.
+    const std::string odd = dir + "/caf\xe9.zmd";
+    fs::copy_file(cube, odd);
+    std::string bytes = readfile(cube);
+    bytes[bytes.size() - 20] ^= 1;
+    writefile(dir + "/bad.zmd", bytes);
+    const std::string files = quote(odd) + " " + quote(dir + "/bad.zmd") + " " + quote(dir + "/missing.zmd");
+
+    for (const char* command : {"info", "verify"}) {
+        SCOPED_TRACE(command);
+        const runresult r = run(quote(inspector) + " " + command + " --json " + files + " 2>/dev/null");
+        EXPECT_EQ(r.exitcode, 1);
+        bool ok = false;
+        const json doc = parsejson(r.output, ok);
+        ASSERT_TRUE(ok) << r.output;
+        EXPECT_EQ(doc["tool"].string, "gurdo_zmd");
+        EXPECT_EQ(doc["schema"].value, 1);
+        ASSERT_EQ(doc["files"].items.size(), 3u);
+        const json& first = doc["files"].items[0];
+        // Written as \u00e9 (a raw 0xe9 would have failed the reader's UTF-8
+        // check), which the reader turns back into the byte.
+        EXPECT_EQ(first["path"].string, odd);
+        EXPECT_EQ(first["path_bytes"].string.size(), 2 * odd.size());
+        EXPECT_EQ(first["path_bytes"].string.substr(first["path_bytes"].string.size() - 10), "e92e7a6d64");
+        EXPECT_EQ(first["state"].string, "whole");
+        EXPECT_TRUE(first["whole"].flag);
+        EXPECT_EQ(doc["files"].items[1]["state"].string, "damaged");
+        EXPECT_EQ(doc["files"].items[2]["status"].string, "unreadable: cannot be read: no such file");
+        EXPECT_EQ(doc["files"].items[2].members.count("path_bytes"), 0u);
+        EXPECT_EQ(doc["totals"]["files"].value, 3);
+        EXPECT_EQ(doc["totals"]["whole"].value, 1);
+    }
+
+    bool ok = false;
+    const json doc = parsejson(zmd("info --json " + quote(cube)).output, ok);
+    ASSERT_TRUE(ok);
+    const json& f = doc["files"].items.at(0);
+    EXPECT_EQ(f["file_bytes"].value, double(fs::file_size(cube)));
+    EXPECT_EQ(f["mode_name"].string, "LZHAM");
+    EXPECT_EQ(f["checksums"]["compressed"]["state"].string, "ok");
+    EXPECT_EQ(f["checksums"]["tree"]["value"].string.size(), 8u);
+    EXPECT_EQ(f["root_type"].string, "qxxglscene_impexp");
+    ASSERT_EQ(f["materials"].items.size(), 2u);
+    EXPECT_EQ(f["materials"].items[0]["name"].string, "wood");
+    EXPECT_EQ(f["materials"].items[0]["textures"].items.at(0)["channel"].string, "diffuse");
+    ASSERT_EQ(f["geometries"].items.size(), 2u);
+    const json& patch = f["geometries"].items[1]["patches"].items.at(0);
+    EXPECT_EQ(patch["material"].value, 1);
+    EXPECT_EQ(patch["vertices"].value, 18);
+    EXPECT_EQ(patch["triangles"].value, 6);
+    EXPECT_EQ(patch["vertex_format"]["size"].value, 8);
+    EXPECT_EQ(patch["vertex_format"]["attributes"]["texcoord0"].value, 2);
+    // Half of the unit cube: three faces meet at one corner.
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(std::abs(patch["bounds"]["min"].items.at(k).value), 0.5);
+        EXPECT_EQ(std::abs(patch["bounds"]["max"].items.at(k).value), 0.5);
+    }
+    EXPECT_EQ(doc["totals"]["geometries"].value, 2);
+    EXPECT_EQ(doc["totals"]["vertices"].value, 36);
+    EXPECT_EQ(doc["totals"]["triangles"].value, 12);
 }

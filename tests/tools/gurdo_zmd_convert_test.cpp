@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "gurdo_zmd_testing.h"
+#include "jsonreader.h"
 #include "tests/support/shareddata.h"
 #include "tests/support/sharedskip.h"
 #include "tools/zmd_convert.h"
@@ -70,96 +71,6 @@ fs::file_time_type backdate(const std::string& file) {
     return old;
 }
 
-// ---- a small JSON reader, enough for the report ----
-
-struct json {
-    enum kind { null, boolean, number, text, list, object } type = null;
-    bool flag = false;
-    double value = 0;
-    std::string string;
-    std::vector<json> items;
-    std::map<std::string, json> members;
-    const json& operator[](const std::string& key) const { return members.at(key); }
-};
-
-struct jsonreader {
-    const std::string& s;
-    size_t at = 0;
-    bool ok = true;
-
-    void blanks() {
-        while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) ++at;
-    }
-    bool take(char c) {
-        blanks();
-        if (at < s.size() && s[at] == c) return ++at, true;
-        return false;
-    }
-    std::string textvalue() {
-        std::string out;
-        if (!take('"')) return ok = false, out;
-        while (at < s.size() && s[at] != '"') {
-            char c = s[at++];
-            if (c == '\\' && at < s.size()) {
-                c = s[at++];
-                if (c == 'u') {
-                    out += static_cast<char>(std::stoi(s.substr(at, 4), nullptr, 16));
-                    at += 4;
-                    continue;
-                }
-                if (c == 'n') c = '\n';
-            }
-            out += c;
-        }
-        ok = ok && take('"');
-        return out;
-    }
-    json value() {
-        json v;
-        blanks();
-        if (at >= s.size()) return ok = false, v;
-        if (s[at] == '{') {
-            v.type = json::object;
-            ++at;
-            if (take('}')) return v;
-            do {
-                const std::string key = textvalue();
-                ok = ok && take(':');
-                v.members[key] = value();
-            } while (ok && take(','));
-            ok = ok && take('}');
-        } else if (s[at] == '[') {
-            v.type = json::list;
-            ++at;
-            if (take(']')) return v;
-            do v.items.push_back(value());
-            while (ok && take(','));
-            ok = ok && take(']');
-        } else if (s[at] == '"') {
-            v.type = json::text;
-            v.string = textvalue();
-        } else if (s.compare(at, 4, "true") == 0 || s.compare(at, 5, "false") == 0) {
-            v.type = json::boolean;
-            v.flag = s[at] == 't';
-            at += v.flag ? 4 : 5;
-        } else {
-            v.type = json::number;
-            size_t used = 0;
-            v.value = std::stod(s.substr(at), &used);
-            at += used;
-        }
-        return v;
-    }
-};
-
-json parsejson(const std::string& text, bool& ok) {
-    jsonreader r{text};
-    json v = r.value();
-    r.blanks();
-    ok = r.ok && r.at == text.size();
-    return v;
-}
-
 }  // namespace
 
 TEST(ConvertCommand, OutputsEqualTheConverterBesideTheModelAndFailuresStayWithTheirModel) {
@@ -206,6 +117,17 @@ TEST(ConvertCommand, OutputsEqualTheConverterBesideTheModelAndFailuresStayWithTh
     EXPECT_EQ((*byname["bad"])["exit_code"].value, 1);
     EXPECT_EQ((*byname["bad"])["errors"].items.at(0).string.rfind("ERROR:", 0), 0u);
     EXPECT_EQ((*byname["missing"])["source"].string, dir + "/missing.mqo");
+    // As info counts the placed file.
+    EXPECT_EQ(example["geometries"].value, 4);
+    EXPECT_EQ(example["triangles"].value, 22);
+    EXPECT_EQ(example["vertices"].value, 66);
+    EXPECT_EQ((*byname["cube"])["triangles"].value, 12);
+    EXPECT_EQ((*byname["cube"])["geometries"].value, 1);
+    EXPECT_EQ((*byname["bad"])["triangles"].value, -1);
+    EXPECT_EQ(report["tool"].string, "gurdo_zmd");
+    EXPECT_EQ(report["schema"].value, 1);
+    EXPECT_FALSE(report["version"].string.empty());
+    EXPECT_EQ(report["jobs"].value, 3);
     EXPECT_EQ(report["totals"]["models"].value, 4);
     EXPECT_EQ(report["totals"]["converted"].value, 2);
     EXPECT_EQ(report["totals"]["failed"].value, 2);
@@ -436,4 +358,213 @@ TEST(ConvertCommand, DepfilePathsAreEscapedForMake) {
             EXPECT_NE(reason.find("line end"), std::string::npos) << reason;
         }
     }
+}
+
+// A model whose file and object names are Latin-1 bytes: the report is
+// still valid JSON, and the names carry their bytes. (The converter's log
+// gives '?' for such bytes, so its lines hold none of them.)
+TEST(ConvertCommand, JsonReportIsValidWhateverTheBytesOfTheNames) {
+    const std::string dir = scratchdir("convert_jsonbytes");
+    const std::string name = "\xe9t\xe9";
+    std::string bad = cubemqo(30);
+    const size_t from = bad.find("Material 1"), to = bad.find("Object");
+    bad.erase(from, to - from);
+    bad.replace(bad.find("\"cube\""), 6, "\"\xe9\"");
+    writefile(dir + "/" + name + ".mqo", bad);
+    writefile(dir + "/ok.mqo", cubemqo(30));
+    const std::string reportfile = dir + "/report.json";
+    const runresult r = convertcmd("--json " + quote(reportfile) + " -o " + quote(dir + "/out") + " " + quote(dir));
+    EXPECT_EQ(r.exitcode, 1) << r.output;
+    bool ok = false;
+    const json report = parsejson(readfile(reportfile), ok);
+    ASSERT_TRUE(ok) << readfile(reportfile);
+    const json* odd = nullptr;
+    for (const json& m : report["models"].items)
+        if (m["name"].string == name) odd = &m;
+    ASSERT_NE(odd, nullptr) << readfile(reportfile);
+    EXPECT_EQ((*odd)["name_bytes"].string, "e974e9");
+    EXPECT_EQ((*odd)["source"].string, dir + "/" + name + ".mqo");
+    EXPECT_EQ((*odd)["source_bytes"].string.substr((*odd)["source_bytes"].string.size() - 14), "e974e92e6d716f");
+    EXPECT_EQ((*odd)["errors"].items.size(), 2u);
+    EXPECT_EQ(readfile(reportfile).find('\xe9'), std::string::npos);
+}
+
+// Under a mask of two processors the default -j is 2, and each converter is
+// told its share of them; -j 1 hands the one converter both. A stand-in
+// converter records what it was told.
+TEST(ConvertCommand, JobsAndHelpersFollowTheProcessorsThisProcessMayUse) {
+    if (!fs::exists("/usr/bin/taskset")) GTEST_SKIP() << "no taskset";
+    const std::string dir = scratchdir("convert_processors");
+    const std::string models = dir + "/m";
+    fs::create_directories(models);
+    for (int i = 0; i < 6; ++i) writefile(models + "/m" + std::to_string(i) + ".mqo", cubemqo(30));
+    const std::string standin = dir + "/standin.sh";
+    writefile(standin, "#!/bin/sh\necho \"$GURDO_MQO_HELPERS\" >> " + quote(dir + "/helpers") + "\nexit 3\n");
+    fs::permissions(standin, fs::perms::owner_all);
+    const struct {
+        const char* jobs;
+        unsigned expectedjobs, expectedhelpers;
+    } cases[] = {{"", 2, 1}, {"-j 1", 1, 2}, {"-j 4", 4, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jobs);
+        fs::remove(dir + "/helpers");
+        const runresult r = run("/usr/bin/taskset -c 0,1 " + quote(inspector) + " convert " + c.jobs + " --converter " +
+                                quote(standin) + " --json " + quote(dir + "/r.json") + " -o " + quote(dir + "/out") +
+                                " " + quote(models));
+        EXPECT_EQ(r.exitcode, 1) << r.output;
+        bool ok = false;
+        const json report = parsejson(readfile(dir + "/r.json"), ok);
+        ASSERT_TRUE(ok);
+        // A container's quota below two processors lowers both.
+        EXPECT_LE(report["jobs"].value, c.expectedjobs);
+        EXPECT_LE(report["jobs"].value * report["helpers"].value, std::max(2u, c.expectedjobs));
+        const std::string told = readfile(dir + "/helpers");
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 6) << told;
+        EXPECT_EQ(told.substr(0, told.find('\n')), std::to_string(int(report["helpers"].value)));
+        if (report["jobs"].value == c.expectedjobs) {
+            EXPECT_EQ(report["helpers"].value, c.expectedhelpers);
+        }
+    }
+}
+
+// -r walks the folders and mirrors them under -o, so one name in two
+// folders is fine; two outputs of one path are still refused, and without
+// -r a folder of subfolders only is a usage error naming them.
+TEST(ConvertCommand, RecursiveFoldersMirrorTheirTree) {
+    const std::string dir = scratchdir("convert_recursive");
+    const std::string tree = dir + "/tree", other = dir + "/other";
+    for (const char* sub : {"/a", "/a/b", "/c", "/empty"}) fs::create_directories(tree + sub);
+    fs::create_directories(other);
+    writefile(tree + "/a/x.mqo", cubemqo(30));
+    writefile(tree + "/a/b/x.mqo", cubemqo(30, true));
+    writefile(tree + "/c/y.mqo", cubemqo(60));
+    writefile(other + "/x.mqo", cubemqo(30));
+    const std::string out = dir + "/out";
+    const runresult r = convertcmd("-r --json " + quote(dir + "/r.json") + " -o " + quote(out) + " " + quote(tree));
+    ASSERT_EQ(r.exitcode, 0) << r.output;
+    EXPECT_NE(r.output.find("converted 3, unchanged 0, failed 0"), std::string::npos) << r.output;
+    int n = 0;
+    for (const char* file : {"/a/x", "/a/b/x", "/c/y"}) {
+        SCOPED_TRACE(file);
+        const std::string name = fs::path(file).filename().string();
+        expectsame(outputs(fs::path(out + file).parent_path().string(), name),
+                   besidemodel(fs::path(tree + file).parent_path(), name, dir + "/byhand" + std::to_string(n++)), name);
+        EXPECT_TRUE(fs::exists(out + file + ".log"));
+    }
+    EXPECT_FALSE(fs::exists(out + "/x.zmd"));
+    EXPECT_FALSE(fs::exists(out + "/empty"));
+    bool ok = false;
+    const json report = parsejson(readfile(dir + "/r.json"), ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(report["models"].items.size(), 3u);
+    // In name order, subfolders among the files: a/b before a/x.mqo.
+    EXPECT_EQ(report["models"].items[0]["subfolder"].string, "a/b");
+    EXPECT_EQ(report["models"].items[1]["subfolder"].string, "a");
+    EXPECT_EQ(report["models"].items[2]["subfolder"].string, "c");
+
+    const struct {
+        std::string arguments;
+        std::string says;  // empty: accepted
+    } refused[] = {
+        {quote(tree), "convert: the folder " + tree + " holds no model, only subfolders (a, c, empty); -r converts"},
+        {quote(tree + "/a") + " " + quote(tree + "/a/b"), "two models named x: "},
+        {"-r " + quote(tree + "/a") + " " + quote(other), "two models named x: "},
+        {"-r " + quote(tree) + " " + quote(tree + "/a/b/x.mqo"), ""},  // a/b/x and x: two outputs, no clash
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.arguments);
+        const runresult q = convertcmd("-o " + quote(dir + "/out2") + " " + c.arguments);
+        if (c.says.empty()) {
+            EXPECT_EQ(q.exitcode, 0) << q.output;
+            continue;
+        }
+        EXPECT_EQ(q.exitcode, 2) << q.output;
+        EXPECT_NE(q.output.find(c.says), std::string::npos) << q.output;
+        EXPECT_NE(q.output.find("(try 'gurdo_zmd help convert')"), std::string::npos) << q.output;
+    }
+}
+
+// --default-material: faces with no material (none listed, or an index past
+// the list or below 0) are exported with the named material appended after
+// the model's own; a model without such faces gives the same bytes as
+// without the option, and without the option nothing changes.
+TEST(ConvertCommand, DefaultMaterialTakesTheFacesWithoutOne) {
+    const std::string dir = scratchdir("convert_defaultmaterial");
+    const std::string m = dir + "/m";
+    fs::create_directories(m);
+    std::string nomaterials = cubemqo(30);
+    const size_t from = nomaterials.find("Material 1"), to = nomaterials.find("Object");
+    nomaterials.erase(from, to - from);
+    std::string mixed = cubemqo(30);  // two faces past the list, one below it
+    for (const char* index : {"M(5)", "M(1)", "M(-1)"}) mixed.replace(mixed.rfind("M(0)"), 4, index);
+    writefile(m + "/none.mqo", nomaterials);
+    writefile(m + "/mixed.mqo", mixed);
+    writefile(m + "/whole.mqo", cubemqo(30));
+    const std::string plain = dir + "/plain", taken = dir + "/taken";
+    EXPECT_EQ(convertcmd("-o " + quote(plain) + " " + quote(m)).exitcode, 1);
+    const runresult r = convertcmd("--default-material unassigned --json " + quote(dir + "/r.json") + " -o " +
+                                   quote(taken) + " " + quote(m));
+    EXPECT_EQ(r.exitcode, 0) << r.output;
+
+    // Without faces to take it, the option changes nothing.
+    expectsame(outputs(taken, "whole"), outputs(plain, "whole"), "whole");
+    EXPECT_EQ(readfile(taken + "/whole.log").find("default material"), std::string::npos);
+    const struct {
+        const char* name;
+        const char* materials;  // as info lists them
+        const char* logline;
+        uint64_t triangles;
+    } cases[] = {
+        {"none", "  materials   1\n    0  unassigned", "(object 'cube': 12 triangles without a material took", 12},
+        {"mixed", "  materials   2\n    0  grey  no textures\n    1  unassigned",
+         "(object 'cube': 6 triangles without a material took the default material 'unassigned')", 12},
+    };
+    bool ok = false;
+    const json report = parsejson(readfile(dir + "/r.json"), ok);
+    ASSERT_TRUE(ok);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string zmd = taken + "/" + c.name + ".zmd";
+        const runresult info = run(quote(inspector) + " info " + quote(zmd));
+        EXPECT_NE(info.output.find(c.materials), std::string::npos) << info.output;
+        EXPECT_NE(readfile(taken + "/" + c.name + ".log").find(c.logline), std::string::npos);
+        EXPECT_EQ(readfile(taken + "/" + c.name + ".log").find("ERROR"), std::string::npos);
+        for (const json& model : report["models"].items) {
+            if (model["name"].string == c.name) {
+                EXPECT_EQ(model["triangles"].value, c.triangles);
+            }
+        }
+    }
+    // Without the option the unassigned faces are dropped as before.
+    EXPECT_NE(readfile(plain + "/mixed.log").find("6 triangles have no material and were not exported"),
+              std::string::npos);
+    EXPECT_EQ(convertcmd("--default-material '' " + quote(m)).exitcode, 2);
+    EXPECT_EQ(convertcmd("--default-material \"it's\" " + quote(m)).exitcode, 2);
+}
+
+// -v prints each model's own log lines, a model's together and marked with
+// its name, on standard output; --quiet and -v exclude each other.
+TEST(ConvertCommand, VerboseShowsEachModelsLogLines) {
+    const std::string dir = scratchdir("convert_verbose");
+    writefile(dir + "/a.mqo", cubemqo(30));
+    writefile(dir + "/b.mqo", cubemqo(60));
+    const runresult r = convertcmd("-v -j 2 -o " + quote(dir + "/out") + " " + quote(dir + "/a.mqo") + " " +
+                                   quote(dir + "/b.mqo") + " 2>/dev/null");
+    ASSERT_EQ(r.exitcode, 0) << r.output;
+    for (const char* name : {"a", "b"}) {
+        SCOPED_TRACE(name);
+        const std::string head = std::string(name) + ": ";
+        const size_t first = r.output.find(head), writing = r.output.find(head + "writing zmd '" + name + ".mqo'");
+        EXPECT_NE(writing, std::string::npos) << r.output;
+        // Every line of the model's log, in a block of its own.
+        size_t lines = 0;
+        for (size_t at = first; at < r.output.size() && r.output.compare(at, head.size(), head) == 0;
+             at = r.output.find('\n', at) + 1)
+            ++lines;
+        const std::string log = readfile(dir + "/out/" + name + ".log");
+        EXPECT_EQ(lines, static_cast<size_t>(std::count(log.begin(), log.end(), '\n'))) << r.output;
+    }
+    const runresult both = convertcmd("-v --quiet " + quote(dir + "/a.mqo"));
+    EXPECT_EQ(both.exitcode, 2);
+    EXPECT_NE(both.output.find("--quiet and --verbose together"), std::string::npos) << both.output;
 }
