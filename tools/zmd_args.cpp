@@ -212,6 +212,10 @@ struct parser {
         if (inputs > 1) return fail("- (standard input) given twice");
         if (args.command == zmd_command::preview && !args.output)
             return fail("preview of standard input needs -o OUT.png (- for standard output)");
+        if (args.command == zmd_command::exportgltf && !args.output)
+            return fail("export of standard input needs -o OUT.glb (- for standard output)");
+        if (args.command == zmd_command::view && !args.output)
+            return fail("view of standard input needs -o OUT.html (- for standard output)");
         return true;
     }
 

@@ -9,6 +9,7 @@
 #include "tools/zmd_gltf.h"
 #include "tools/zmd_loadscene.h"
 #include "tools/zmd_placefile.h"
+#include "tools/zmd_readfile.h"
 
 namespace {
 
@@ -66,6 +67,11 @@ int zmd_export(const zmd_args& args, const qxstring& key) {
     if (!zmd_loadscene(path, key, args.maxmemory, "not exported", nullptr, loaded)) return zmd_exitdamaged;
     const auto& scene = *static_cast<const qxxglscene_impexp*>(loaded.root);
 
+    const bool tostdout = args.output && zmd_isstdstream(args.output);
+    if (tostdout && args.gltf) {
+        std::fprintf(stderr, "gurdo_zmd: export: -o - takes the .glb only; --gltf writes two files\n");
+        return zmd_exitusage;
+    }
     const bool text = args.gltf || (args.output && endswith(args.output, ".gltf"));
     const std::string output = args.output ? std::string(args.output) : defaultoutput(path, text);
     zmd_gltfsettings settings;
@@ -90,6 +96,13 @@ int zmd_export(const zmd_args& args, const qxstring& key) {
         written = (document.buffer.empty() ||
                    zmd_placefile(buffer, document.buffer.data(), document.buffer.size(), links, reason)) &&
                   zmd_placefile(output, document.json.data(), document.json.size(), links, reason);
+    } else if (tostdout) {
+        const std::vector<uint8_t> glb = zmd_glb(document);
+        if (!glb.empty() && zmd_binarystdout() && std::fwrite(glb.data(), 1, glb.size(), stdout) == glb.size() &&
+            std::fflush(stdout) == 0)
+            return zmd_exitok;
+        std::fprintf(stderr, "gurdo_zmd: cannot write standard output: %s\n", reason.c_str());
+        return zmd_exitdamaged;
     } else {
         const std::vector<uint8_t> glb = zmd_glb(document);
         written = !glb.empty() && zmd_placefile(output, glb.data(), glb.size(), links, reason);

@@ -69,6 +69,12 @@ int zmd_view(const zmd_args& args, const qxstring& key) {
     view.scene = &scene;
     const std::string page = zmd_viewpage(view);
 
+    if (args.output && zmd_isstdstream(args.output)) {
+        if (std::fwrite(page.data(), 1, page.size(), stdout) == page.size() && std::fflush(stdout) == 0)
+            return zmd_exitok;
+        std::fprintf(stderr, "gurdo_zmd: cannot write standard output\n");
+        return zmd_exitdamaged;
+    }
     const std::string output = args.output ? std::string(args.output) : defaultoutput(path);
     // The default name is one the user never typed: a link planted there
     // is refused, never written through.

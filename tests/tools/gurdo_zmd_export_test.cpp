@@ -121,3 +121,19 @@ TEST_F(GurdoZmdExport, RefusesWhatDumpRefusesInTheSameWords) {
     EXPECT_EQ(zmd("export " + quote(cube)).exitcode, 0);
     EXPECT_TRUE(readfile(dir + "/keyed.glb") == readfile(dir + "/cube.glb")) << "the key changes nothing in the scene";
 }
+
+// Standard input and output: the .glb and the page come out as the files
+// would; the text form (two files) and a nameless output of standard input
+// are usage errors.
+TEST_F(GurdoZmdExport, StandardStreamsGiveTheFilesBytes) {
+    const std::string cube = convert(dir, "cube", cubemqo(30));
+    ASSERT_FALSE(cube.empty());
+    ASSERT_EQ(zmd("export " + quote(cube)).exitcode, 0);
+    const runresult piped = zmd("export - -o - < " + quote(cube) + " > " + quote(dir + "/piped.glb"));
+    ASSERT_EQ(piped.exitcode, 0) << piped.output;
+    EXPECT_TRUE(readfile(dir + "/piped.glb") == readfile(dir + "/cube.glb"));
+    EXPECT_EQ(zmd("export --gltf -o - " + quote(cube)).exitcode, 2);
+    EXPECT_EQ(zmd("export - < " + quote(cube)).exitcode, 2);
+    EXPECT_EQ(zmd("view - < " + quote(cube)).exitcode, 2);
+    EXPECT_FALSE(fs::exists(dir + "/-"));
+}
