@@ -21,9 +21,22 @@ std::string number(double v) {
     return text;
 }
 
-std::string vec(preview_vec3 v) { return "[" + number(v.x) + "," + number(v.y) + "," + number(v.z) + "]"; }
+// Appended piece by piece: "[" + text would insert before the text, which
+// the mingw compiler takes for an overlapping copy (a false -Wrestrict).
+std::string triple(double a, double b, double c) {
+    std::string out = "[";
+    out += number(a);
+    out += ',';
+    out += number(b);
+    out += ',';
+    out += number(c);
+    out += ']';
+    return out;
+}
 
-std::string colour(preview_colour c) { return "[" + number(c.r) + "," + number(c.g) + "," + number(c.b) + "]"; }
+std::string vec(preview_vec3 v) { return triple(v.x, v.y, v.z); }
+
+std::string colour(preview_colour c) { return triple(c.r, c.g, c.b); }
 
 std::string name(const qxstring& stored) { return zmd_jsonstring(zmd_utf8name(zmd_storedbytes(stored))); }
 
@@ -73,7 +86,10 @@ std::string scenedata(const zmd_viewscene& view) {
         geometries += "{\"name\":" + name(g.name) + ",\"patches\":[" + list + "]}";
     }
     std::string notes;
-    for (const std::string& n : view.notes) notes += (notes.empty() ? "" : ",") + zmd_jsonstring(n);
+    for (const std::string& n : view.notes) {
+        if (!notes.empty()) notes += ',';
+        notes += zmd_jsonstring(n);
+    }
     const preview_colour background{preview_background.r / 255.0f, preview_background.g / 255.0f,
                                     preview_background.b / 255.0f};
     return "{\"name\":" + zmd_jsonstring(view.name) + ",\"background\":" + colour(background) +
@@ -86,9 +102,14 @@ std::string scenedata(const zmd_viewscene& view) {
 
 // Text inside a script element ends at the first "</": JSON may say "<\/"
 // for "</" inside its strings, where alone it can occur.
-std::string scriptsafe(std::string json) {
-    for (size_t at = json.find("</"); at != std::string::npos; at = json.find("</", at + 3)) json.insert(at + 1, "\\");
-    return json;
+std::string scriptsafe(const std::string& json) {
+    std::string out;
+    out.reserve(json.size());
+    for (size_t i = 0; i < json.size(); ++i) {
+        out += json[i];
+        if (json[i] == '<' && i + 1 < json.size() && json[i + 1] == '/') out += '\\';
+    }
+    return out;
 }
 
 std::string htmltext(const std::string& text) {
