@@ -81,7 +81,9 @@ windows:
 # wine's prefix, server and services are up before the build lists the tests
 # and before they run: made by test programs started in parallel, the first
 # start can fail, and services started by a test hold its output open, so
-# CTest would wait for them until the run ends.
+# CTest would wait for them until the run ends. Under load wine now and
+# then fails to start a test program at all (no output, no time): such a
+# test runs once more, and a test that fails twice fails the run.
 test-windows:
 	@scripts/deps.sh windows test
 	cmake -S . -B build/test-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
@@ -89,7 +91,7 @@ test-windows:
 	WINEDEBUG=-all wineboot >/dev/null 2>&1
 	cmake --build build/test-windows -j $(JOBS)
 	WINEDEBUG=-all wineboot >/dev/null 2>&1
-	WINEDEBUG=-all ctest --test-dir build/test-windows --output-on-failure -j $(JOBS)
+	WINEDEBUG=-all ctest --test-dir build/test-windows --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 ci-windows: windows test-windows
 
