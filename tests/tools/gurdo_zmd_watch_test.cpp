@@ -40,9 +40,11 @@ TEST(ConvertWatch, EditsTexturesNewAndDeletedModelsAndTheInterrupt) {
 set -u
 "$Z" convert --watch --depfile -o out m > watch.out 2> watch.err &
 pid=$!
+# Until watch.out exists grep prints nothing: that is no line yet, not the
+# end of the wait.
 waitfor() {
   n=0
-  while [ "$(grep -c -- "$1" watch.out)" -lt 1 ]; do
+  while found=$(grep -c -- "$1" watch.out 2>/dev/null); [ "${found:-0}" -lt 1 ]; do
     n=$((n+1))
     if [ $n -gt 3000 ]; then echo "no line $1 in time"; kill -KILL $pid; exit 9; fi
     sleep 0.05
