@@ -50,7 +50,7 @@ unsigned long ownprocessid() {
 #ifdef _WIN32
 // A flat grid of n by n quads: enough faces that converting it takes a
 // good while longer than a short time limit.
-std::string gridmqo(int n) {
+std::string flatgridmqo(int n) {
     std::string s = "Metasequoia Document\nFormat Text Ver 1.0\n\n";
     s += "Material 1 {\n\t\"grey\" col(0.8 0.8 0.8 1) dif(0.8) amb(0.6) emi(0) spc(0) power(5)\n}\n";
     s += "Object \"grid\" {\n\tfacet 30\n\tvertex " + std::to_string((n + 1) * (n + 1)) + " {\n";
@@ -131,7 +131,7 @@ TEST(ConvertProcess, RunsTheConverterUnderNamesInAnyScript) {
 TEST(ConvertProcess, AChildPastItsTimeLimitIsKilledWithWhatItStarted) {
     const fs::path folder = freshscratch("process_timeout");
 #ifdef _WIN32
-    ASSERT_TRUE(writefile(folder / "grid.mqo", gridmqo(200)));
+    ASSERT_TRUE(writefile(folder / "grid.mqo", flatgridmqo(200)));
     const zmd_childexit exit = zmd_runchild(converter, {"grid.mqo"}, zmd_text(folder), 0.05);
     EXPECT_TRUE(exit.started);
     EXPECT_TRUE(exit.timedout);

@@ -240,26 +240,6 @@ TEST(GurdoZmdMaxMemory, ParsesBytesWithBinarySuffixes) {
 #ifndef _WIN32
 namespace {
 
-// A grid of quads with enough triangles that the tree, not the program,
-// dominates what reading it takes.
-std::string gridmqo(int n) {
-    std::string mqo =
-        "Metasequoia Document\nFormat Text Ver 1.0\n\nMaterial 1 {\n\t\"a\" col(1 0 0 1)\n}\n"
-        "Object \"grid\" {\n\tvertex " +
-        std::to_string((n + 1) * (n + 1)) + " {\n";
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i)
-            mqo += "\t\t" + std::to_string(i) + " " + std::to_string((i * j) % 7) + " " + std::to_string(j) + "\n";
-    mqo += "\t}\n\tface " + std::to_string(n * n) + " {\n";
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const int a = j * (n + 1) + i;
-            mqo += "\t\t4 V(" + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + n + 2) +
-                   " " + std::to_string(a + n + 1) + ") M(0) UV(0 0 1 0 1 1 0 1)\n";
-        }
-    return mqo + "\t}\n}\nEof\n";
-}
-
 // The peak resident memory of a child running the command, in bytes.
 uint64_t peakof(const std::string& command) {
     const pid_t pid = fork();

@@ -187,7 +187,9 @@ TEST(ConvertCommand, StrictFailsAModelWhoseLogHasAnError) {
 // must not reach the well-behaved model however loaded the machine or slow
 // the build, so its conversion is done by hand beforehand, with no limit,
 // and the stand-in only copies that in: the one child the limit can stop
-// is the one that never ends.
+// is the one that never ends. Its limit is a minute, so a stand-in that
+// only copies three small files cannot reach it on any machine; the
+// program starts first in the run, so the wait overlaps the other tests.
 TEST(ConvertCommand, ACrashOrATimeoutFailsThatModelOnly) {
     const std::string dir = scratchdir("convert_crash");
     const std::string models = dir + "/models";
@@ -203,12 +205,12 @@ TEST(ConvertCommand, ACrashOrATimeoutFailsThatModelOnly) {
                   done + "good.zmd " + done + "good.zmd.txt " + done + "qx_mqo.log . ;;\nesac\nexit 3\n");
     fs::permissions(standin, fs::perms::owner_all);
     const std::string out = dir + "/out";
-    const runresult r = convertcmd("--timeout 5 --converter " + quote(standin) + " -o " + quote(out) + " " +
+    const runresult r = convertcmd("--timeout 60 --converter " + quote(standin) + " -o " + quote(out) + " " +
                                    quote(models + "/good.mqo") + " " + quote(models + "/crash.mqo") + " " +
                                    quote(models + "/slow.mqo"));
     EXPECT_EQ(r.exitcode, 1) << r.output;
     EXPECT_NE(r.output.find("crash failed: crashed with SIGSEGV"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("slow failed: timed out after 5 seconds"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("slow failed: timed out after 60 seconds"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("converted 1, unchanged 0, failed 2"), std::string::npos) << r.output;
     expectsame(outputs(out, "good"), byhand, "good");
     EXPECT_FALSE(hasscratch(out));

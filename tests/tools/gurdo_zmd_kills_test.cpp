@@ -28,27 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A wavy grid of n by n quads: enough faces that a conversion takes a
-// while, so that kills land in the middle of converters as well as
-// between them.
-std::string gridmqo(int n) {
-    std::string mqo =
-        "Metasequoia Document\nFormat Text Ver 1.0\n\nMaterial 1 {\n\t\"a\" col(1 0 0 1)\n}\n"
-        "Object \"grid\" {\n\tfacet 30\n\tvertex " +
-        std::to_string((n + 1) * (n + 1)) + " {\n";
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i)
-            mqo += "\t\t" + std::to_string(i) + " " + std::to_string((i * j) % 7) + " " + std::to_string(j) + "\n";
-    mqo += "\t}\n\tface " + std::to_string(n * n) + " {\n";
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const int a = j * (n + 1) + i;
-            mqo += "\t\t4 V(" + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + n + 2) +
-                   " " + std::to_string(a + n + 1) + ") M(0) UV(0 0 1 0 1 1 0 1)\n";
-        }
-    return mqo + "\t}\n}\nEof\n";
-}
-
 struct scenepair {
     std::string binary, text;
     bool operator==(const scenepair&) const = default;
@@ -85,7 +64,7 @@ TEST(ConvertKills, ABatchKilledAtAnyMomentLeavesWholePairsAndTheNextRunCleansUp)
     constexpr int models = 16;
     const std::string dir = scratchdir("kills");
     std::vector<std::string> names;
-    const std::string newmodel = gridmqo(qxtest::sanitizedbuild ? 40 : 80), oldmodel = cubemqo(30);
+    const std::string newmodel = gridmqo(qxtest::sanitizedbuild ? 40 : 80, 30), oldmodel = cubemqo(30);
     fs::create_directories(dir + "/models");
     fs::create_directories(dir + "/old");
     for (int i = 0; i < models; ++i) {

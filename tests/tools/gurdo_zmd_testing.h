@@ -65,6 +65,28 @@ inline std::string cubemqo(double facetdegrees, bool inwards = false) {
     return s.str();
 }
 
+// A wavy grid of n by n quads, one material: enough faces that its tree,
+// not the program, dominates what reading it takes, and that converting it
+// takes a while. The facet line is written only for a facet of 0 or more.
+inline std::string gridmqo(int n, double facetdegrees = -1) {
+    std::ostringstream s;
+    s << "Metasequoia Document\nFormat Text Ver 1.0\n\nMaterial 1 {\n\t\"a\" col(1 0 0 1)\n}\n";
+    s << "Object \"grid\" {\n";
+    if (facetdegrees >= 0) s << "\tfacet " << facetdegrees << "\n";
+    s << "\tvertex " << (n + 1) * (n + 1) << " {\n";
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) s << "\t\t" << i << " " << (i * j) % 7 << " " << j << "\n";
+    s << "\t}\n\tface " << n * n << " {\n";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i;
+            s << "\t\t4 V(" << a << " " << a + 1 << " " << a + n + 2 << " " << a + n + 1
+              << ") M(0) UV(0 0 1 0 1 1 0 1)\n";
+        }
+    s << "\t}\n}\nEof\n";
+    return s.str();
+}
+
 // Writes dir/model.mqo and converts it there; the path of the .zmd, or
 // empty when the converter wrote none.
 inline std::string convert(const std::string& dir, const std::string& model, const std::string& mqo,
