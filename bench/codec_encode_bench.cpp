@@ -12,12 +12,37 @@
 //     codec_encode_bench --size-table   prints, instead, the size of every
 //                                       vector at its own settings next to
 //                                       the reference's, as Markdown
+//     codec_encode_bench --levels [--repeat N] [--only NAME,NAME]
+//                                       prints, per input and level 0-4
+//                                       (dict log2 21, rate 20), our bytes,
+//                                       ours over our level 4, ours over the
+//                                       reference where it is known, and the
+//                                       time (fastest of N runs, default 3)
+//                                       beside `xz -9 -T1`'s on the same
+//                                       bytes; then the vectors at other
+//                                       levels at their own settings
+//
+// The generic inputs of --levels are made afresh on every run, the same bytes
+// on a machine with the same packages:
+//   tar_linux  tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner
+//              -cf - -C /usr/include linux                 (settings chosen on it)
+//   tar_cxx    the same tar of c++/12/bits x86_64-linux-gnu/bits  (checked on it)
+//   text_lic   the regular files of /usr/share/common-licenses, by name, one
+//              after the other                              (settings chosen on it)
+//   text_docs  this repository's README.md, CONTRIBUTING.md, codec/README.md
+//              and docs/*.md, by name, one after the other  (checked on it)
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -212,6 +237,202 @@ int printsizetable() {
     return 0;
 }
 
+// --levels
+
+struct levelinput {
+    std::string name;
+    bytes input;
+    size_t referencesize = 0;  // of the level-4 reference stream at 21 / 20, 0 when unknown
+};
+
+bytes commandoutput(const std::string& command) {
+    bytes out;
+    FILE* f = popen(command.c_str(), "r");
+    if (f == nullptr) {
+        return out;
+    }
+    uint8_t buf[65536];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        out.insert(out.end(), buf, buf + n);
+    }
+    if (pclose(f) != 0) {
+        out.clear();
+    }
+    return out;
+}
+
+bytes filebytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bytes concatenated(std::vector<std::filesystem::path> files) {
+    std::sort(files.begin(), files.end());
+    bytes out;
+    for (const std::filesystem::path& f : files) {
+        const bytes b = filebytes(f);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+std::vector<std::filesystem::path> regularfiles(const std::filesystem::path& dir, const std::string& ext) {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        if (e.is_regular_file() && !e.is_symlink() && (ext.empty() || e.path().extension() == ext)) {
+            out.push_back(e.path());
+        }
+    }
+    return out;
+}
+
+const char* const tarcommand = "tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -cf - -C /usr/include ";
+
+std::vector<levelinput> generic_inputs() {
+    std::vector<levelinput> out;
+    out.push_back({"tar_linux", commandoutput(std::string(tarcommand) + "linux 2>/dev/null")});
+    out.push_back(
+        {"tar_cxx", commandoutput(std::string(tarcommand) + "c++/12/bits x86_64-linux-gnu/bits 2>/dev/null")});
+    out.push_back({"text_lic", concatenated(regularfiles("/usr/share/common-licenses", ""))});
+    const std::filesystem::path root = std::filesystem::path(__FILE__).parent_path().parent_path();
+    std::vector<std::filesystem::path> docs = regularfiles(root / "docs", ".md");
+    for (const char* f : {"README.md", "CONTRIBUTING.md", "codec/README.md"}) {
+        docs.push_back(root / f);
+    }
+    out.push_back({"text_docs", concatenated(docs)});
+    return out;
+}
+
+double secondssince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Fastest of `repeat` runs of `xz -9 -T1` over the input, its output dropped.
+double xzseconds(const bytes& input, int repeat) {
+    double best = 0;
+    for (int i = 0; i < repeat; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        FILE* f = popen("xz -9 -T1 -c >/dev/null", "w");
+        if (f == nullptr) {
+            return 0;
+        }
+        std::fwrite(input.data(), 1, input.size(), f);
+        if (pclose(f) != 0) {
+            return 0;
+        }
+        const double t = secondssince(t0);
+        best = (i == 0) ? t : std::min(best, t);
+    }
+    return best;
+}
+
+struct timedsize {
+    size_t bytes = 0;
+    double seconds = 0;
+};
+
+timedsize timedcompress(const mainsetvector& v, int repeat) {
+    timedsize r;
+    for (int i = 0; i < repeat; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        r.bytes = compressedsize(v);
+        const double t = secondssince(t0);
+        r.seconds = (i == 0) ? t : std::min(r.seconds, t);
+    }
+    return r;
+}
+
+bool selected(const std::string& only, const std::string& name) {
+    if (only.empty()) {
+        return true;
+    }
+    std::stringstream list(only);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        if (item == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+double loadaverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+int printleveltable(int repeat, const std::string& only) {
+    std::vector<levelinput> inputs;
+    for (const mainsetvector& v : mainset()) {
+        if (istree(v) || v.name == "scene_2m" || v.name == "mixed_1m" || v.name == "text_64k") {
+            inputs.push_back({v.name, v.input, v.referencesize});
+        }
+    }
+    for (levelinput& g : generic_inputs()) {
+        if (!g.input.empty()) {
+            inputs.push_back(std::move(g));
+        }
+    }
+    std::printf("load average %.2f at the start; times are the fastest of %d runs, one helper thread\n\n",
+                loadaverage(), repeat);
+    std::printf(
+        "| input | bytes in | level | bytes | ours / our level 4 | ours / reference | seconds | ours / xz -9 -T1 |\n"
+        "|---|--:|:-:|--:|--:|--:|--:|--:|\n");
+    constexpr int levels = 5;
+    sizesum total[levels];
+    double totalseconds[levels] = {};
+    double totalxz = 0;
+    for (const levelinput& in : inputs) {
+        if (!selected(only, in.name)) {
+            continue;
+        }
+        mainsetvector v;
+        v.name = in.name;
+        v.input = in.input;
+        timedsize r[levels];
+        for (int level = 0; level < levels; ++level) {
+            v.level = static_cast<uint32_t>(level);
+            r[level] = timedcompress(v, repeat);
+        }
+        const double xz = xzseconds(in.input, repeat);
+        totalxz += xz;
+        for (int level = 0; level < levels; ++level) {
+            total[level].add(r[level].bytes, r[levels - 1].bytes);
+            totalseconds[level] += r[level].seconds;
+            char ref[32] = "";
+            if (level == levels - 1 && in.referencesize != 0) {
+                std::snprintf(ref, sizeof ref, "%.4f",
+                              static_cast<double>(r[level].bytes) / static_cast<double>(in.referencesize));
+            }
+            std::printf("| %s | %zu | %d | %zu | %.4f | %s | %.3f | %.3f |\n", in.name.c_str(), in.input.size(), level,
+                        r[level].bytes, static_cast<double>(r[level].bytes) / static_cast<double>(r[levels - 1].bytes),
+                        ref, r[level].seconds, xz > 0 ? r[level].seconds / xz : 0.0);
+        }
+        std::printf("| %s | | xz -9 -T1 | | | | %.3f | |\n", in.name.c_str(), xz);
+        std::fflush(stdout);
+    }
+    for (int level = 0; level < levels; ++level) {
+        std::printf("| **total** | | %d | %zu | %.4f | | %.3f | %.3f |\n", level, total[level].ours,
+                    total[level].ratio(), totalseconds[level], totalxz > 0 ? totalseconds[level] / totalxz : 0.0);
+    }
+    std::printf(
+        "\n| vector | dict log2 / level / rate | reference bytes | our bytes | ours / reference | seconds |\n"
+        "|---|:-:|--:|--:|--:|--:|\n");
+    for (const mainsetvector& v : allvectors()) {
+        if (ismainsetting(v) || !selected(only, v.name)) {
+            continue;
+        }
+        const timedsize r = timedcompress(v, repeat);
+        std::printf("| %s | %u / %u / %u | %zu | %zu | %.4f | %.3f |\n", v.name.c_str(), v.dictlog2, v.level, v.rate,
+                    v.referencesize, r.bytes, static_cast<double>(r.bytes) / static_cast<double>(v.referencesize),
+                    r.seconds);
+    }
+    std::printf("\nload average %.2f at the end\n", loadaverage());
+    return 0;
+}
+
 const bool registered = [] {
     if (mainset().empty()) {
         benchmark::RegisterBenchmark("LzhamEncode/vectors_missing",
@@ -235,6 +456,19 @@ int main(int argc, char** argv) {
             return 0;
         }
         return printsizetable();
+    }
+    if (argc >= 2 && std::string(argv[1]) == "--levels") {
+        int repeat = 3;
+        std::string only;
+        for (int i = 2; i + 1 < argc; i += 2) {
+            const std::string flag = argv[i];
+            if (flag == "--repeat") {
+                repeat = std::max(1, std::atoi(argv[i + 1]));
+            } else if (flag == "--only") {
+                only = argv[i + 1];
+            }
+        }
+        return printleveltable(repeat, only);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
