@@ -36,9 +36,10 @@ struct level_row {
 // Below uber the finder visits fewer tree nodes, level 3 counts a copy of
 // 32+ bytes as long, level 2 also weighs only its last 8 bytes, and level 1
 // takes every match of 64 bytes whole. Those long copies are where the parse
-// spends its time on scene trees, which are full of them.
+// spends its time on scene trees, which are full of them. Level 0 is level 1
+// with a shallower search that stops at 32 bytes, over runs of 1024.
 constexpr level_row level_rows[5] = {
-    {4, 24, true, false, 512, 6, false, 1, 0, 0},
+    {6, 32, true, false, 1024, 32, true, 1, 16, 8, 0, 16, 48},
     {12, 64, true, false, 2048, 64, true, 1, 16, 8, 0, 16, 48},
     {16, 64, true, false, 2048, 64, true, 1, 16, 8, 192, 8, 32},
     {16, 64, true, false, 2048, 64, true, 1, 16, 8, 192, 16, 32},

@@ -45,7 +45,7 @@ TEST(LzhamCompressLevels, LowerLevelsStayCloseToUberInTotal) {
         inputs.push_back(std::move(files.input));
     }
     size_t total[5] = {};
-    for (uint32_t level = 1; level <= 4; ++level) {
+    for (uint32_t level = 0; level <= 4; ++level) {
         for (const bytes& input : inputs) {
             const compress_result r = compress(make_params(21, level, 20), input);
             ASSERT_EQ(r.status, LZHAM_COMP_STATUS_SUCCESS) << level;
@@ -53,9 +53,11 @@ TEST(LzhamCompressLevels, LowerLevelsStayCloseToUberInTotal) {
         }
     }
     const double slack[4] = {0, 0.02, 0.01, 0.005};
-    for (uint32_t level = 1; level <= 3; ++level) {
-        EXPECT_LE(static_cast<double>(total[level]), static_cast<double>(total[4]) * (1 + slack[level]))
-            << "level " << level << ": " << total[level] << " bytes, uber " << total[4];
+    for (uint32_t level = 0; level <= 3; ++level) {
+        if (level != 0) {
+            EXPECT_LE(static_cast<double>(total[level]), static_cast<double>(total[4]) * (1 + slack[level]))
+                << "level " << level << ": " << total[level] << " bytes, uber " << total[4];
+        }
         EXPECT_GE(total[level], total[level + 1]) << "level " << level;
     }
 }
