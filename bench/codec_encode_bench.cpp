@@ -22,8 +22,8 @@
 //                                       bytes; then the vectors at other
 //                                       levels at their own settings
 //
-// The generic inputs of --levels are made afresh on every run, the same bytes
-// on a machine with the same packages:
+// The generic inputs of --levels are made afresh on every run: the same bytes
+// on a machine with the same packages (text_docs: with the same checkout):
 //   tar_linux  tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner
 //              -cf - -C /usr/include linux                 (settings chosen on it)
 //   tar_cxx    the same tar of c++/12/bits x86_64-linux-gnu/bits  (checked on it)
