@@ -24,7 +24,9 @@ struct level_row {
 // Fastest to uber: the optimal parse with growing effort (over short runs it
 // costs little more than a greedy choice and codes markedly smaller). At uber
 // every length of a match up to 64 is weighed, not just the short ones, and a
-// path that cut a copy of 16+ bytes short goes on with reps only. Only a match
+// path that cut a copy short may go on with any match (holding it to reps
+// after a long cut copy loses on vertex lists, where the next record is
+// often a copy from elsewhere). Only a match
 // of 192 bytes or more is taken whole (its last eight ends weighed too): a
 // copy of 64-191 bytes may end early for a rep that sets up the next record's
 // distances, and the parse goes on past it. Inside a copy of 48+ bytes only
@@ -36,7 +38,7 @@ constexpr level_row level_rows[5] = {
     {16, 32, true, false, 512, 8, false, 1, 0, 0},
     {8, 32, true, false, 512, 8, false, 1, 0, 0},
     {16, 48, true, false, 1024, 12, false, 1, 0, 0},
-    {24, 64, true, false, 2048, 64, true, 1, 16, 8, 192, 16, 48},
+    {24, 64, true, false, 2048, 64, true, 1, 0, 8, 192, 16, 48},
 };
 
 // Uber with extreme parsing: a deeper search, long matches up to 128 bytes
