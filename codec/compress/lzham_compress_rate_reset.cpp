@@ -14,7 +14,7 @@ bool should_reset_update_rate(const recent_blocks& recent) {
         return false;
     }
     const coded_block_record& last = recent.items[recent.count - 1];
-    if (last.raw) {
+    if (last.raw || recent.since_reset >= reset_spacing_bytes) {
         return true;
     }
     uint64_t total = 0;
@@ -38,6 +38,7 @@ void recent_blocks_add(recent_blocks& recent, const coded_block_record& record) 
         --recent.count;
     }
     recent.items[recent.count++] = record;
+    recent.since_reset = (record.reset ? 0 : recent.since_reset) + record.size;
 }
 
 }  // namespace lzham

@@ -1,8 +1,12 @@
 // When to put "reset update rate" in a compressed block's header (with the
-// trade-decompression-rate-for-ratio flag): after a raw block, or, when none
-// of the last few blocks did it, when they compressed badly on average or the
-// previous one much worse than the best of them. The reset lets the tables
-// adapt quickly to data that has changed character.
+// trade-decompression-rate-for-ratio flag). The reset halves every table's
+// counts and rebuilds the tables after a few symbols, so the codes follow the
+// data of the last few hundred KiB instead of the whole stream: with the
+// tables' long rebuild intervals at high update rates, a table would
+// otherwise keep codes fitted to data long gone. It is put in after a raw
+// block, once a reset's spacing of input has been coded since the last one,
+// and, when none of the last few blocks did it, when they compressed badly on
+// average or the previous one much worse than the best of them.
 #pragma once
 
 #include <array>
@@ -11,15 +15,21 @@
 namespace lzham {
 
 struct coded_block_record {
-    uint32_t ratio;  // coded bytes * 1000 / source bytes
-    bool reset;      // its header reset the update rate
-    bool raw;        // it was stored
+    uint32_t ratio;     // coded bytes * 1000 / source bytes
+    bool reset;         // its header reset the update rate
+    bool raw;           // it was stored
+    uint32_t size = 0;  // its source bytes
 };
+
+// Input coded between two resets at most: the blocks of a 2^21 dictionary
+// (256 KiB) reset at each one, smaller blocks after every 256 KiB.
+inline constexpr uint64_t reset_spacing_bytes = 256 * 1024;
 
 struct recent_blocks {
     static constexpr uint32_t capacity = 6;
     std::array<coded_block_record, capacity> items{};  // oldest first
     uint32_t count = 0;
+    uint64_t since_reset = 0;  // source bytes of the blocks since the last reset
 };
 
 bool should_reset_update_rate(const recent_blocks& recent);

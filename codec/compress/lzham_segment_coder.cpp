@@ -44,7 +44,7 @@ bool settle_block(lz_models& models, const lz_models& before, recent_blocks& rec
     if (store) {
         models = before;
     }
-    recent_blocks_add(recent, {ratio, !store && flush == flush_reset_update_rate, store});
+    recent_blocks_add(recent, {ratio, !store && flush == flush_reset_update_rate, store, size});
     return store;
 }
 

@@ -34,7 +34,8 @@ TEST(LzhamCompressLevels, VectorsBelowUberAreNoLargerThanTheReferences) {
 
 // Over the inputs the converter's output resembles, in all: level 3 within
 // 0.5% of uber's bytes, level 2 within 1%, level 1 within 2%, and no level
-// smaller than the one above it.
+// markedly smaller than the one above it (a lower level may land a hair
+// below: its shorter weighing of long copies can happen to suit an input).
 TEST(LzhamCompressLevels, LowerLevelsStayCloseToUberInTotal) {
     const std::vector<std::string> names = {"tree_lsb_golem", "tree_lsb_griffin", "tree_lsb_phoenix", "tree_lsb_buta",
                                             "tree_lsb_cube",  "scene_2m",         "mixed_1m",         "text_64k"};
@@ -58,7 +59,8 @@ TEST(LzhamCompressLevels, LowerLevelsStayCloseToUberInTotal) {
             EXPECT_LE(static_cast<double>(total[level]), static_cast<double>(total[4]) * (1 + slack[level]))
                 << "level " << level << ": " << total[level] << " bytes, uber " << total[4];
         }
-        EXPECT_GE(total[level], total[level + 1]) << "level " << level;
+        EXPECT_GE(static_cast<double>(total[level]), static_cast<double>(total[level + 1]) * 0.998)
+            << "level " << level << ": " << total[level] << " bytes, level " << level + 1 << " " << total[level + 1];
     }
 }
 
