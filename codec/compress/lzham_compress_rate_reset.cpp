@@ -9,12 +9,14 @@ constexpr uint32_t poor_average_ratio = 950;
 
 }  // namespace
 
+uint64_t reset_spacing(uint64_t coded) { return std::min(reset_spacing_bytes, std::max(first_reset_bytes, coded / 2)); }
+
 bool should_reset_update_rate(const recent_blocks& recent) {
     if (recent.count == 0) {
         return false;
     }
     const coded_block_record& last = recent.items[recent.count - 1];
-    if (last.raw || recent.since_reset >= reset_spacing_bytes) {
+    if (last.raw || recent.since_reset >= reset_spacing(recent.coded)) {
         return true;
     }
     uint64_t total = 0;
@@ -39,6 +41,7 @@ void recent_blocks_add(recent_blocks& recent, const coded_block_record& record) 
     }
     recent.items[recent.count++] = record;
     recent.since_reset = (record.reset ? 0 : recent.since_reset) + record.size;
+    recent.coded += record.size;
 }
 
 }  // namespace lzham

@@ -30,6 +30,9 @@ struct parse_context {
     uint32_t block_end;    // window index one past the block
     const match_table* matches;
     const lz_models* models;
+    // Window index of the table's first position: the block's, unless the
+    // block is one piece of the stretch the table was found for.
+    uint32_t table_begin = block_begin;
 };
 
 struct parse_settings {
@@ -49,7 +52,7 @@ struct parse_settings {
 // Matches the finder recorded for window position `pos` (waiting for the
 // finder to get there, when it runs on another thread).
 inline match_span matches_at(const parse_context& ctx, uint32_t pos) {
-    return match_table_at(*ctx.matches, pos - ctx.block_begin);
+    return match_table_at(*ctx.matches, pos - ctx.table_begin);
 }
 
 // Length of the match at `pos` with distance `dist`, at most `limit`; 0 when

@@ -77,7 +77,7 @@ private:
     void consider_matches(candidate& best) const {
         const match_span found = matches_at(ctx_, pos_);
         for (const match* it = found.begin; it != found.end; ++it) {
-            const uint32_t len = full_length(it->dist, it->len);
+            const uint32_t len = full_length(it->dist, std::min(it->len, avail_));
             offer(best, lz_item::match, len, it->dist, full_match_price(m_, lz_.state, len, it->dist));
         }
     }

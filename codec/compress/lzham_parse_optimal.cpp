@@ -438,7 +438,7 @@ private:
         uint32_t longest_len = 0;
         for (; it != end; ++it) {
             const uint32_t dist = it->dist;
-            uint32_t len = it->len;
+            uint32_t len = std::min(it->len, avail);
             // The finder stops comparing at found_len; the match may go on.
             if (len >= found_) {
                 len = extend(p, dist, len, avail);

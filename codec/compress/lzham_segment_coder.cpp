@@ -1,5 +1,7 @@
 #include "codec/compress/lzham_segment_coder.h"
 
+#include <algorithm>
+
 #include "codec/compress/lzham_compress_framing.h"
 #include "codec/lzham.h"
 
@@ -14,7 +16,10 @@ void segment_coder_start(segment_coder& sc, uint32_t dict_log2, const table_upda
     sc.reset_pending = reset;
 }
 
-void segment_code_block(segment_coder& sc, uint32_t flags, const parse_context& ctx, codec_vector<uint8_t>& out) {
+namespace {
+
+// True when the block was stored.
+bool code_piece(segment_coder& sc, uint32_t flags, const parse_context& ctx, codec_vector<uint8_t>& out) {
     // A raw block has no header to carry the reset, so it waits for the next
     // compressed one.
     const uint32_t flush = sc.reset_pending ? flush_reset_all : block_flush_for(flags, sc.recent);
@@ -24,10 +29,48 @@ void segment_code_block(segment_coder& sc, uint32_t flags, const parse_context& 
     const codec_vector<uint8_t>& coded = sc.encoder.coder.bits.bytes;
     if (settle_block(sc.models, before, sc.recent, coded.size(), size, flush)) {
         append_raw_block(out, ctx.window + ctx.block_begin, size);
-        return;
+        return true;
     }
     out.insert(out.end(), coded.begin(), coded.end());
     sc.reset_pending = false;
+    return false;
+}
+
+}  // namespace
+
+uint32_t first_piece_end(uint32_t offset, uint32_t size) {
+    uint32_t end = first_piece_size;
+    while (end <= offset) {
+        end *= 2;
+    }
+    return std::min(end, size);
+}
+
+void segment_code_block(segment_coder& sc, uint32_t flags, const parse_context& ctx, codec_vector<uint8_t>& out) {
+    if (sc.recent.coded != 0) {
+        code_piece(sc, flags, ctx, out);
+        return;
+    }
+    const uint32_t size = ctx.block_end - ctx.block_begin;
+    const size_t out_start = out.size();
+    const recent_blocks recent_before = sc.recent;
+    bool stored = true;
+    for (uint32_t offset = 0; offset < size;) {
+        const uint32_t end = first_piece_end(offset, size);
+        parse_context piece = ctx;
+        piece.block_begin = ctx.block_begin + offset;
+        piece.block_end = ctx.block_begin + end;
+        stored = code_piece(sc, flags, piece, out) && stored;
+        offset = end;
+    }
+    // Incompressible data is stored as one block, as the other blocks are;
+    // the models never saw the stored pieces.
+    if (stored && size > first_piece_size) {
+        out.resize(out_start);
+        sc.recent = recent_before;
+        settle_block(sc.models, sc.models, sc.recent, size + raw_block_header_size, size, flush_none);
+        append_raw_block(out, ctx.window + ctx.block_begin, size);
+    }
 }
 
 uint32_t block_flush_for(uint32_t flags, const recent_blocks& recent) {

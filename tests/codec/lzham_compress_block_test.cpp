@@ -17,6 +17,7 @@
 #include "codec/compress/lzham_match.h"
 #include "codec/compress/lzham_parse_greedy.h"
 #include "codec/compress/lzham_parse_optimal.h"
+#include "codec/compress/lzham_segment_coder.h"
 #include "tests/codec/lzham_test_support.h"
 
 namespace {
@@ -300,6 +301,14 @@ TEST(LzhamCompressPrice, BitPricesFollowTheProbability) {
     }
 }
 
+TEST(LzhamCompressRateReset, FirstBlockPiecesDouble) {
+    EXPECT_EQ(lzham::first_piece_end(0, 262144), 8192u);
+    EXPECT_EQ(lzham::first_piece_end(8192, 262144), 16384u);
+    EXPECT_EQ(lzham::first_piece_end(131072, 262144), 262144u);
+    EXPECT_EQ(lzham::first_piece_end(0, 5000), 5000u);
+    EXPECT_EQ(lzham::first_piece_end(16384, 20000), 20000u);
+}
+
 TEST(LzhamCompressRateReset, FollowsTheRecentBlocks) {
     struct reset_case {
         const char* what;
@@ -314,9 +323,13 @@ TEST(LzhamCompressRateReset, FollowsTheRecentBlocks) {
         {"previous much worse than the best", {{300, false, false}, {320, false, false}, {460, false, false}}, true},
         {"just within 1.5 times the best", {{300, false, false}, {450, false, false}}, false},
         {"a recent reset holds it back", {{300, true, false}, {320, false, false}, {960, false, false}}, false},
-        {"a spacing of input since the last reset", {{300, true, false, 4096}, {300, false, false, 258048}}, true},
-        {"just short of the spacing", {{300, true, false, 4096}, {300, false, false, 258047}}, false},
-        {"every 2^21-dictionary block", {{300, false, false, 262144}}, true},
+        {"8 KiB into the stream", {{300, false, false, 8192}}, true},
+        {"short of 8 KiB", {{300, false, false, 8191}}, false},
+        // A block that reset counts itself: its bytes were coded after the reset.
+        {"the spacing is half the input so far", {{300, false, false, 65536}, {300, true, false, 65536}}, true},
+        {"short of half", {{300, false, false, 65536}, {300, true, false, 65534}}, false},
+        {"256 KiB at most", {{300, false, false, 1 << 20}, {300, true, false, 262144}}, true},
+        {"short of 256 KiB", {{300, false, false, 1 << 20}, {300, true, false, 262143}}, false},
         {"the reset has left the window",
          {{300, true, false},
           {300, false, false},

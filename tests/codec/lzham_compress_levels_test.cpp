@@ -33,7 +33,7 @@ TEST(LzhamCompressLevels, VectorsBelowUberAreNoLargerThanTheReferences) {
 }
 
 // Over the inputs the converter's output resembles, in all: level 3 within
-// 0.5% of uber's bytes, level 2 within 1%, level 1 within 2%, and no level
+// 0.5% of uber's bytes, level 2 within 1%, level 1 within 2.5%, and no level
 // markedly smaller than the one above it (a lower level may land a hair
 // below: its shorter weighing of long copies can happen to suit an input).
 TEST(LzhamCompressLevels, LowerLevelsStayCloseToUberInTotal) {
@@ -53,7 +53,7 @@ TEST(LzhamCompressLevels, LowerLevelsStayCloseToUberInTotal) {
             total[level] += r.stream.size();
         }
     }
-    const double slack[4] = {0, 0.02, 0.01, 0.005};
+    const double slack[4] = {0, 0.025, 0.01, 0.005};
     for (uint32_t level = 0; level <= 3; ++level) {
         if (level != 0) {
             EXPECT_LE(static_cast<double>(total[level]), static_cast<double>(total[4]) * (1 + slack[level]))

@@ -73,8 +73,9 @@ TEST(LzhamCompressRoundTrip, LongRunsUseHugeLengths) {
         input[i] = static_cast<uint8_t>(i % 3);
     }
     const compress_result c = compress(make_params(), input);
-    // Chains of 257-byte matches would need well over 100 bytes per MiB.
-    EXPECT_LT(c.stream.size(), 300u);
+    // Chains of 257-byte matches would need well over 1,000 bytes per MiB
+    // (the first block's pieces cost a few bytes each).
+    EXPECT_LT(c.stream.size(), 400u);
     expect_round_trip(make_params(), input, "runs");
     expect_round_trip(make_params(15, 0, 8), input, "runs, dict 15, level 0");
 }
