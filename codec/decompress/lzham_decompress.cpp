@@ -631,7 +631,7 @@ lzham_decompress_status_t decompressor_init(decompressor& d, const lzham_decompr
         ring_capacity = dict_size;
     }
     d.~decompressor();
-    new (&d) decompressor();
+    new (&d) decompressor;  // the look-up tables are built below, not cleared
     w.ring = std::move(ring);
     w.ring_capacity = ring_capacity;
 
