@@ -224,13 +224,18 @@ int batchsize(const std::function<void()>& call) {
 // Best per-call seconds of each contender over `rounds` rounds that take
 // the contenders in turn.
 std::vector<double> bestalternating(const std::vector<std::function<void()>>& calls, int rounds) {
-    std::vector<int> batch;
-    for (const std::function<void()>& call : calls) {
-        batch.push_back(batchsize(call));
+    std::vector<int> batch(calls.size());
+    for (int pass = 0; pass < 2; ++pass) {  // the first pass warms up
+        for (size_t i = 0; i < calls.size(); ++i) {
+            batch[i] = batchsize(calls[i]);
+        }
     }
     std::vector<double> best(calls.size(), 1e30);
     for (int r = 0; r < rounds; ++r) {
-        for (size_t i = 0; i < calls.size(); ++i) {
+        // Each round starts with another contender, so that none always
+        // follows the same one.
+        for (size_t j = 0; j < calls.size(); ++j) {
+            const size_t i = (j + static_cast<size_t>(r)) % calls.size();
             const clock_type::time_point start = clock_type::now();
             for (int k = 0; k < batch[i]; ++k) {
                 calls[i]();
