@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "codec/common/lzham_bits.h"
+
 namespace lzham {
 
 namespace {
@@ -14,6 +16,49 @@ uint32_t choose_table_bits(const huffman_model& m, uint32_t longest) {
 
 constexpr uint32_t lanes = 4;
 using length_counts = std::array<uint32_t, huffman_max_code_len + 1>;
+
+// First code, first index and limit of every length.
+void set_limits(huffman_decoder& d, const length_counts& total) {
+    uint32_t code = 0;
+    uint32_t index = 0;
+    for (uint32_t l = 1; l <= huffman_max_code_len; ++l) {
+        d.first_code[l] = code;
+        d.first_index[l] = index;
+        code += total[l];
+        index += total[l];
+        d.limit[l] = code << (huffman_max_code_len - l);
+        code <<= 1;
+    }
+    d.limit[huffman_max_code_len + 1] = ~0u;
+}
+
+// The look-up table from the count of codes per length and the symbols in
+// canonical order (by length, then by symbol) in d.sorted. Short codes fill
+// it from the bottom in canonical order; whatever is left belongs to
+// prefixes of long codes.
+void fill_lookup(huffman_decoder& d, const huffman_model& m, const length_counts& total, uint32_t longest) {
+    d.table_bits = choose_table_bits(m, longest);
+    d.lookup_shift = 64 - d.table_bits;
+    uint16_t* out = d.lookup.data();
+    uint16_t* const end = out + (size_t{1} << d.table_bits);
+    for (uint32_t l = 1; l <= d.table_bits; ++l) {
+        const uint16_t* symbol = d.sorted.data() + d.first_index[l];
+        const uint32_t span = 1u << (d.table_bits - l);
+        if (span == 1) {
+            for (uint32_t i = 0; i < total[l]; ++i) {
+                out[i] = huffman_decoder_entry(symbol[i], l);
+            }
+            out += total[l];
+            continue;
+        }
+        for (uint32_t i = 0; i < total[l]; ++i) {
+            std::fill_n(out, span, huffman_decoder_entry(symbol[i], l));
+            out += span;
+        }
+    }
+    std::fill(out, end, uint16_t{0});
+    d.pending = huffman_decoder_pending::none;
+}
 
 }  // namespace
 
@@ -42,21 +87,10 @@ void huffman_decoder_build(huffman_decoder& d, const huffman_model& m) {
             longest = l;
         }
     }
+    set_limits(d, total);
 
-    uint32_t code = 0;
-    uint32_t index = 0;
-    for (uint32_t l = 1; l <= huffman_max_code_len; ++l) {
-        d.first_code[l] = code;
-        d.first_index[l] = index;
-        code += total[l];
-        index += total[l];
-        d.limit[l] = code << (huffman_max_code_len - l);
-        code <<= 1;
-    }
-    d.limit[huffman_max_code_len + 1] = ~0u;
-
-    // Symbols in canonical order (by length, then by symbol), each quarter
-    // from where the quarters before it end.
+    // Symbols in canonical order, each quarter from where the quarters
+    // before it end.
     std::array<length_counts, lanes> next;
     for (uint32_t l = 0; l <= huffman_max_code_len; ++l) {
         uint32_t at = l == 0 ? 0 : d.first_index[l];
@@ -75,29 +109,28 @@ void huffman_decoder_build(huffman_decoder& d, const huffman_model& m) {
     for (uint32_t s = lanes * quarter; s < n; ++s) {
         sorted[next[lanes - 1][len[s]]++] = static_cast<uint16_t>(s);
     }
+    fill_lookup(d, m, total, longest);
+}
 
-    // Short codes fill the table from the bottom in canonical order; whatever
-    // is left belongs to prefixes of long codes.
-    d.table_bits = choose_table_bits(m, longest);
-    d.lookup_shift = 64 - d.table_bits;
-    uint16_t* out = d.lookup.data();
-    uint16_t* const end = out + (size_t{1} << d.table_bits);
-    for (uint32_t l = 1; l <= d.table_bits; ++l) {
-        const uint16_t* symbol = sorted + d.first_index[l];
-        const uint32_t span = 1u << (d.table_bits - l);
-        if (span == 1) {
-            for (uint32_t i = 0; i < total[l]; ++i) {
-                out[i] = huffman_decoder_entry(symbol[i], l);
-            }
-            out += total[l];
-            continue;
-        }
-        for (uint32_t i = 0; i < total[l]; ++i) {
-            std::fill_n(out, span, huffman_decoder_entry(symbol[i], l));
-            out += span;
-        }
+void huffman_decoder_build_reset(huffman_decoder& d, const huffman_model& m) {
+    // After a reset the lowest `longer` symbols have codes one bit longer
+    // than the rest (none when the count is a power of two).
+    const uint32_t n = m.num_symbols;
+    const uint32_t shorter_len = floor_log2(n);
+    const uint32_t longer = 2 * (n - (1u << shorter_len));
+    LZHAM_CHECK(n >= 2 && longer < n);
+    LZHAM_CHECK(m.len[0] == (longer > 0 ? shorter_len + 1 : shorter_len) && m.len[n - 1] == shorter_len);
+    length_counts total{};
+    total[shorter_len] = n - longer;
+    total[shorter_len + 1] = longer;
+    set_limits(d, total);
+    for (uint32_t i = 0; i < n - longer; ++i) {
+        d.sorted[i] = static_cast<uint16_t>(longer + i);
     }
-    std::fill(out, end, uint16_t{0});
+    for (uint32_t i = 0; i < longer; ++i) {
+        d.sorted[n - longer + i] = static_cast<uint16_t>(i);
+    }
+    fill_lookup(d, m, total, longer > 0 ? shorter_len + 1 : shorter_len);
 }
 
 uint32_t huffman_decode_long(const huffman_decoder& d, uint32_t peek16) {
@@ -107,6 +140,21 @@ uint32_t huffman_decode_long(const huffman_decoder& d, uint32_t peek16) {
     }
     const uint32_t offset = (peek16 >> (huffman_max_code_len - l)) - d.first_code[l];
     return huffman_decoder_entry(d.sorted[(d.first_index[l] + offset) % huffman_max_symbols], l);
+}
+
+uint32_t huffman_decode_slow(huffman_decoder& d, const huffman_model& m, uint32_t peek16) {
+    if (d.pending != huffman_decoder_pending::none) {
+        if (d.pending == huffman_decoder_pending::build_reset) {
+            huffman_decoder_build_reset(d, m);
+        } else {
+            huffman_decoder_build(d, m);
+        }
+        const uint32_t entry = d.lookup[peek16 >> (huffman_max_code_len - d.table_bits)];
+        if ((entry & huffman_decoder_length_mask) != 0) {
+            return entry;
+        }
+    }
+    return huffman_decode_long(d, peek16);
 }
 
 }  // namespace lzham
