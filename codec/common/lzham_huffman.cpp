@@ -72,13 +72,27 @@ void radix_pass(const uint32_t* from, uint32_t* to, uint32_t n, uint32_t shift, 
     for (uint32_t i = lanes * quarter; i < n; ++i) {
         ++next[lanes - 1][(from[i] >> shift) & 0xFF];
     }
+    // Where each bucket starts, then where each lane starts in it: only the
+    // first is a chain through the buckets.
+    std::array<uint32_t, 256> start;
+    for (uint32_t b = 0; b < buckets; ++b) {
+        start[b] = next[0][b] + next[1][b] + next[2][b] + next[3][b];
+    }
     uint32_t total = 0;
     for (uint32_t b = 0; b < buckets; ++b) {
-        for (uint32_t k = 0; k < lanes; ++k) {
-            const uint32_t count = next[k][b];
-            next[k][b] = total;
-            total += count;
-        }
+        const uint32_t count = start[b];
+        start[b] = total;
+        total += count;
+    }
+    for (uint32_t b = 0; b < buckets; ++b) {
+        const uint32_t at0 = start[b];
+        const uint32_t at1 = at0 + next[0][b];
+        const uint32_t at2 = at1 + next[1][b];
+        const uint32_t at3 = at2 + next[2][b];
+        next[0][b] = at0;
+        next[1][b] = at1;
+        next[2][b] = at2;
+        next[3][b] = at3;
     }
     for (uint32_t i = 0; i < quarter; ++i) {
         for (uint32_t k = 0; k < lanes; ++k) {
