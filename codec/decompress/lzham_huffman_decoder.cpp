@@ -1,6 +1,7 @@
 #include "codec/decompress/lzham_huffman_decoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "codec/common/lzham_bits.h"
 
@@ -44,17 +45,25 @@ void fill_lookup(huffman_decoder& d, const huffman_model& m, const length_counts
     for (uint32_t l = 1; l <= d.table_bits; ++l) {
         const uint16_t* symbol = d.sorted.data() + d.first_index[l];
         const uint32_t span = 1u << (d.table_bits - l);
+        // Entries in words of one, two or four, the most common spans.
         if (span == 1) {
             for (uint32_t i = 0; i < total[l]; ++i) {
                 out[i] = huffman_decoder_entry(symbol[i], l);
             }
-            out += total[l];
-            continue;
+        } else if (span == 2) {
+            for (uint32_t i = 0; i < total[l]; ++i) {
+                const uint32_t pair = uint32_t{huffman_decoder_entry(symbol[i], l)} * 0x00010001u;
+                std::memcpy(out + 2 * i, &pair, sizeof pair);
+            }
+        } else {
+            for (uint32_t i = 0; i < total[l]; ++i) {
+                const uint64_t four = uint64_t{huffman_decoder_entry(symbol[i], l)} * 0x0001000100010001u;
+                for (uint32_t j = 0; j < span; j += 4) {
+                    std::memcpy(out + size_t{span} * i + j, &four, sizeof four);
+                }
+            }
         }
-        for (uint32_t i = 0; i < total[l]; ++i) {
-            std::fill_n(out, span, huffman_decoder_entry(symbol[i], l));
-            out += span;
-        }
+        out += size_t{span} * total[l];
     }
     std::fill(out, end, uint16_t{0});
     d.pending = huffman_decoder_pending::none;
