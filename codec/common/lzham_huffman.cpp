@@ -33,9 +33,8 @@ constexpr uint32_t interval_symbol_slack = 6;
 void flat_code_lengths(uint32_t n, uint8_t* len) {
     const uint32_t b = floor_log2(n);
     const uint32_t m = std::min(2 * (n - (1u << b)), n);
-    for (uint32_t s = 0; s < n; ++s) {
-        len[s] = static_cast<uint8_t>(s < m ? b + 1 : b);
-    }
+    std::fill_n(len, m, static_cast<uint8_t>(b + 1));
+    std::fill_n(len + m, n - m, static_cast<uint8_t>(b));
 }
 
 void halve_frequencies(huffman_model& m) {
