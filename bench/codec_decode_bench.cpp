@@ -236,6 +236,11 @@ std::vector<double> bestalternating(const std::vector<std::function<void()>>& ca
         // follows the same one.
         for (size_t j = 0; j < calls.size(); ++j) {
             const size_t i = (j + static_cast<size_t>(r)) % calls.size();
+            // An untimed batch first: what the contender before left in the
+            // caches and the heap slows the next one down for a while.
+            for (int k = 0; k < batch[i]; ++k) {
+                calls[i]();
+            }
             const clock_type::time_point start = clock_type::now();
             for (int k = 0; k < batch[i]; ++k) {
                 calls[i]();
