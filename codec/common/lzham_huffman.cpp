@@ -110,14 +110,39 @@ void radix_pass(const uint32_t* from, uint32_t* to, uint32_t n, uint32_t shift, 
 // byte values that occur.
 const uint32_t* sort_by_frequency(const uint16_t* freq, uint32_t n, uint32_t* keys, uint32_t* spare) {
     uint32_t highest = 0;
+    uint32_t lowest = 0xFFFF;
     for (uint32_t s = 0; s < n; ++s) {
         keys[s] = (uint32_t{freq[s]} << 16) | s;
         highest |= freq[s];
+        lowest = std::min<uint32_t>(lowest, freq[s]);
     }
     constexpr uint32_t small_table = 32;
     if (n <= small_table) {
         std::sort(keys, keys + n);
         return keys;
+    }
+    // Early rebuilds of a large table: nearly all frequencies are still the
+    // lowest one. Those keys are already in order; only the few others need
+    // sorting (gathered in place at the front of `keys`, behind the scan).
+    uint32_t at_lowest = 0;
+    for (uint32_t s = 0; s < n; ++s) {
+        at_lowest += freq[s] == lowest ? 1 : 0;
+    }
+    constexpr uint32_t few_others = 48;
+    if (n - at_lowest <= few_others) {
+        uint32_t low = 0;
+        uint32_t other = 0;
+        for (uint32_t s = 0; s < n; ++s) {
+            const uint32_t key = keys[s];
+            const bool is_lowest = freq[s] == lowest;
+            spare[low] = key;
+            keys[other] = key;
+            low += is_lowest ? 1 : 0;
+            other += is_lowest ? 0 : 1;
+        }
+        std::sort(keys, keys + other);
+        std::copy_n(keys, other, spare + low);
+        return spare;
     }
     if (highest < 256) {
         radix_pass(keys, spare, n, 16, highest + 1);
