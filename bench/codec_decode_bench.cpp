@@ -179,8 +179,9 @@ const std::vector<benchvector>& benchvectors() {
                 out.push_back(std::move(v));
             }
         }
-        for (const char* name : {"empty", "text_64k", "tree_lsb_golem", "tree_lsb_griffin", "tree_lsb_phoenix", "tree_lsb_buta",
-                                 "tree_lsb_cube", "mixed_1m", "scene_2m", "random_200k", "huge_match"}) {
+        for (const char* name :
+             {"empty", "text_64k", "tree_lsb_golem", "tree_lsb_griffin", "tree_lsb_phoenix", "tree_lsb_buta",
+              "tree_lsb_cube", "mixed_1m", "scene_2m", "random_200k", "huge_match"}) {
             benchvector v;
             if (load(name, v)) {
                 out.push_back(std::move(v));
