@@ -38,6 +38,9 @@ void set_limits(huffman_decoder& d, const length_counts& total) {
 // it from the bottom in canonical order; whatever is left belongs to
 // prefixes of long codes.
 void fill_lookup(huffman_decoder& d, const huffman_model& m, const length_counts& total, uint32_t longest) {
+    // The codes are complete, so no look-up reaches past the symbols; should
+    // one ever do, it finds symbol 0 rather than what the record held before.
+    std::fill(d.sorted.begin() + m.num_symbols, d.sorted.end(), uint16_t{0});
     d.table_bits = choose_table_bits(m, longest);
     d.lookup_shift = 64 - d.table_bits;
     uint16_t* out = d.lookup.data();
