@@ -33,9 +33,8 @@ constexpr uint32_t interval_symbol_slack = 6;
 void flat_code_lengths(uint32_t n, uint8_t* len) {
     const uint32_t b = floor_log2(n);
     const uint32_t m = std::min(2 * (n - (1u << b)), n);
-    for (uint32_t s = 0; s < n; ++s) {
-        len[s] = static_cast<uint8_t>(s < m ? b + 1 : b);
-    }
+    std::fill_n(len, m, static_cast<uint8_t>(b + 1));
+    std::fill_n(len + m, n - m, static_cast<uint8_t>(b));
 }
 
 void halve_frequencies(huffman_model& m) {
@@ -52,42 +51,166 @@ uint32_t frequency_total(const huffman_model& m) {
     return total;
 }
 
-// Keys (frequency << 16 | symbol) in ascending order. Rebuilds are frequent,
-// so larger tables use a stable radix sort on the frequency, one pass per
-// byte that is in use.
-void sort_by_frequency(const uint16_t* freq, uint32_t n, uint32_t* keys) {
+// Stable counting sort of `n` keys on the byte at `shift`, whose values are
+// below `buckets`. Keys of equal byte would make one long chain of dependent
+// increments, so four quarters of the keys are counted and placed side by
+// side, each after the quarters before it; the last few keys go with the last
+// quarter, which they follow.
+void radix_pass(const uint32_t* from, uint32_t* to, uint32_t n, uint32_t shift, uint32_t buckets) {
+    constexpr uint32_t lanes = 4;
+    const uint32_t quarter = n / lanes;
+    std::array<std::array<uint32_t, 256>, lanes> next;
+    for (std::array<uint32_t, 256>& lane : next) {
+        std::fill_n(lane.begin(), buckets, 0u);
+    }
+    for (uint32_t i = 0; i < quarter; ++i) {
+        for (uint32_t k = 0; k < lanes; ++k) {
+            ++next[k][(from[k * quarter + i] >> shift) & 0xFF];
+        }
+    }
+    for (uint32_t i = lanes * quarter; i < n; ++i) {
+        ++next[lanes - 1][(from[i] >> shift) & 0xFF];
+    }
+    // Where each bucket starts, then where each lane starts in it: only the
+    // first is a chain through the buckets.
+    std::array<uint32_t, 256> start;
+    for (uint32_t b = 0; b < buckets; ++b) {
+        start[b] = next[0][b] + next[1][b] + next[2][b] + next[3][b];
+    }
+    uint32_t total = 0;
+    for (uint32_t b = 0; b < buckets; ++b) {
+        const uint32_t count = start[b];
+        start[b] = total;
+        total += count;
+    }
+    for (uint32_t b = 0; b < buckets; ++b) {
+        const uint32_t at0 = start[b];
+        const uint32_t at1 = at0 + next[0][b];
+        const uint32_t at2 = at1 + next[1][b];
+        const uint32_t at3 = at2 + next[2][b];
+        next[0][b] = at0;
+        next[1][b] = at1;
+        next[2][b] = at2;
+        next[3][b] = at3;
+    }
+    for (uint32_t i = 0; i < quarter; ++i) {
+        for (uint32_t k = 0; k < lanes; ++k) {
+            const uint32_t key = from[k * quarter + i];
+            to[next[k][(key >> shift) & 0xFF]++] = key;
+        }
+    }
+    for (uint32_t i = lanes * quarter; i < n; ++i) {
+        to[next[lanes - 1][(from[i] >> shift) & 0xFF]++] = from[i];
+    }
+}
+
+// Keys (frequency << 16 | symbol) in ascending order, in `keys` or `spare`:
+// returns which. Rebuilds are frequent, so larger tables use a stable radix
+// sort on the frequency, one pass per byte that is in use, over only the
+// byte values that occur.
+const uint32_t* sort_by_frequency(const uint16_t* freq, uint32_t n, uint32_t* keys, uint32_t* spare) {
     uint32_t highest = 0;
+    uint32_t lowest = 0xFFFF;
     for (uint32_t s = 0; s < n; ++s) {
         keys[s] = (uint32_t{freq[s]} << 16) | s;
         highest |= freq[s];
+        lowest = std::min<uint32_t>(lowest, freq[s]);
     }
     constexpr uint32_t small_table = 32;
     if (n <= small_table) {
         std::sort(keys, keys + n);
-        return;
+        return keys;
     }
-    std::array<uint32_t, huffman_max_symbols> tmp;
-    auto radix_pass = [n](const uint32_t* from, uint32_t* to, uint32_t shift) {
-        std::array<uint32_t, 256> start{};
-        for (uint32_t i = 0; i < n; ++i) {
-            ++start[(from[i] >> shift) & 0xFF];
+    // Early rebuilds of a large table: nearly all frequencies are still the
+    // lowest one. Those keys are already in order; only the few others need
+    // sorting (gathered in place at the front of `keys`, behind the scan).
+    uint32_t at_lowest = 0;
+    for (uint32_t s = 0; s < n; ++s) {
+        at_lowest += freq[s] == lowest ? 1 : 0;
+    }
+    constexpr uint32_t few_others = 48;
+    if (n - at_lowest <= few_others) {
+        uint32_t low = 0;
+        uint32_t other = 0;
+        for (uint32_t s = 0; s < n; ++s) {
+            const uint32_t key = keys[s];
+            const bool is_lowest = freq[s] == lowest;
+            spare[low] = key;
+            keys[other] = key;
+            low += is_lowest ? 1 : 0;
+            other += is_lowest ? 0 : 1;
         }
-        uint32_t total = 0;
-        for (uint32_t& c : start) {
-            const uint32_t count = c;
-            c = total;
-            total += count;
-        }
-        for (uint32_t i = 0; i < n; ++i) {
-            to[start[(from[i] >> shift) & 0xFF]++] = from[i];
-        }
-    };
-    radix_pass(keys, tmp.data(), 16);
+        std::sort(keys, keys + other);
+        std::copy_n(keys, other, spare + low);
+        return spare;
+    }
     if (highest < 256) {
-        std::copy_n(tmp.begin(), n, keys);
-        return;
+        radix_pass(keys, spare, n, 16, highest + 1);
+        return spare;
     }
-    radix_pass(tmp.data(), keys, 24);
+    radix_pass(keys, spare, n, 16, 256);
+    radix_pass(spare, keys, n, 24, (highest >> 8) + 1);
+    return keys;
+}
+
+// The two-queue Huffman construction over weights sorted ascending: leaves
+// in a[0..n-2] the depths of the internal nodes, which never grow with the
+// index (a[0] is the deepest, the root a[n-2] is 0).
+void internal_node_depths(const uint32_t* order, uint32_t n, uint32_t* a) {
+    // The merge done in place over the sorted weights: a[0..next) becomes the
+    // internal nodes (queue I, front at `root`), leaves are read from `leaf`
+    // on. On equal weights the leaf wins.
+    for (uint32_t i = 0; i < n; ++i) {
+        a[i] = order[i] >> 16;
+    }
+    a[0] += a[1];
+    uint32_t root = 0;
+    uint32_t leaf = 2;
+    for (uint32_t next = 1; next + 1 < n; ++next) {
+        // Queue I is never empty here, so only the leaves need a bound check.
+        if (leaf >= n || a[root] < a[leaf]) {
+            a[next] = a[root];
+            a[root++] = next;
+        } else {
+            a[next] = a[leaf++];
+        }
+        if (leaf >= n || (root < next && a[root] < a[leaf])) {
+            a[next] += a[root];
+            a[root++] = next;
+        } else {
+            a[next] += a[leaf++];
+        }
+    }
+
+    // Internal nodes now hold their parent's index: turn those into depths,
+    // root (the last node made) first.
+    a[n - 2] = 0;
+    for (uint32_t i = n - 2; i-- > 0;) {
+        a[i] = a[a[i]] + 1;
+    }
+}
+
+// Leaf depths from the internal depths, handed out in increasing order from
+// the most frequent symbol on: only the count per depth counts.
+template <typename Length>
+void assign_leaf_depths(const uint32_t* order, const uint32_t* a, uint32_t n, Length* len) {
+    uint32_t available = 1;
+    uint32_t depth = 0;
+    int32_t internal = static_cast<int32_t>(n) - 2;
+    int32_t next = static_cast<int32_t>(n) - 1;
+    while (available > 0) {
+        uint32_t used = 0;
+        while (internal >= 0 && a[internal] == depth) {
+            ++used;
+            --internal;
+        }
+        while (available > used) {
+            len[order[next--] & 0xFFFF] = static_cast<Length>(depth);
+            --available;
+        }
+        available = 2 * used;
+        ++depth;
+    }
 }
 
 }  // namespace
@@ -159,61 +282,12 @@ void huffman_tree_code_lengths(const uint16_t* freq, uint32_t n, uint32_t* len) 
         return;
     }
     // Q: symbols by ascending frequency, ties by ascending symbol number.
-    std::array<uint32_t, huffman_max_symbols> order;
-    sort_by_frequency(freq, n, order.data());
-
-    // The two-queue merge done in place over the sorted weights: a[0..next)
-    // becomes the internal nodes (queue I, front at `root`), leaves are read
-    // from `leaf` on. On equal weights the leaf wins.
-    std::array<uint32_t, huffman_max_symbols> a{};
-    for (uint32_t i = 0; i < n; ++i) {
-        a[i] = order[i] >> 16;
-    }
-    a[0] += a[1];
-    uint32_t root = 0;
-    uint32_t leaf = 2;
-    for (uint32_t next = 1; next + 1 < n; ++next) {
-        // Queue I is never empty here, so only the leaves need a bound check.
-        if (leaf >= n || a[root] < a[leaf]) {
-            a[next] = a[root];
-            a[root++] = next;
-        } else {
-            a[next] = a[leaf++];
-        }
-        if (leaf >= n || (root < next && a[root] < a[leaf])) {
-            a[next] += a[root];
-            a[root++] = next;
-        } else {
-            a[next] += a[leaf++];
-        }
-    }
-
-    // Internal nodes now hold their parent's index: turn those into depths,
-    // root (the last node made) first.
-    a[n - 2] = 0;
-    for (uint32_t i = n - 2; i-- > 0;) {
-        a[i] = a[a[i]] + 1;
-    }
-
-    // Leaf depths from the internal depths, handed out in increasing order
-    // from the most frequent symbol on: only the count per depth counts.
-    uint32_t available = 1;
-    uint32_t depth = 0;
-    int32_t internal = static_cast<int32_t>(n) - 2;
-    int32_t next = static_cast<int32_t>(n) - 1;
-    while (available > 0) {
-        uint32_t used = 0;
-        while (internal >= 0 && a[internal] == depth) {
-            ++used;
-            --internal;
-        }
-        while (available > used) {
-            len[order[next--] & 0xFFFF] = depth;
-            --available;
-        }
-        available = 2 * used;
-        ++depth;
-    }
+    std::array<uint32_t, huffman_max_symbols> keys;
+    std::array<uint32_t, huffman_max_symbols> spare;
+    const uint32_t* order = sort_by_frequency(freq, n, keys.data(), spare.data());
+    std::array<uint32_t, huffman_max_symbols> a;
+    internal_node_depths(order, n, a.data());
+    assign_leaf_depths(order, a.data(), n, len);
 }
 
 void huffman_limit_code_lengths(const uint32_t* len_in, uint32_t n, uint8_t* len_out) {
@@ -255,16 +329,23 @@ void huffman_limit_code_lengths(const uint32_t* len_in, uint32_t n, uint8_t* len
 }
 
 void huffman_build_code_lengths(const uint16_t* freq, uint32_t n, uint8_t* len) {
-    std::array<uint32_t, huffman_max_symbols> tree_len{};
-    huffman_tree_code_lengths(freq, n, tree_len.data());
-    const uint32_t longest = *std::max_element(tree_len.begin(), tree_len.begin() + n);
-    if (longest > huffman_max_code_len) {
-        huffman_limit_code_lengths(tree_len.data(), n, len);
+    if (n < 2) {
+        std::fill_n(len, n, uint8_t{1});
         return;
     }
-    for (uint32_t s = 0; s < n; ++s) {
-        len[s] = static_cast<uint8_t>(tree_len[s]);
+    std::array<uint32_t, huffman_max_symbols> keys;
+    std::array<uint32_t, huffman_max_symbols> spare;
+    const uint32_t* order = sort_by_frequency(freq, n, keys.data(), spare.data());
+    std::array<uint32_t, huffman_max_symbols> a;
+    internal_node_depths(order, n, a.data());
+    // The deepest leaf hangs below the deepest internal node.
+    if (a[0] + 1 <= huffman_max_code_len) {
+        assign_leaf_depths(order, a.data(), n, len);
+        return;
     }
+    std::array<uint32_t, huffman_max_symbols> tree_len;
+    assign_leaf_depths(order, a.data(), n, tree_len.data());
+    huffman_limit_code_lengths(tree_len.data(), n, len);
 }
 
 void huffman_canonical_codes(const uint8_t* len, uint32_t n, uint16_t* code) {

@@ -67,7 +67,7 @@ struct deferred_counts {
 
 void count_symbol(huffman_model& m, huffman_decoder& dec, uint32_t symbol) {
     if (huffman_model_count(m, symbol)) [[unlikely]] {
-        huffman_decoder_build(dec, m);
+        huffman_decoder_invalidate(dec, false);
     }
 }
 
@@ -81,7 +81,7 @@ void count_deferred(deferred_counts& later) {
 template <bool Tail>
 LZHAM_ALWAYS_INLINE uint32_t decode_symbol_buffered(bit_reader& r, huffman_model& m, huffman_decoder& dec,
                                                     deferred_counts& later) {
-    const uint32_t symbol = huffman_decode_buffered(r, dec);
+    const uint32_t symbol = huffman_decode_buffered(r, dec, m);
     if constexpr (Tail) {
         LZHAM_CHECK(later.size < later.symbol.size());
         later.model[later.size] = &m;
@@ -144,12 +144,19 @@ LZHAM_ALWAYS_INLINE uint32_t rep_length(bit_reader& r, uint32_t symbol) {
     return decode_huge_length(r);
 }
 
-void build_all_decoders(decompressor& d) { lz_decoders_build(d.decoders, d.models); }
+// After the models were reset: each table is built when first used.
+void invalidate_all_decoders(decompressor& d) {
+    lz_decoders& dec = d.decoders;
+    for (huffman_decoder* t : {&dec.lit, &dec.dlit, &dec.main, &dec.replen[0], &dec.replen[1], &dec.largelen[0],
+                               &dec.largelen[1], &dec.distlsb}) {
+        huffman_decoder_invalidate(*t, true);
+    }
+}
 
 void apply_flush(decompressor& d, uint32_t flush) {
     lz_models_apply_flush(d.models, flush);
     if (flush == flush_reset_all) {
-        build_all_decoders(d);
+        invalidate_all_decoders(d);
     }
 }
 
@@ -631,7 +638,7 @@ lzham_decompress_status_t decompressor_init(decompressor& d, const lzham_decompr
         ring_capacity = dict_size;
     }
     d.~decompressor();
-    new (&d) decompressor();
+    new (&d) decompressor;  // the look-up tables are built below, not cleared
     w.ring = std::move(ring);
     w.ring_capacity = ring_capacity;
 
@@ -650,7 +657,7 @@ lzham_decompress_status_t decompressor_init(decompressor& d, const lzham_decompr
     lz_models_init(d.models, d.dict_log2,
                    table_update_settings_from_params(params.m_table_update_rate, params.m_table_max_update_interval,
                                                      params.m_table_update_interval_slow_rate));
-    build_all_decoders(d);
+    invalidate_all_decoders(d);
 
     if (!unbuffered) {
         w.data = w.ring.get();

@@ -1,9 +1,22 @@
 // The C-style decompression entry points over the streaming decoder.
+#include <new>
+
 #include "codec/common/lzham_alloc.h"
 #include "codec/decompress/lzham_decompress.h"
 #include "codec/lzham.h"
 
 using lzham::decompressor;
+
+namespace {
+
+// Default-initialised rather than cleared: most of the record is look-up
+// tables that are written before they are read.
+decompressor* new_decompressor() {
+    void* p = lzham::codec_alloc(sizeof(decompressor));
+    return p == nullptr ? nullptr : new (p) decompressor;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -11,7 +24,7 @@ lzham_decompress_state_ptr lzham_decompress_init(const lzham_decompress_params* 
     if (pParams == nullptr) {
         return nullptr;
     }
-    auto* d = lzham::codec_new<decompressor>();
+    auto* d = new_decompressor();
     if (d == nullptr) {
         return nullptr;
     }
@@ -65,7 +78,7 @@ lzham_decompress_status_t lzham_decompress_memory(const lzham_decompress_params*
     if (params.m_num_seed_bytes == 0) {
         params.m_decompress_flags |= LZHAM_DECOMP_FLAG_OUTPUT_UNBUFFERED;
     }
-    auto* d = lzham::codec_new<decompressor>();
+    auto* d = new_decompressor();
     if (d == nullptr) {
         *pDst_len = 0;
         return LZHAM_DECOMP_STATUS_FAILED_INITIALIZING;

@@ -41,11 +41,19 @@ inline void copy_match_exact(uint8_t* dst, size_t dist, size_t len) {
 // distance allows whole 8-byte chunks; the caller guarantees the room and
 // that those bytes are not yet part of the output.
 inline void copy_match_overwriting(uint8_t* dst, size_t dist, size_t len) {
+    const uint8_t* src = dst - dist;
+    if (dist >= 16) {
+        // Whole 16-byte chunks, each reading only bytes written before it.
+        std::memcpy(dst, src, 16);
+        for (size_t i = 16; i < len; i += 16) {
+            std::memcpy(dst + i, src + i, 16);
+        }
+        return;
+    }
     if (dist < 8) {
         copy_match_exact(dst, dist, len);
         return;
     }
-    const uint8_t* src = dst - dist;
     std::memcpy(dst, src, 8);
     std::memcpy(dst + 8, src + 8, 8);
     for (size_t i = 16; i < len; i += 8) {
