@@ -24,28 +24,28 @@ struct level_row {
 // Fastest to uber. Levels 1-3 are uber with less effort, not a different
 // parse: the optimal parse over short runs costs little more than a greedy
 // choice and codes markedly smaller. At uber every length of a match up to
-// 64 is weighed, not just the short ones, and a path that cut a copy short
-// may go on with any match (holding it to reps after a long cut copy loses
-// on vertex lists, where the next record is often a copy from elsewhere).
+// 64 is weighed, not just the short ones. A path that cut a copy of 64+
+// bytes short goes on with reps only; after a shorter cut copy any match may
+// follow (on vertex lists the next record is often a copy from elsewhere).
 // Only a match of 192 bytes or more is taken whole (its last eight ends
 // weighed too): a copy of 64-191 bytes may end early for a rep that sets up
 // the next record's distances, and the parse goes on past it. Inside a copy
-// of 48+ bytes only the positions of its last 16 bytes are weighed, so such
+// of 32+ bytes only the positions of its last 16 bytes are weighed, so such
 // copies cost the parse far less than weighing every position would. The
 // finder still stops at 64 bytes and skips the positions inside a match
 // that long.
 //
-// Below uber the finder visits fewer tree nodes, level 3 counts a copy of
-// 32+ bytes as long, level 2 also weighs only its last 8 bytes, and level 1
-// takes every match of 64 bytes whole. Those long copies are where the parse
-// spends its time on scene trees, which are full of them. Level 0 is level 1
-// with a shallower search that stops at 32 bytes, over runs of 1024.
+// Below uber the finder visits fewer tree nodes, level 2 weighs only the
+// last 8 bytes of a long copy, and level 1 takes every match of 64 bytes
+// whole. Those long copies are where the parse spends its time on scene
+// trees, which are full of them. Level 0 is level 1 with a shallower search
+// that stops at 32 bytes, over runs of 1024.
 constexpr level_row level_rows[5] = {
-    {6, 32, true, false, 1024, 32, true, 1, 0, 8, 0, 16, 48},
-    {12, 64, true, false, 2048, 64, true, 1, 0, 8, 0, 16, 48},
-    {16, 64, true, false, 2048, 64, true, 1, 0, 8, 192, 8, 32},
-    {16, 64, true, false, 2048, 64, true, 1, 0, 8, 192, 16, 32},
-    {24, 64, true, false, 2048, 64, true, 1, 0, 8, 192, 16, 48},
+    {6, 32, true, false, 1024, 32, true, 1, 64, 8, 0, 16, 48},
+    {12, 64, true, false, 2048, 64, true, 1, 64, 8, 0, 16, 48},
+    {16, 64, true, false, 2048, 64, true, 1, 64, 8, 192, 8, 32},
+    {16, 64, true, false, 2048, 64, true, 1, 64, 8, 192, 16, 32},
+    {24, 64, true, false, 2048, 64, true, 1, 64, 8, 192, 16, 32},
 };
 
 // Uber with extreme parsing: a deeper search, long matches up to 128 bytes
