@@ -28,7 +28,7 @@ trap 'rm -rf "$work"' EXIT
 report="$build/bench-report.md"
 
 for program in pipeline_bench floorcommand reflection_text_bench reflection_binary_bench converter_bench \
-               codec_encode_bench codec_stats_bench codec_decode_bench tools_preview_bench \
+               codec_encode_bench codec_heldout_bench codec_stats_bench codec_decode_bench tools_preview_bench \
                smoothing_bench tools_convert_bench; do
   [ -x "$bin/$program" ] || { echo "missing $bin/$program: build with -DQX_BENCH=ON" >&2; exit 1; }
 done
@@ -209,6 +209,12 @@ main() {
   echo "writes for the corpus models (tree_lsb_*) added up:"
   echo
   "$bin/codec_encode_bench" --size-table | tee "$work/sizes.md"
+  echo
+
+  echo "Scene trees that no setting of the encoder was chosen on (codec_heldout_bench): each half"
+  echo "against the encoder before, the reference vectors, and the time beside xz and gzip:"
+  echo
+  "$bin/codec_heldout_bench"
   echo
 
   echo "## Where the bytes go: the reference's stream and ours, per scene tree"
