@@ -46,11 +46,29 @@ void encode_compressed_block(block_encoder& e, const parse_context& ctx, lz_mode
     while (pos < ctx.block_end) {
         e.decisions.clear();
         const uint32_t next = parse_next(e, ctx, pos, ic.lz);
+        if (e.record) {
+            e.recorded.insert(e.recorded.end(), e.decisions.begin(), e.decisions.end());
+        }
         for (const lz_decision& d : e.decisions) {
             code_decision(ic, ctx.window, pos, d);
             pos += d.len;
         }
         pos = next;
+    }
+    code_end_of_block(ic);
+    coder_end_block(c);
+}
+
+void recode_compressed_block(block_encoder& e, const parse_context& ctx, lz_models& models, uint32_t flush) {
+    block_coder& c = e.coder;
+    coder_begin_block(c);
+    coder_put_bits(c, flush, flush_type_bits);
+    lz_models_apply_flush(models, flush);
+    item_coder ic{&c, &models, {}};
+    uint32_t pos = ctx.block_begin;
+    for (const lz_decision& d : e.recorded) {
+        code_decision(ic, ctx.window, pos, d);
+        pos += d.len;
     }
     code_end_of_block(ic);
     coder_end_block(c);

@@ -17,7 +17,13 @@ struct block_encoder {
     block_coder coder;
     optimal_parser parser;
     codec_vector<lz_decision> decisions;
+    bool record = false;  // keep every decision of the block in `recorded`
+    codec_vector<lz_decision> recorded;
 };
+
+// Codes the decisions recorded by the last encode_compressed_block again,
+// with another flush.
+void recode_compressed_block(block_encoder& e, const parse_context& ctx, lz_models& models, uint32_t flush);
 
 // Codes window[ctx.block_begin, ctx.block_end) as a compressed block whose
 // header carries `flush` (applied to `models` first, as the decoder will).

@@ -7,7 +7,8 @@
 // coded since the last reset reaches the spacing, which doubles from 8 KiB
 // at the start (resets at 8, 16, 32, 64, 128 and 256 KiB) to 256 KiB; and, when
 // none of the last few blocks did it, when they compressed badly on average
-// or the previous one much worse than the best of them.
+// or the previous one much worse than the best of them. The block coder
+// leaves a reset out when the block codes smaller without it.
 #pragma once
 
 #include <array>

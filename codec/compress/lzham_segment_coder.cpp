@@ -25,9 +25,26 @@ bool code_piece(segment_coder& sc, uint32_t flags, const parse_context& ctx, cod
     const uint32_t flush = sc.reset_pending ? flush_reset_all : block_flush_for(flags, sc.recent);
     const uint32_t size = ctx.block_end - ctx.block_begin;
     const lz_models before = sc.models;
+    // A reset that does not pay for itself in this block is left out: the
+    // block's items are coded again without it, and the smaller one goes.
+    sc.encoder.record = flush == flush_reset_update_rate;
+    sc.encoder.recorded.clear();
     encode_compressed_block(sc.encoder, ctx, sc.models, flush);
+    uint32_t flush_used = flush;
+    if (sc.encoder.record) {
+        const codec_vector<uint8_t> with_reset = sc.encoder.coder.bits.bytes;
+        const lz_models models_reset = sc.models;
+        sc.models = before;
+        recode_compressed_block(sc.encoder, ctx, sc.models, flush_none);
+        if (sc.encoder.coder.bits.bytes.size() >= with_reset.size()) {
+            sc.encoder.coder.bits.bytes = with_reset;
+            sc.models = models_reset;
+        } else {
+            flush_used = flush_none;
+        }
+    }
     const codec_vector<uint8_t>& coded = sc.encoder.coder.bits.bytes;
-    if (settle_block(sc.models, before, sc.recent, coded.size(), size, flush)) {
+    if (settle_block(sc.models, before, sc.recent, coded.size(), size, flush_used)) {
         append_raw_block(out, ctx.window + ctx.block_begin, size);
         return true;
     }
