@@ -30,22 +30,22 @@ struct level_row {
 // Only a match of 192 bytes or more is taken whole (its last eight ends
 // weighed too): a copy of 64-191 bytes may end early for a rep that sets up
 // the next record's distances, and the parse goes on past it. Inside a copy
-// of 32+ bytes only the positions of its last 16 bytes are weighed, so such
+// of 32+ bytes only the positions of its last 8 bytes are weighed, so such
 // copies cost the parse far less than weighing every position would. The
 // finder still stops at 64 bytes and skips the positions inside a match
 // that long.
 //
-// Below uber the finder visits fewer tree nodes, level 2 weighs only the
-// last 8 bytes of a long copy, and level 1 takes every match of 64 bytes
-// whole. Those long copies are where the parse spends its time on scene
-// trees, which are full of them. Level 0 is level 1 with a shallower search
-// that stops at 32 bytes, over runs of 1024.
+// Below uber the finder visits fewer tree nodes (16 at level 3, 12 at levels
+// 2 and 1), and level 1 takes every match of 64 bytes whole. Those long
+// copies are where the parse spends its time on scene trees, which are full
+// of them. Level 0 is level 1 with a shallower search that stops at 32
+// bytes, over runs of 1024.
 constexpr level_row level_rows[5] = {
     {6, 32, true, false, 1024, 32, true, 1, 64, 8, 0, 16, 48},
     {12, 64, true, false, 2048, 64, true, 1, 64, 8, 0, 16, 48},
+    {12, 64, true, false, 2048, 64, true, 1, 64, 8, 192, 8, 32},
     {16, 64, true, false, 2048, 64, true, 1, 64, 8, 192, 8, 32},
-    {16, 64, true, false, 2048, 64, true, 1, 64, 8, 192, 16, 32},
-    {24, 64, true, false, 2048, 64, true, 1, 64, 8, 192, 16, 32},
+    {24, 64, true, false, 2048, 64, true, 1, 64, 8, 192, 8, 32},
 };
 
 // Uber with extreme parsing: a deeper search, long matches up to 128 bytes
