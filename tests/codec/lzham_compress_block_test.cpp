@@ -253,6 +253,41 @@ TEST(LzhamCompressParse, ItemsFitTheData) {
     expect_items_fit(data, true, 4, true);  // two paths kept per position
 }
 
+// The block coder codes a block's items again to try it without its
+// update-rate reset: the replay must give the very bytes and models the
+// first coding gave, or a stream would carry items coded against models the
+// decoder never had.
+TEST(LzhamCompressBlock, RecodedItemsAreTheSameBlock) {
+    bytes data = lzham_test::structured_bytes(40000, 11);
+    const bytes records = vertex_patches(60, 3);
+    data.insert(data.end(), records.begin(), records.end());
+    const uint32_t size = static_cast<uint32_t>(data.size());
+    const lzham::level_settings ls = lzham::level_settings_for(4, 17);
+    lzham::match_finder finder;
+    lzham::match_finder_init(finder, ls.finder);
+    lzham::match_table matches;
+    lzham::match_table_prepare(matches, size);
+    lzham::match_finder_find_block(finder, data.data(), 0, size, matches);
+    for (uint32_t flush : {lzham::flush_none, lzham::flush_reset_update_rate}) {
+        const lzham::lz_models start = fresh_models(17, 20);
+        lzham::lz_models models = start;
+        lzham::block_encoder e;
+        e.settings = ls.parse;
+        e.optimal = ls.optimal;
+        e.record = true;
+        const lzham::parse_context ctx{data.data(), 0, size, &matches, &models};
+        lzham::encode_compressed_block(e, ctx, models, flush);
+        const bytes first(e.coder.bits.bytes.begin(), e.coder.bits.bytes.end());
+        const lzham::lz_models after_first = models;
+        models = start;
+        lzham::recode_compressed_block(e, ctx, models, flush);
+        EXPECT_EQ(bytes(e.coder.bits.bytes.begin(), e.coder.bits.bytes.end()), first) << "flush " << flush;
+        EXPECT_EQ(std::memcmp(&models.bits, &after_first.bits, sizeof models.bits), 0) << "flush " << flush;
+        EXPECT_EQ(models.lit.freq, after_first.lit.freq) << "flush " << flush;
+        EXPECT_EQ(models.main.len, after_first.main.len) << "flush " << flush;
+    }
+}
+
 // The items the uber parse chooses for `data`, each with its position.
 std::vector<std::pair<uint32_t, lzham::lz_decision>> uber_items(const bytes& data) {
     found_block found(data, lzham::level_settings_for(4, 16));
