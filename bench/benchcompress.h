@@ -1,5 +1,6 @@
 // Our compressor as the codec benchmarks drive it: the settings of one
-// vector, with flags 52 and one helper thread as the front end sets them,
+// vector, with flags 52 and (unless told otherwise) one helper thread as the
+// front end sets them,
 // fed in 65536-byte output chunks.
 #pragma once
 #include <cstdint>
@@ -11,6 +12,7 @@ struct codecsettings {
     uint32_t dictlog2 = 21;
     uint32_t level = 4;
     uint32_t rate = 20;
+    int32_t helpers = 1;
 };
 
 inline lzham_compress_params compressparams(const codecsettings& s, const std::vector<uint8_t>& seed) {
@@ -19,7 +21,7 @@ inline lzham_compress_params compressparams(const codecsettings& s, const std::v
     p.m_dict_size_log2 = s.dictlog2;
     p.m_level = static_cast<lzham_compress_level>(s.level);
     p.m_table_update_rate = s.rate;
-    p.m_max_helper_threads = 1;
+    p.m_max_helper_threads = s.helpers;
     p.m_compress_flags = 52;
     p.m_num_seed_bytes = static_cast<uint32_t>(seed.size());
     p.m_pSeed_bytes = seed.empty() ? nullptr : seed.data();

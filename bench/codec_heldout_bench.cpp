@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchcompress.h"
 #include "bench/heldoutscenes.h"
 #include "codec/lzham.h"
 #include "foundation/qxfile.h"
@@ -49,20 +50,7 @@ namespace {
 
 int helperthreads = 1;  // as the converter's one-segment case
 
-lzham_compress_params converterparams() {
-    lzham_compress_params p;
-    std::memset(&p, 0, sizeof p);
-    p.m_struct_size = sizeof p;
-    p.m_dict_size_log2 = 21;
-    p.m_level = LZHAM_COMP_LEVEL_UBER;
-    p.m_table_update_rate = 20;
-    p.m_max_helper_threads = helperthreads;
-    p.m_compress_flags = LZHAM_COMP_FLAG_DETERMINISTIC_PARSING |
-                         LZHAM_COMP_FLAG_TRADEOFF_DECOMPRESSION_RATE_FOR_COMP_RATIO | LZHAM_COMP_FLAG_WRITE_ZLIB_STREAM;
-    return p;
-}
-
-lzham_decompress_params converterdecodeparams(size_t) {
+lzham_decompress_params converterdecodeparams() {
     lzham_decompress_params p;
     std::memset(&p, 0, sizeof p);
     p.m_struct_size = sizeof p;
@@ -73,7 +61,7 @@ lzham_decompress_params converterdecodeparams(size_t) {
 }
 
 bytes compress(const bytes& input) {
-    const lzham_compress_params p = converterparams();
+    const lzham_compress_params p = compressparams({21, 4, 20, helperthreads}, {});
     bytes out(input.size() + input.size() / 8 + 1024);
     size_t size = out.size();
     lzham_uint32 adler = 0;
@@ -84,7 +72,7 @@ bytes compress(const bytes& input) {
 }
 
 bool decodes(const bytes& stream, const bytes& input, bytes& back) {
-    const lzham_decompress_params p = converterdecodeparams(input.size());
+    const lzham_decompress_params p = converterdecodeparams();
     back.assign(input.size(), 0);
     size_t size = back.size();
     lzham_uint32 adler = 0;

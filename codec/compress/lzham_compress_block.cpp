@@ -33,15 +33,24 @@ uint32_t parse_next(block_encoder& e, const parse_context& ctx, uint32_t pos, co
     return parse_greedy(ctx, pos, lz, e.settings, e.decisions);
 }
 
-}  // namespace
-
-void encode_compressed_block(block_encoder& e, const parse_context& ctx, lz_models& models, uint32_t flush) {
-    block_coder& c = e.coder;
+// The block header with its flush, applied to the models as the decoder
+// will; the items follow.
+item_coder begin_compressed_block(block_coder& c, lz_models& models, uint32_t flush) {
     coder_begin_block(c);
     coder_put_bits(c, flush, flush_type_bits);
     lz_models_apply_flush(models, flush);
+    return item_coder{&c, &models, {}};
+}
 
-    item_coder ic{&c, &models, {}};
+void end_compressed_block(item_coder& ic) {
+    code_end_of_block(ic);
+    coder_end_block(*ic.coder);
+}
+
+}  // namespace
+
+void encode_compressed_block(block_encoder& e, const parse_context& ctx, lz_models& models, uint32_t flush) {
+    item_coder ic = begin_compressed_block(e.coder, models, flush);
     uint32_t pos = ctx.block_begin;
     while (pos < ctx.block_end) {
         e.decisions.clear();
@@ -55,23 +64,17 @@ void encode_compressed_block(block_encoder& e, const parse_context& ctx, lz_mode
         }
         pos = next;
     }
-    code_end_of_block(ic);
-    coder_end_block(c);
+    end_compressed_block(ic);
 }
 
 void recode_compressed_block(block_encoder& e, const parse_context& ctx, lz_models& models, uint32_t flush) {
-    block_coder& c = e.coder;
-    coder_begin_block(c);
-    coder_put_bits(c, flush, flush_type_bits);
-    lz_models_apply_flush(models, flush);
-    item_coder ic{&c, &models, {}};
+    item_coder ic = begin_compressed_block(e.coder, models, flush);
     uint32_t pos = ctx.block_begin;
     for (const lz_decision& d : e.recorded) {
         code_decision(ic, ctx.window, pos, d);
         pos += d.len;
     }
-    code_end_of_block(ic);
-    coder_end_block(c);
+    end_compressed_block(ic);
 }
 
 }  // namespace lzham

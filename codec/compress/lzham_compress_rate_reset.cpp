@@ -7,9 +7,11 @@ namespace {
 
 constexpr uint32_t poor_average_ratio = 950;
 
-}  // namespace
+uint64_t reset_spacing(uint64_t coded) {
+    return std::min(reset_spacing_bytes, std::max<uint64_t>(first_reset_bytes, coded / 2));
+}
 
-uint64_t reset_spacing(uint64_t coded) { return std::min(reset_spacing_bytes, std::max(first_reset_bytes, coded / 2)); }
+}  // namespace
 
 bool should_reset_update_rate(const recent_blocks& recent) {
     if (recent.count == 0) {

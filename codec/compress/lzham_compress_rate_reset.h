@@ -25,9 +25,8 @@ struct coded_block_record {
 
 // The spacing: half the input coded so far, from 8 KiB up to 256 KiB (the
 // blocks of a 2^21 dictionary reset at each one).
-inline constexpr uint64_t first_reset_bytes = 8 * 1024;
+inline constexpr uint32_t first_reset_bytes = 8 * 1024;
 inline constexpr uint64_t reset_spacing_bytes = 256 * 1024;
-uint64_t reset_spacing(uint64_t coded);
 
 struct recent_blocks {
     static constexpr uint32_t capacity = 6;

@@ -44,7 +44,7 @@ void segment_code_block(segment_coder& sc, uint32_t flags, const parse_context& 
 
 // Where the piece of the coder's first block that starts at `offset` ends,
 // in a block of `size` bytes.
-inline constexpr uint32_t first_piece_size = 8 * 1024;
+inline constexpr uint32_t first_piece_size = first_reset_bytes;  // each piece gets its reset
 uint32_t first_piece_end(uint32_t offset, uint32_t size);
 
 // The flush a block's header carries: a reset of the update rate when the
