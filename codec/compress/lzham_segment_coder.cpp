@@ -64,7 +64,9 @@ uint32_t first_piece_end(uint32_t offset, uint32_t size) {
 }
 
 void segment_code_block(segment_coder& sc, uint32_t flags, const parse_context& ctx, codec_vector<uint8_t>& out) {
-    if (sc.recent.coded != 0) {
+    // The pieces are there for the update-rate resets between them, which
+    // only the ratio flag allows; without it they would only cost headers.
+    if (sc.recent.coded != 0 || (flags & LZHAM_COMP_FLAG_TRADEOFF_DECOMPRESSION_RATE_FOR_COMP_RATIO) == 0) {
         code_piece(sc, flags, ctx, out);
         return;
     }

@@ -34,12 +34,12 @@ void segment_coder_start(segment_coder& sc, uint32_t dict_log2, const table_upda
                          const level_settings& level, bool reset);
 
 // Appends the block window[ctx.block_begin, ctx.block_end) to `out` as the
-// stream has it: compressed, or raw when that is not smaller. The coder's
-// first block goes out in pieces that end at 8, 16, 32 ... KiB, each a
-// block of the stream, so that the update rate is reset early (see
-// lzham_compress_rate_reset.h) while the tables still rest on the first few
-// hundred symbols: small inputs, a single block of the compressors, gain
-// most from it.
+// stream has it: compressed, or raw when that is not smaller. With the
+// trade-decompression-rate flag, the coder's first block goes out in pieces
+// that end at 8, 16, 32 ... KiB, each a block of the stream, so that the
+// update rate is reset early (see lzham_compress_rate_reset.h) while the
+// tables still rest on the first few hundred symbols: small inputs, a single
+// block of the compressors, gain most from it.
 void segment_code_block(segment_coder& sc, uint32_t flags, const parse_context& ctx, codec_vector<uint8_t>& out);
 
 // Where the piece of the coder's first block that starts at `offset` ends,
